@@ -1,0 +1,1 @@
+#include "viewer/program_variant.h"
