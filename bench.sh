@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds and runs the benchmarks: ./bench.sh [--json FILE] [extra benchmark flags]
+# With --json, runs five repetitions, writes Google Benchmark's JSON to FILE and prints
+# the ratios of the medians (render to floor, rebuild to step floor, tick to its bound).
+set -euo pipefail
+cd "$(dirname "$0")"
+
+json=""
+args=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --json) json=$2; shift 2 ;;
+    *) args+=("$1"); shift ;;
+  esac
+done
+
+./scripts/deps.sh
+./scripts/build.sh build
+
+xvfb_pid=""
+cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
+trap cleanup EXIT
+if [ -z "${DISPLAY:-}" ]; then
+  # The tick benchmarks show frames on a real X server.
+  for n in $(seq 90 130); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1920x1080x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY=":$n"
+    for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    break
+  done
+fi
+
+if [ -n "$json" ]; then
+  build/bin/fieldbench --benchmark_out="$json" --benchmark_out_format=json \
+    --benchmark_repetitions=5 --benchmark_report_aggregates_only=true "${args[@]}"
+  python3 scripts/bench_ratios.py "$json"
+else
+  build/bin/fieldbench "${args[@]}"
+fi
