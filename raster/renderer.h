@@ -1,0 +1,38 @@
+#pragma once
+// The point-cloud renderer: draws the scene's traced points into a pixel view through a
+// camera, in one of the variants of RendererKind.
+//
+// Disc variants draw each point as an anti-aliased disc of radius 10 / Depth pixels
+// blended over what is there, in list order, without a depth test. Single-pixel variants
+// set one pixel per point, darkened by 1 / (DistSq + 1); PixelDepth keeps the nearest
+// point of each pixel through a depth buffer.
+//
+// Points whose projection or disc lies partly or wholly off the view are clipped, however
+// far outside, infinite or not a number: bounds are clipped in floating point before any
+// conversion to integer.
+
+#include <cstdint>
+#include <vector>
+
+#include "geometry/camera.h"
+#include "raster/pixel_surface.h"
+#include "scene/records.h"
+#include "viewer/program_variant.h"
+
+// State the renderer keeps from call to call, owned by the caller (one per viewer).
+struct RenderState {
+  // PixelDepth only: DistSq of the point drawn at each pixel in single precision, 0 = none
+  // in this frame; DepthW x DepthH, first index varies fastest. Re-made when the view's
+  // size changes, cleared on every call.
+  std::vector<float> DepthBuffer;
+  int32_t DepthW = 0;
+  int32_t DepthH = 0;
+};
+
+// Draws points into view (width and height from its upper bounds) as seen through cam.
+// ClearFirst zero-fills the whole view first. DrawRed and DrawBlueGreen switch the
+// channels for DiscStereo; every other variant writes blue, green and red always. An
+// empty point list only clears (when asked). Allocates nothing once state has its size.
+void RenderPoints(RendererKind kind, const PixelView& view, const PointArray& points,
+                  const ViewCamera& cam, RenderState& state, bool ClearFirst,
+                  bool DrawRed = true, bool DrawBlueGreen = true);
