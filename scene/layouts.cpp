@@ -1,0 +1,60 @@
+#include "scene/layouts.h"
+
+#include <cmath>
+
+#include "scene/tracer.h"
+#include "scene/vector3.h"
+
+double ComputePi() { return 4 * std::atan(1.0); }
+
+Vector3 FieldLineSeed(double lift, int i, double step, double pi) {
+  const double theta = 2 * i * pi / 30;  // steps of 12 degrees from 0
+  Vector3 dir{std::cos(theta), lift, std::sin(theta)};
+  VecNormalize(dir);
+  // Just outside the stop radius of charge 0, so the trace does not end at once.
+  const Vector3 offset{dir.x * step * 1.0001, dir.y * step * 1.0001, dir.z * step * 1.0001};
+  return {kPositiveChargeAt.x + offset.x, kPositiveChargeAt.y + offset.y,
+          kPositiveChargeAt.z + offset.z};
+}
+
+void MakeFieldLineScene(PointArray& Points, ChargeArray& Charges, RGBQUAD colour,
+                        double power, double step, double pi) {
+  // The two charges, both in the line colour.
+  ChargeArray charges(2);
+  charges[0].Position = kPositiveChargeAt;
+  charges[0].Charge = 1.0;
+  charges[0].Colour = colour;
+  charges[1].Position = kNegativeChargeAt;
+  charges[1].Charge = -1.0;
+  charges[1].Colour = colour;
+  Charges = std::move(charges);
+
+  // A white marker on each charge.
+  PointArray points(2);
+  for (size_t k = 0; k < 2; ++k) {
+    points[k].Position = Charges[k].Position;
+    points[k].Colour = kWhite;
+  }
+  Points = std::move(points);
+
+  // Three rings of seeds around charge 0, one line per seed.
+  for (double lift : kRingLifts) {
+    for (int i = 0; i < kSeedsPerRing; ++i) {
+      const Vector3 seed = FieldLineSeed(lift, i, step, pi);
+      TraceFieldLine(Points, Charges, power, seed.x, seed.y, seed.z, Charges[0].Colour, step);
+    }
+  }
+}
+
+void MakeTestCurve(PointArray& Points, double pi) {
+  PointArray points(kTestCurvePoints);
+  for (int i = 0; i < kTestCurvePoints; ++i) {
+    TracePoint& pt = points[i];
+    pt.Colour.rgbRed = 255;
+    const double t = i / 1000.0;
+    Vector3 v{std::sin(t), std::cos(3 * t), std::sin(2 * pi * std::sin(2 * t))};
+    VecNormalize(v);
+    pt.Position = {v.x * 0.1, v.y * 0.1, v.z * 0.1};
+  }
+  Points = std::move(points);
+}

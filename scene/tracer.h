@@ -1,0 +1,32 @@
+#pragma once
+// The field-line tracer: follows the field of the scene's point charges from a seed point
+// in steps of fixed length and appends every point it reaches to Points.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "scene/records.h"
+
+// The step limit of one trace; a trace appends at most kTraceStepLimit + 1 points.
+inline constexpr int kTraceStepLimit = 4000;
+// Room given to an unallocated Points when the first point arrives.
+inline constexpr size_t kTraceFirstRoom = 1000;
+
+// Error raised (and shown by the tracer itself) for an unallocated Charges.
+inline constexpr int32_t kErrChargesUnallocated = 32755;
+inline constexpr const char* kMsgChargesUnallocated = "Application-defined error.";
+
+// Traces the field line through (startX, startY, startZ) and appends its points, each with
+// colour, after the existing elements of Points. A charge's field falls off as
+// 1 / distance^power; step is the step length in metres and also the stop radius around
+// every charge. Charges is read only. Failures never reach the caller: they are shown in a
+// message box and Points is left as it stood when the failure happened.
+//
+// The step is an argument here; in the viewers it is the program's IntegStep setting or
+// its fixed step.
+void TraceFieldLine(PointArray& Points, const ChargeArray& Charges, double power,
+                    double startX, double startY, double startZ, RGBQUAD colour, double step);
+
+// Room after growing a full Points of the given room: 1000 for none, otherwise
+// room x 1.5 rounded to the nearest integer, halves to even.
+size_t GrownRoom(size_t room);
