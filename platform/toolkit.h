@@ -41,12 +41,15 @@ enum class ControlKind { Picture, DisplayControl, Panel, GroupBox, ScrollBar, La
 
 // Colours as 0x00RRGGBB; kSystemColour means the toolkit's own default.
 inline constexpr uint32_t kSystemColour = 0xFFFFFFFF;
+// A label's background that lets its parent show through.
+inline constexpr uint32_t kTransparentColour = 0xFFFFFFFE;
 
 struct ControlDefinition {
   ControlId Id;
   ControlKind Kind;
   std::optional<ControlId> Parent;  // none: a child of the window's client area
   int32_t Left = 0, Top = 0, Width = 0, Height = 0;  // twips, 15 to a pixel at 96 dpi
+                                                     // a label of Width 0 fits its text
   std::string Caption;
   uint32_t BackColour = kSystemColour;
   uint32_t ForeColour = kSystemColour;
@@ -92,6 +95,8 @@ class WindowEvents {
   virtual void Menu_Click(MenuId id) = 0;
   virtual void Timer1_Timer() = 0;
   // The program is ending (after Unload, or when End was called); owned resources go.
+  // The toolkit calls it once, directly rather than through the event dispatch, also after
+  // an uncaught error; it raises nothing.
   virtual void Terminate() = 0;
 };
 
@@ -155,6 +160,17 @@ class Toolkit : public MessageBoxHost {
   virtual void UnloadWindow() = 0;
   // Ends the program at once; no further event runs.
   virtual void End() = 0;
+
+  // Program start and end.
+  // The object that receives the window's events; set once, before the window is shown.
+  virtual void SetWindowEvents(WindowEvents* events) = 0;
+  // Loads the window (Form_Load) unless it is loaded, shows it (maximised, or at its client
+  // size centred on the screen) and raises its first Form_Resize. Modeless: returns once the
+  // window is shown.
+  virtual void ShowWindow() = 0;
+  // As End, with the exit status the program returns (End is ExitProgram(0)). The event
+  // dispatch ends the program with kUncaughtErrorExitStatus after an uncaught error.
+  virtual void ExitProgram(int32_t exit_status) = 0;
 };
 
 // Virtual-key codes the viewers read.

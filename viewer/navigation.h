@@ -1,0 +1,56 @@
+#pragma once
+// Fly-through navigation: the timer tick's mouse-look with the cursor captured at the screen
+// centre, the six movement keys, Esc pausing and resuming the flight, and the picture's
+// drags (left turns, right moves along the ray through the pressed pixel).
+
+#include <cstdint>
+
+#include "geometry/camera.h"
+#include "platform/toolkit.h"
+#include "raster/pixel_surface.h"
+#include "scene/records.h"
+
+// The tick's own state, kept for the life of the window and measured on the first tick.
+struct FlyState {
+  bool Started = false;
+  int32_t ScreenW = 0;  // pixels
+  int32_t ScreenH = 0;
+  int32_t CenterX = 0;  // ScreenW \ 2
+  int32_t CenterY = 0;  // ScreenH \ 2
+  PointAPI Cursor;      // read in the current tick
+};
+
+// The picture's drag state.
+struct DragState {
+  int32_t DownX = 0;  // picture pixel of the last press
+  int32_t DownY = 0;
+  int32_t LastX = 0;  // picture pixel of the last mouse event handled
+  int32_t LastY = 0;
+  Vector3 PressRay;   // view ray through the pressed pixel, taken at the press
+};
+
+inline constexpr double kTurnDivisor = 1000;       // pixels of travel per radian
+inline constexpr double kKeyStep = 0.01;           // world units per tick
+inline constexpr double kRightDragDivisor = 100000;
+
+// True while the key is down, whatever its toggle state.
+bool KeyHeld(Toolkit& toolkit, int32_t virtual_key);
+
+// The tick up to its render: on the first tick the screen is measured and the cursor
+// centred; then the cursor is read and put back at the centre, the basis turned by the
+// travel, the position moved by the held keys, and the camera updated.
+void FlyCamera(Toolkit& toolkit, FlyState& fly, ViewCamera& Camera);
+
+// Esc: switches the timer, the pointer of the picture or the whole screen, and puts the
+// cursor at the screen's centre.
+void ToggleFlight(Toolkit& toolkit, PointerScope scope);
+
+// Left-drag and right-drag camera changes of one mouse move; true when the camera moved
+// (the caller then renders). LastX and LastY are updated in every case.
+enum class DragAction { None, Turned, Moved };
+void PressPicture(DragState& drag, const PixelSurface& surface, const ViewCamera& Camera,
+                  float X, float Y);
+DragAction DragPicture(DragState& drag, ViewCamera& Camera, int32_t Button, float X, float Y);
+
+// Paints the 3 x 3 green press marker centred on (x, y), clipped to the surface.
+void MarkPress(const PixelSurface& surface, int32_t x, int32_t y);
