@@ -1,0 +1,94 @@
+#pragma once
+// The window toolkit over Qt 6 Widgets. One QtToolkit is one window: it builds the window and
+// its controls from a WindowDefinition, delivers their events to the WindowEvents object one
+// at a time through the event dispatch, and runs the event loop until the program ends.
+//
+// Where Qt behaves differently from what the viewers rely on, this backend does the work:
+//   - a child move that changes the child's size raises Control_Resize before it returns;
+//   - a scroll bar notifies once per position it reaches (Scroll while the thumb is held,
+//     Change otherwise, programmatic changes included, nothing for an unchanged position);
+//   - no tick runs while a handler runs or a modal dialog or message box is open;
+//   - key state comes from the application's own key events; when the focus window changes
+//     or the application goes inactive every key counts as released;
+//   - every handler runs through the EventDispatcher: an error no handler catches is shown
+//     in a message box and the program ends with a non-zero status. No exception leaves
+//     a Qt event handler.
+//
+// A QApplication must exist before a QtToolkit is made and outlive it.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/toolkit.h"
+
+class QMainWindow;
+class QWidget;
+class QTimer;
+
+class QtToolkit final : public Toolkit {
+ public:
+  explicit QtToolkit(const WindowDefinition& definition);
+  ~QtToolkit() override;
+  QtToolkit(const QtToolkit&) = delete;
+  QtToolkit& operator=(const QtToolkit&) = delete;
+
+  // Runs the event loop until the program ends, calls Terminate once and returns the exit
+  // status. Returns at once when the program has already ended.
+  int Exec();
+
+  // Toolkit.
+  int32_t ClientWidth() override;
+  int32_t ClientHeight() override;
+  void MoveControl(ControlId id, int32_t left, int32_t top, int32_t width,
+                   int32_t height) override;
+  int32_t ControlLeft(ControlId id) override;
+  int32_t ControlTop(ControlId id) override;
+  int32_t ControlWidth(ControlId id) override;
+  int32_t ControlHeight(ControlId id) override;
+  float ScaleWidth(ControlId id) override;
+  float ScaleHeight(ControlId id) override;
+  HDC PictureDC(ControlId id) override;
+  void Refresh(ControlId id) override;
+  void SetPicturePointer(ControlId id, int32_t pointer) override;
+  float CentimetresToPixelsX(float centimetres) override;
+  int32_t ScrollValue(ControlId id) override;
+  void SetScrollValue(ControlId id, int32_t value) override;
+  int32_t ScrollMin(ControlId id) override;
+  int32_t ScrollMax(ControlId id) override;
+  std::string Caption(ControlId id) override;
+  void SetCaption(ControlId id, std::string_view text) override;
+  bool TimerEnabled() override;
+  void SetTimerEnabled(bool enabled) override;
+  double ScreenWidthPixels() override;
+  double ScreenHeightPixels() override;
+  void SetScreenPointer(int32_t pointer) override;
+  PointAPI GetCursorPos() override;
+  void SetCursorPos(int32_t x, int32_t y) override;
+  int16_t GetKeyState(int32_t virtual_key) override;
+  std::string InputBox(std::string_view prompt, std::string_view title,
+                       std::string_view default_text) override;
+  void Beep() override;
+  void UnloadWindow() override;
+  void End() override;
+  void SetWindowEvents(WindowEvents* events) override;
+  void ShowWindow() override;
+  void ExitProgram(int32_t exit_status) override;
+  void ShowMessageBox(std::string_view text, std::string_view title) override;
+
+  // For tests and the program's start: the window, a control's widget, the timer.
+  QMainWindow* Window();
+  QWidget* ControlWidget(ControlId id);
+  QTimer* Timer();
+  // True once the program has ended (End, ExitProgram, an uncaught error).
+  bool Ended() const;
+  int32_t ExitStatus() const;
+  // Twips of the window definition to pixels at the screen's logical resolution.
+  int32_t TwipsToPixels(int32_t twips) const;
+
+  struct State;  // the widgets and the backend's bookkeeping, defined in qt_toolkit.cpp
+
+ private:
+  std::unique_ptr<State> s_;
+};

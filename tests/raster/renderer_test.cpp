@@ -1,0 +1,303 @@
+#include "raster/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "reference_renderer.h"
+
+namespace {
+
+// A w x h view over memory of the test's own.
+struct Canvas {
+  int32_t w, h;
+  std::vector<RGBQUAD> memory;
+  PixelView view;
+  Canvas(int32_t w_, int32_t h_, RGBQUAD fill = {}) : w(w_), h(h_), memory(size_t(w_) * h_, fill) {
+    ConstructAry(AryPtr(view), memory.data(), 4, w, h);
+  }
+  ~Canvas() { UnReferAry(AryPtr(view), false); }
+  RGBQUAD& at(int32_t x, int32_t y) { return view(x, y); }
+};
+
+// At the origin looking along +x, z up, ViewDistance 1 and one pixel per metre: a point
+// (D, -sx * D, sy * D) has Depth D and lands at ScreenX sx, ScreenY sy.
+ViewCamera UnitCamera(double ppu = 1) {
+  ViewCamera cam;
+  cam.Forward = {1, 0, 0};
+  cam.Up = {0, 0, 1};
+  cam.ViewDistance = 1;
+  cam.PixelsPerUnit = ppu;
+  CameraUpdate(cam);
+  return cam;
+}
+
+std::string ProgramName(const ::testing::TestParamInfo<const ProgramVariant*>& info) {
+  std::string name(info.param->Name);
+  for (char& c : name)
+    if (c == '-') c = '_';
+  return name;
+}
+
+const ProgramVariant* const kDiscPrograms[] = {&kStereoview, &kFlyviewA, &kFlyviewB};
+const ProgramVariant* const kPixelPrograms[] = {&kFlyviewC, &kFlyviewD, &kFlyviewE, &kFlyviewF};
+
+struct RenderPointsTest : ::testing::TestWithParam<const ProgramVariant*> {
+  RendererKind kind() const { return GetParam()->Renderer; }
+  RenderState state;
+  void Render(Canvas& canvas, const PointArray& points, const ViewCamera& cam, bool clear) {
+    RenderPoints(kind(), canvas.view, points, cam, state, clear);
+  }
+};
+
+// Every program.
+using RenderPointsAll = RenderPointsTest;
+INSTANTIATE_TEST_SUITE_P(Programs, RenderPointsAll, ::testing::ValuesIn(kAllPrograms), ProgramName);
+
+TEST_P(RenderPointsAll, ClearFirstWithNoPointsLeavesBlack) {
+  Canvas canvas(7, 5, {0xAB, 0xAB, 0xAB, 0xAB});
+  Render(canvas, {}, UnitCamera(), false);
+  EXPECT_EQ(canvas.at(6, 4), (RGBQUAD{0xAB, 0xAB, 0xAB, 0xAB}));  // nothing cleared
+  Render(canvas, {}, UnitCamera(), true);
+  for (const RGBQUAD& px : canvas.memory) EXPECT_EQ(px, (RGBQUAD{0, 0, 0, 0}));
+}
+
+TEST_P(RenderPointsAll, FarOutsideInfiniteAndNaNDrawNothing) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const RGBQUAD white{255, 255, 255, 255};
+  PointArray points;
+  for (double s : {1e6, 3e9, -3e9, 1e18, -1e300, 1e300, inf, -inf, nan}) {
+    points.push_back({{1, s, 0}, white});    // far left, right
+    points.push_back({{1, 0, s}, white});    // far above, below
+    points.push_back({{1, s, s}, white});
+    points.push_back({{s, 0, 0}, white});    // far ahead, behind
+    points.push_back({{s, s, -s}, white});
+  }
+  const RGBQUAD pattern{1, 2, 3, 4};
+  for (double ppu : {1.0, 1e300}) {
+    Canvas canvas(9, 7, pattern);
+    Render(canvas, points, UnitCamera(ppu), false);
+    for (const RGBQUAD& px : canvas.memory) ASSERT_EQ(px, pattern) << "ppu " << ppu;
+  }
+}
+
+TEST_P(RenderPointsAll, MatchesTheReferenceRenderer) {
+  // Random clouds through random cameras on odd and even sizes, three frames drawn over
+  // each other, compared bit for bit.
+  std::mt19937_64 rng(1234);
+  std::uniform_real_distribution<double> pos(-0.6, 0.6), unit(-1, 1), coin(0, 1);
+  for (int trial = 0; trial < 12; ++trial) {
+    const int32_t w = 17 + trial * 13 % 60, h = 11 + trial * 7 % 45;
+    PointArray points(400);
+    for (TracePoint& p : points) {
+      p.Position = {pos(rng), pos(rng), pos(rng)};
+      p.Colour = {uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
+    }
+    ViewCamera cam;
+    cam.Position = {pos(rng) - 0.8, pos(rng) * 0.3, pos(rng) * 0.3};
+    cam.Forward = {1, unit(rng) * 0.3, unit(rng) * 0.3};
+    cam.Up = {unit(rng) * 0.2, unit(rng) * 0.2, 1};
+    cam.ViewDistance = 0.05 + coin(rng) * 0.3;
+    cam.PixelsPerUnit = 40 + coin(rng) * 400;
+    CameraUpdate(cam);
+
+    Canvas canvas(w, h);
+    ReferenceImage ref{w, h, std::vector<RGBQUAD>(size_t(w) * h)};
+    std::vector<float> ref_depth;
+    const bool passes[3][3] = {{true, false, true}, {false, true, false}, {false, true, true}};
+    for (const auto& pass : passes) {
+      RenderPoints(kind(), canvas.view, points, cam, state, pass[0], pass[1], pass[2]);
+      ReferenceRender(kind(), ref, points, cam, ref_depth, pass[0], pass[1], pass[2]);
+      for (size_t i = 0; i < ref.pixels.size(); ++i)
+        ASSERT_EQ(canvas.memory[i], ref.pixels[i]) << "trial " << trial << " pixel " << i;
+      cam.Position.y += 0.01;
+      CameraUpdate(cam);
+    }
+  }
+}
+
+// The disc renderers.
+using RenderPointsDisc = RenderPointsTest;
+INSTANTIATE_TEST_SUITE_P(Programs, RenderPointsDisc, ::testing::ValuesIn(kDiscPrograms), ProgramName);
+
+TEST_P(RenderPointsDisc, RadiusTenOnAWholePixel) {
+  const RGBQUAD colour{200, 100, 50, 0};
+  Canvas canvas(41, 41);
+  Render(canvas, {{{1, 0, 0}, colour}}, UnitCamera(), true);  // centre (20, 20), Depth 1
+  int exact = 0, band = 0;
+  for (int32_t y = 0; y < 41; ++y)
+    for (int32_t x = 0; x < 41; ++x) {
+      const RGBQUAD& px = canvas.at(x, y);
+      const double d = std::hypot(x - 20, y - 20);
+      if (d <= 9.5) {
+        ++exact;
+        EXPECT_EQ(px, colour) << x << "," << y;
+      } else if (d >= 10.5) {
+        EXPECT_EQ(px, (RGBQUAD{0, 0, 0, 0})) << x << "," << y;
+      } else {
+        ++band;
+        const double c = 10.5 - d;
+        EXPECT_EQ(px.rgbBlue, uint8_t(std::nearbyint(200 * c))) << x << "," << y;
+        EXPECT_EQ(px.rgbGreen, uint8_t(std::nearbyint(100 * c))) << x << "," << y;
+        EXPECT_EQ(px.rgbRed, uint8_t(std::nearbyint(50 * c))) << x << "," << y;
+      }
+    }
+  EXPECT_EQ(exact, 305);  // pixels within 9.5 of a pixel centre
+  EXPECT_GT(band, 0);
+  EXPECT_EQ(canvas.at(30, 20).rgbBlue, 100);  // d = 10: half coverage, 100 exactly
+}
+
+TEST_P(RenderPointsDisc, FaintAtDepth100AndNoneAt600) {
+  const RGBQUAD white{255, 255, 255, 0};
+  Canvas canvas(9, 9);
+  Render(canvas, {{{100, 0, 0}, white}}, UnitCamera(), true);
+  for (int32_t y = 0; y < 9; ++y)
+    for (int32_t x = 0; x < 9; ++x) {
+      const uint8_t expected = x == 4 && y == 4 ? 8 : 0;  // 3.14 % of 255, rounded
+      EXPECT_EQ(canvas.at(x, y), (RGBQUAD{expected, expected, expected, 0})) << x << "," << y;
+    }
+  Render(canvas, {{{600, 0, 0}, white}}, UnitCamera(), true);
+  for (const RGBQUAD& px : canvas.memory) EXPECT_EQ(px, (RGBQUAD{0, 0, 0, 0}));
+}
+
+TEST_P(RenderPointsDisc, ClippedAtTheLeftEdge) {
+  const RGBQUAD white{255, 255, 255, 0};
+  Canvas canvas(41, 41);
+  Render(canvas, {{{1, 23, 0}, white}}, UnitCamera(), true);  // centre (-3, 20), r = 10
+  for (int32_t y = 0; y < 41; ++y)
+    for (int32_t x = 0; x < 41; ++x) {
+      const double d = std::hypot(x + 3, y - 20);
+      const uint8_t v = canvas.at(x, y).rgbRed;
+      if (d <= 9.5) {
+        EXPECT_EQ(v, 255) << x << "," << y;
+      } else if (d >= 10.5) {
+        EXPECT_EQ(v, 0) << x << "," << y;
+      }
+    }
+  EXPECT_EQ(canvas.at(7, 20).rgbRed, 128);  // d = 10: 127.5 to even
+  EXPECT_EQ(canvas.at(8, 20).rgbRed, 0);
+}
+
+TEST_P(RenderPointsDisc, NearestDiscCoversTheWholeView) {
+  // Depth 0.001: radius 10 000 pixels, its bounding square clipped to the view.
+  const RGBQUAD colour{9, 8, 7, 0};
+  Canvas canvas(33, 21);
+  Render(canvas, {{{0.001, 0, 0}, colour}}, UnitCamera(), true);
+  for (const RGBQUAD& px : canvas.memory) ASSERT_EQ(px, colour);
+}
+
+TEST_P(RenderPointsDisc, FourthByteOnlyCopiedByFlyviewA) {
+  const RGBQUAD colour{10, 20, 30, 77};
+  Canvas canvas(21, 21);
+  Render(canvas, {{{1, 0, 0}, colour}}, UnitCamera(), true);
+  const uint8_t alpha = kind() == RendererKind::DiscCopyOpaque ? 77 : 0;
+  EXPECT_EQ(canvas.at(10, 10), (RGBQUAD{10, 20, 30, alpha}));
+  EXPECT_EQ(canvas.at(10, 1).rgbAlpha, alpha);  // d = 9
+  EXPECT_EQ(canvas.at(10, 0).rgbAlpha, 0);      // d = 10: blended, fourth byte untouched
+}
+
+TEST_P(RenderPointsDisc, LaterDiscsBlendOverEarlierOnes) {
+  Canvas canvas(21, 21);
+  const PointArray points = {{{1, 0, 0}, {0, 0, 200, 0}}, {{100, 0, 0}, {0, 0, 0, 0}}};
+  Render(canvas, points, UnitCamera(), true);
+  // 200 * (1 - a) + 0 * a with a = 3.14 * 0.1 * 0.1, rounded.
+  EXPECT_EQ(canvas.at(10, 10).rgbRed, 194);
+}
+
+TEST(RenderPointsStereo, ChannelSwitchesOfTheTwoPasses) {
+  RenderState state;
+  Canvas canvas(41, 41);
+  const PointArray points = {{{1, 0, 0}, {200, 150, 100, 0}}, {{1.5, 4, 2}, {90, 60, 30, 0}}};
+  RenderPoints(RendererKind::DiscStereo, canvas.view, points, UnitCamera(), state, true, false,
+               true);
+  int drawn = 0;
+  for (const RGBQUAD& px : canvas.memory) {
+    EXPECT_EQ(px.rgbRed, 0);
+    drawn += px.rgbBlue != 0;
+  }
+  EXPECT_GT(drawn, 300);
+  const std::vector<RGBQUAD> first = canvas.memory;
+  ViewCamera left = UnitCamera();
+  left.Position.y = 0.5;
+  CameraUpdate(left);
+  RenderPoints(RendererKind::DiscStereo, canvas.view, points, left, state, false, true, false);
+  int red = 0;
+  for (size_t i = 0; i < first.size(); ++i) {
+    EXPECT_EQ(canvas.memory[i].rgbBlue, first[i].rgbBlue);
+    EXPECT_EQ(canvas.memory[i].rgbGreen, first[i].rgbGreen);
+    EXPECT_EQ(canvas.memory[i].rgbAlpha, 0);
+    red += canvas.memory[i].rgbRed != 0;
+  }
+  EXPECT_GT(red, 300);
+  EXPECT_EQ(canvas.at(20, 20).rgbRed, 100);  // the near disc, shifted half a pixel
+}
+
+// The single-pixel renderers.
+using RenderPointsPixel = RenderPointsTest;
+INSTANTIATE_TEST_SUITE_P(Programs, RenderPointsPixel, ::testing::ValuesIn(kPixelPrograms),
+                         ProgramName);
+
+TEST_P(RenderPointsPixel, DarkenedByDistanceFourthByteUntouched) {
+  Canvas canvas(5, 5, {0, 0, 0, 0x33});
+  Render(canvas, {{{1, 0, 0}, {255, 254, 1, 99}}}, UnitCamera(), false);  // DistSq 1
+  EXPECT_EQ(canvas.at(2, 2), (RGBQUAD{128, 127, 0, 0x33}));  // halves to even
+  EXPECT_EQ(canvas.at(1, 2), (RGBQUAD{0, 0, 0, 0x33}));
+}
+
+TEST_P(RenderPointsPixel, HalfColumnsRoundToEven) {
+  Canvas canvas(8, 3);  // centre column 4
+  const RGBQUAD white{255, 255, 255, 0};
+  Render(canvas, {{{1, 1.5, 0}, white}, {{1, -0.5, 0}, white}}, UnitCamera(), true);
+  // ScreenX -1.5 gives 2.5, column 2; ScreenX 0.5 gives 4.5, column 4.
+  for (int32_t x = 0; x < 8; ++x)
+    EXPECT_EQ(canvas.at(x, 1).rgbRed != 0, x == 2 || x == 4) << x;
+  Render(canvas, {{{1, 0.5, 0}, white}, {{1, -1.5, 0}, white}}, UnitCamera(), true);
+  // 3.5 lands on column 4, 5.5 on column 6.
+  for (int32_t x = 0; x < 8; ++x)
+    EXPECT_EQ(canvas.at(x, 1).rgbRed != 0, x == 4 || x == 6) << x;
+}
+
+TEST_P(RenderPointsPixel, NearestWinsOnlyWithADepthBuffer) {
+  const bool depth = kind() == RendererKind::PixelDepth;
+  const TracePoint near{{1, 0, 0}, {0, 0, 255, 0}};    // DistSq 1: 128
+  const TracePoint far{{2, 0, 0}, {0, 255, 0, 0}};     // DistSq 4: 51
+  const TracePoint twin{{1, 0, 0}, {255, 0, 0, 0}};    // same distance as near
+  struct Case {
+    PointArray points;
+    RGBQUAD with_depth, without;
+  };
+  const Case cases[] = {
+      {{far, near}, {0, 0, 128, 0}, {0, 0, 128, 0}},
+      {{near, far}, {0, 0, 128, 0}, {0, 51, 0, 0}},
+      {{near, twin}, {0, 0, 128, 0}, {128, 0, 0, 0}},  // of equals the first stays
+  };
+  for (const Case& c : cases) {
+    Canvas canvas(3, 3);
+    Render(canvas, c.points, UnitCamera(), true);
+    EXPECT_EQ(canvas.at(1, 1), depth ? c.with_depth : c.without);
+  }
+}
+
+TEST_P(RenderPointsPixel, DepthBufferFollowsTheViewAndStartsEmpty) {
+  Canvas small(4, 4), large(9, 6);
+  const TracePoint near{{1, 0, 0}, {0, 0, 255, 0}};
+  const TracePoint far{{2, 0, 0}, {0, 255, 0, 0}};
+  Render(small, {near}, UnitCamera(), true);
+  Render(small, {far}, UnitCamera(), false);  // a new frame: the near point is forgotten
+  EXPECT_EQ(small.at(2, 2), (RGBQUAD{0, 51, 0, 0}));
+  Render(large, {near}, UnitCamera(), true);
+  const bool depth = kind() == RendererKind::PixelDepth;
+  EXPECT_EQ(state.DepthW, depth ? 9 : 0);
+  EXPECT_EQ(state.DepthH, depth ? 6 : 0);
+  if (depth) {
+    EXPECT_EQ(state.DepthBuffer.size(), 54u);
+    EXPECT_EQ(state.DepthBuffer[3 * 9 + 4], 1.0f);
+  }
+  EXPECT_EQ(large.at(4, 3), (RGBQUAD{0, 0, 128, 0}));
+}
+
+}  // namespace
