@@ -139,7 +139,6 @@ void RenderPoints(RendererKind kind, const PixelView& view, const PointArray& po
                   bool DrawBlueGreen) {
   const ViewSize v = SizeOf(view);
   if (ClearFirst && v.pixels) std::memset(static_cast<void*>(v.pixels), 0, size_t(v.w) * size_t(v.h) * 4);
-  if (kind == RendererKind::PixelDepth) PrepareDepthBuffer(state, v);
   if (points.empty() || v.pixels == nullptr) return;  // a list never filled has no dimensions
 
   switch (kind) {
@@ -155,7 +154,7 @@ void RenderPoints(RendererKind kind, const PixelView& view, const PointArray& po
       DrawDiscs<DiscBlendAll>(v, points, cam);
       return;
     case RendererKind::PixelDepth:
-      DrawPixels<true>(v, points, cam, state.DepthBuffer.data());
+      DrawPixels<true>(v, points, cam, PrepareDepthBuffer(state, v));
       return;
     case RendererKind::Pixel:
       DrawPixels<false>(v, points, cam, nullptr);

@@ -71,17 +71,29 @@ TEST_P(RenderPointsAll, FarOutsideInfiniteAndNaNDrawNothing) {
   const RGBQUAD white{255, 255, 255, 255};
   PointArray points;
   for (double s : {1e6, 3e9, -3e9, 1e18, -1e300, 1e300, inf, -inf, nan}) {
-    points.push_back({{1, s, 0}, white});    // far left, right
-    points.push_back({{1, 0, s}, white});    // far above, below
+    points.push_back({{1, s, 0}, white});  // far left, right
+    points.push_back({{1, 0, s}, white});  // far above, below
     points.push_back({{1, s, s}, white});
-    points.push_back({{s, 0, 0}, white});    // far ahead, behind
-    points.push_back({{s, s, -s}, white});
+    points.push_back({{1, s, -s}, white});
+    points.push_back({{-std::abs(s), 0, 0}, white});  // behind
+    points.push_back({{s, s, -s}, white});            // far ahead, off the axis
+    points.push_back({{s, 0, 0}, white});             // far ahead
   }
+  // Every point lies off the view, behind the eye, or has no position. Only the far points
+  // straight ahead land: on the centre, and at one pixel per metre (s, s, -s) at (-1, -1)
+  // from it. They are too faint for a disc and black as a single pixel (1 / (DistSq + 1)
+  // rounds every byte to 0).
+  const bool pixel = kind() == RendererKind::PixelDepth || kind() == RendererKind::Pixel;
   const RGBQUAD pattern{1, 2, 3, 4};
-  for (double ppu : {1.0, 1e300}) {
+  for (double ppu : {1.0, 1e15, 1e300}) {
     Canvas canvas(9, 7, pattern);
     Render(canvas, points, UnitCamera(ppu), false);
-    for (const RGBQUAD& px : canvas.memory) ASSERT_EQ(px, pattern) << "ppu " << ppu;
+    for (int32_t y = 0; y < 7; ++y)
+      for (int32_t x = 0; x < 9; ++x) {
+        const bool hit = pixel && ((x == 4 && y == 3) || (ppu == 1 && x == 3 && y == 4));
+        ASSERT_EQ(canvas.at(x, y), (hit ? RGBQUAD{0, 0, 0, 4} : pattern))
+            << "ppu " << ppu << " at " << x << "," << y;
+      }
   }
 }
 
@@ -146,7 +158,7 @@ TEST_P(RenderPointsDisc, RadiusTenOnAWholePixel) {
         EXPECT_EQ(px.rgbRed, uint8_t(std::nearbyint(50 * c))) << x << "," << y;
       }
     }
-  EXPECT_EQ(exact, 305);  // pixels within 9.5 of a pixel centre
+  EXPECT_EQ(exact, 293);  // whole points with x^2 + y^2 <= 90
   EXPECT_GT(band, 0);
   EXPECT_EQ(canvas.at(30, 20).rgbBlue, 100);  // d = 10: half coverage, 100 exactly
 }
@@ -233,7 +245,13 @@ TEST(RenderPointsStereo, ChannelSwitchesOfTheTwoPasses) {
     red += canvas.memory[i].rgbRed != 0;
   }
   EXPECT_GT(red, 300);
-  EXPECT_EQ(canvas.at(20, 20).rgbRed, 100);  // the near disc, shifted half a pixel
+  // The near disc moved half a pixel right: d = 9.5 at column 30 (opaque, was a half
+  // blend), 10.5 at column 10 (untouched, was a half blend).
+  EXPECT_EQ(first[20 * 41 + 30].rgbBlue, 100);
+  EXPECT_EQ(canvas.at(30, 20).rgbRed, 100);
+  EXPECT_EQ(first[20 * 41 + 10].rgbBlue, 100);
+  EXPECT_EQ(canvas.at(10, 20).rgbRed, 0);
+  EXPECT_EQ(canvas.at(29, 20), (RGBQUAD{200, 150, 100, 0}));
 }
 
 // The single-pixel renderers.
