@@ -61,7 +61,7 @@ class frm3D final : public WindowEvents {
 
   // Methods.
   void MakePoints();  // rebuilds the scene; nothing while loading
-  void RenderView();  // the render step: one view, or the stereo frame
+  void RenderView();  // the render step: one view, or the stereo frame; nothing while loading
   void Refr();        // repaints the picture from the surface; nothing while loading
 
   // State, for inspection.
@@ -85,8 +85,8 @@ class frm3D final : public WindowEvents {
   void LoadPanel();
   void LoadPlain();
   void CreateSurface();  // at the picture's size, selected into its dc
-  void SetUpPerspective();  // InitialViewDistance, basis, PixelsPerUnit as the row says
   void Pic_Resize();     // window's own surface follows the picture's size
+  void FreeSurfaces() noexcept;  // the window's or the display control's, whatever is left
   void SliderChanged(ControlId id);
   void ResetView();
   void AskPerspective();
@@ -106,6 +106,8 @@ class frm3D final : public WindowEvents {
 };
 
 // Makes the window for the program and attaches it to the toolkit as its event receiver.
+// The toolkit must outlive the window: the window frees its surface through it when it
+// goes. Sets the application's title to the program's name.
 std::unique_ptr<frm3D> MakeViewer(Toolkit& toolkit, const ProgramVariant& variant);
 
 // The program's start: shows the window, which runs its Load event first and its first

@@ -1,0 +1,277 @@
+// frm3D: construction, the three start-up sequences, the layout on Resize, the surface
+// following the picture's size, the render step, the repaint, and the end of the window.
+// The navigation handlers live in navigation.cpp, the settings handlers in settings.cpp.
+
+#include "viewer/frm3D.h"
+
+#include <cmath>
+
+#include "platform/core/message_box.h"
+#include "raster/stereo.h"
+#include "scene/layouts.h"
+#include "viewer/slider_mapping.h"
+
+namespace {
+
+// A toolkit measure in pixels as a whole pixel count, halves to even.
+int32_t RoundPixels(float pixels) { return int32_t(std::nearbyint(double(pixels))); }
+
+// Puts a slider at the position that stands for value; the slider's Change handler runs
+// before this returns when the position changes.
+void SetBarValue(Toolkit& toolkit, ControlId slider, const SliderSpec& spec, double value) {
+  toolkit.SetScrollValue(slider, BarPositionFor(value, spec.lo, spec.hi, spec.curve,
+                                                toolkit.ScrollMin(slider),
+                                                toolkit.ScrollMax(slider)));
+}
+
+}  // namespace
+
+frm3D::frm3D(Toolkit& toolkit, const ProgramVariant& variant)
+    : toolkit_(toolkit), variant_(variant) {
+  // Fixed settings hold for the whole run; slider settings are set at load.
+  if (!variant_.StepIsSetting) program_.IntegStep = variant_.Step;
+  if (!variant_.PowerIsSetting) FallDownPower_ = variant_.Power;
+  switch (variant_.Window) {
+    case WindowKind::Stereo:
+      display_.emplace(toolkit_);
+      break;
+    case WindowKind::Panel:
+    case WindowKind::Plain:
+      break;
+  }
+}
+
+frm3D::~frm3D() { FreeSurfaces(); }
+
+const PixelSurface& frm3D::Surface() const { return display_ ? display_->Surface() : surface_; }
+
+// Start-up.
+
+void frm3D::Form_Load() {
+  switch (variant_.Window) {
+    case WindowKind::Stereo:
+      LoadStereo();
+      return;
+    case WindowKind::Panel:
+      LoadPanel();
+      return;
+    case WindowKind::Plain:
+      LoadPlain();
+      return;
+  }
+}
+
+void frm3D::LoadStereo() {
+  // The display control is sized as it is sited on the loading window, and so makes its
+  // surface before the window's own load steps run.
+  display_->UserControl_Resize();
+
+  Tag_ = "Loading";
+  SetBarValue(toolkit_, ControlId::scrIntegStep, kIntegStepSlider, variant_.Step);
+  SetBarValue(toolkit_, ControlId::scrFallDown, kFallDownSlider, variant_.Power);
+  SetBarValue(toolkit_, ControlId::scrEyes, kEyesSlider, variant_.EyeDistance);
+  ViewCamera& Camera = program_.Camera;
+  Camera.Forward = {1, 0, 0};
+  Camera.Up = {0, 0, 1};
+  program_.Pi = ComputePi();
+  InitialViewDistance_ = variant_.InitialViewDistance;
+  Camera.PixelsPerUnit = double(toolkit_.CentimetresToPixelsX(100));
+  SetBarValue(toolkit_, ControlId::scrPersp, kPerspSlider, InitialViewDistance_);
+  CameraUpdate(Camera);
+  Tag_.clear();
+  MakePoints();
+}
+
+void frm3D::LoadPanel() {
+  Tag_ = "Loading";
+  CreateSurface();
+  SetBarValue(toolkit_, ControlId::scrIntegStep, kIntegStepSlider, variant_.Step);
+  SetBarValue(toolkit_, ControlId::scrFallDown, kFallDownSlider, variant_.Power);
+  program_.Pi = ComputePi();
+  InitialViewDistance_ = variant_.InitialViewDistance;
+  ViewCamera& Camera = program_.Camera;
+  Camera.Forward = {1, 0, 0};
+  Camera.Up = {0, 0, 1};
+  Camera.PixelsPerUnit = double(toolkit_.CentimetresToPixelsX(100));
+  SetBarValue(toolkit_, ControlId::scrPersp, kPerspSlider, InitialViewDistance_);
+  CameraUpdate(Camera);
+  Tag_.clear();
+  MakePoints();
+}
+
+void frm3D::LoadPlain() {
+  CreateSurface();
+  program_.Pi = ComputePi();
+  switch (variant_.Builder) {
+    case SceneBuilder::MakePoints:
+      MakePoints();
+      break;
+    case SceneBuilder::LoadHandler:
+      // Built here once, with the program's fixed step and power.
+      MakeFieldLineScene(Points_, Charges_, variant_.LineColour, FallDownPower_,
+                         program_.IntegStep, program_.Pi);
+      break;
+  }
+  ViewCamera& Camera = program_.Camera;
+  Camera.Forward = {1, 0, 0};
+  Camera.Up = {0, 0, 1};
+  InitialViewDistance_ = variant_.InitialViewDistance;
+  Camera.ViewDistance = InitialViewDistance_;
+  Camera.PixelsPerUnit = double(toolkit_.CentimetresToPixelsX(100));
+  CameraUpdate(Camera);
+}
+
+void frm3D::CreateSurface() {
+  const HDC dc = toolkit_.PictureDC(ControlId::Pic);
+  DIBCreate32(RoundPixels(toolkit_.ScaleWidth(ControlId::Pic)),
+              RoundPixels(toolkit_.ScaleHeight(ControlId::Pic)), surface_, dc);
+  DIBSelect(surface_, dc);
+}
+
+// Layout.
+
+void frm3D::Form_Resize() {
+  const int32_t client_w = toolkit_.ClientWidth();
+  const int32_t client_h = toolkit_.ClientHeight();
+  switch (variant_.Window) {
+    case WindowKind::Stereo: {
+      const int32_t panel_h = toolkit_.ControlHeight(ControlId::picCustomBar);
+      // An empty or minimised client area leaves no room for the picture: no layout.
+      if (client_w <= 0 || client_h <= panel_h) return;
+      const int32_t panel_top = client_h - panel_h;
+      toolkit_.MoveControl(ControlId::picCustomBar, 0, panel_top,
+                           toolkit_.ControlWidth(ControlId::picCustomBar), panel_h);
+      // The display control re-makes its own surface when this changes its size.
+      toolkit_.MoveControl(ControlId::Pic, 0, 0, client_w, panel_top);
+      break;
+    }
+    case WindowKind::Panel: {
+      const int32_t panel_h = toolkit_.ControlHeight(ControlId::picCustomBar);
+      if (client_w <= 0 || client_h <= panel_h) return;
+      const int32_t panel_top = client_h - panel_h;
+      const HDC dc = toolkit_.PictureDC(ControlId::Pic);
+      // The picture's persistent image is about to change size.
+      DIBRestoreReplaced(surface_, dc);
+      toolkit_.MoveControl(ControlId::picCustomBar, 0, panel_top,
+                           toolkit_.ControlWidth(ControlId::picCustomBar), panel_h);
+      toolkit_.MoveControl(ControlId::Pic, 0, 0, client_w, panel_top);
+      // Pic_Resize brought a new selected surface if the size changed; else the old one
+      // goes back in.
+      if (surface_.hObjectReplaced == 0) DIBSelect(surface_, dc);
+      break;
+    }
+    case WindowKind::Plain: {
+      if (client_w <= 0 || client_h <= 0) return;
+      const HDC dc = toolkit_.PictureDC(ControlId::Pic);
+      DIBRestoreReplaced(surface_, dc);
+      toolkit_.MoveControl(ControlId::Pic, 0, 0, client_w, client_h);
+      if (surface_.hObjectReplaced == 0) DIBSelect(surface_, dc);
+      break;
+    }
+  }
+  RenderView();
+  Refr();
+}
+
+void frm3D::Control_Resize(ControlId id) {
+  switch (variant_.Window) {
+    case WindowKind::Stereo:
+      if (id == ControlId::Pic) display_->UserControl_Resize();
+      if (id == ControlId::DisplayPic) display_->Pic_Resize();
+      return;
+    case WindowKind::Panel:
+    case WindowKind::Plain:
+      if (id == ControlId::Pic) Pic_Resize();
+      return;
+  }
+}
+
+void frm3D::Pic_Resize() {
+  DIBDelete(surface_);
+  CreateSurface();
+}
+
+// Drawing.
+
+void frm3D::MakePoints() {
+  if (Loading()) return;
+  switch (variant_.Scene) {
+    case SceneKind::FieldLines:
+      Points_.clear();  // MakeELines
+      MakeFieldLineScene(Points_, Charges_, variant_.LineColour, FallDownPower_,
+                         program_.IntegStep, program_.Pi);
+      return;
+    case SceneKind::TestCurve:
+      MakeTestCurve(Points_, program_.Pi);
+      return;
+  }
+}
+
+void frm3D::RenderView() {
+  switch (variant_.Window) {
+    case WindowKind::Stereo:
+      RenderStereo(Loading(), program_.Camera, EyeDistance_, *display_, program_.CurrentDIB,
+                   Points_, program_.Render);
+      return;
+    case WindowKind::Panel:
+    case WindowKind::Plain:
+      if (Loading()) return;
+      RenderPoints(variant_.Renderer, surface_.Data, Points_, program_.Camera, program_.Render,
+                   true);
+      return;
+  }
+}
+
+void frm3D::Refr() {
+  if (Loading()) return;
+  switch (variant_.Window) {
+    case WindowKind::Stereo:
+      display_->Refresh();
+      return;
+    case WindowKind::Panel:
+    case WindowKind::Plain:
+      toolkit_.Refresh(ControlId::Pic);
+      return;
+  }
+}
+
+// The end.
+
+void frm3D::Button_Click(ControlId id) {
+  if (id == ControlId::cmdClose) toolkit_.UnloadWindow();
+}
+
+void frm3D::Form_Unload() {
+  switch (variant_.Window) {
+    case WindowKind::Stereo:
+      return;  // the display control frees its surface when it ends
+    case WindowKind::Panel:
+    case WindowKind::Plain:
+      DIBRestoreReplaced(surface_, toolkit_.PictureDC(ControlId::Pic));
+      DIBDelete(surface_);
+      toolkit_.End();
+      return;
+  }
+}
+
+void frm3D::Terminate() { FreeSurfaces(); }
+
+void frm3D::FreeSurfaces() noexcept {
+  try {
+    if (display_) display_->UserControl_Terminate();
+    if (surface_.hObjectReplaced != 0)
+      DIBRestoreReplaced(surface_, toolkit_.PictureDC(ControlId::Pic));
+    DIBDelete(surface_);
+  } catch (...) {
+    // Ending: a surface that cannot be taken back is left to the bitmap layer.
+  }
+}
+
+std::unique_ptr<frm3D> MakeViewer(Toolkit& toolkit, const ProgramVariant& variant) {
+  SetAppTitle(std::string(variant.Name));
+  auto viewer = std::make_unique<frm3D>(toolkit, variant);
+  toolkit.SetWindowEvents(viewer.get());
+  return viewer;
+}
+
+void StartUp(Toolkit& toolkit) { toolkit.ShowWindow(); }
