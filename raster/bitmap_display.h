@@ -18,11 +18,26 @@ class SurfaceLender {
   virtual void RestoreDIB(PixelSurface& CurrentDIB) = 0;
 };
 
+// Lends a surface that stays with its caller, such as the fresh surface the headless tool
+// draws a stereo frame into; the same protocol as the display control, with no picture.
+class PlainSurfaceLender final : public SurfaceLender {
+ public:
+  explicit PlainSurfaceLender(const PixelSurface& surface) : surface_(surface) {}
+  void GetDIB(PixelSurface& CurrentDIB) override { CurrentDIB = surface_; }
+  void RestoreDIB(PixelSurface& CurrentDIB) override { CurrentDIB = PixelSurface{}; }
+
+ private:
+  const PixelSurface& surface_;
+};
+
 class ctlBitmapDisplay final : public SurfaceLender {
  public:
   // The control is ControlId::Pic of the toolkit's window, its picture ControlId::DisplayPic.
   explicit ctlBitmapDisplay(Toolkit& toolkit) : toolkit_(toolkit) {}
-  ~ctlBitmapDisplay() override = default;  // the owner calls UserControl_Terminate
+  // The owner runs UserControl_Terminate when the program ends. A surface still held here
+  // is released quietly (taken out of the picture, deleted, unmapped) through the bitmap
+  // layer alone, so that the control never leaks its bitmap, whatever the toolkit's state.
+  ~ctlBitmapDisplay() override;
   ctlBitmapDisplay(const ctlBitmapDisplay&) = delete;
   ctlBitmapDisplay& operator=(const ctlBitmapDisplay&) = delete;
 
@@ -40,6 +55,9 @@ class ctlBitmapDisplay final : public SurfaceLender {
   const PixelSurface& Surface() const { return surface_; }
 
  private:
+  HDC PicDC();  // the picture's device context, remembered for the destructor
+
   Toolkit& toolkit_;
   PixelSurface surface_;  // owned; selected into DisplayPic's dc whenever shown
+  HDC dc_ = 0;            // DisplayPic's dc as last asked for; 0 before that
 };
