@@ -9,6 +9,7 @@
 #include "platform/toolkit.h"
 #include "raster/pixel_surface.h"
 #include "scene/records.h"
+#include "viewer/program_variant.h"
 
 // The tick's own state, kept for the life of the window and measured on the first tick.
 struct FlyState {
@@ -33,7 +34,14 @@ inline constexpr double kTurnDivisor = 1000;       // pixels of travel per radia
 inline constexpr double kKeyStep = 0.01;           // world units per tick
 inline constexpr double kRightDragDivisor = 100000;
 
-// True while the key is down, whatever its toggle state.
+// The green of the press marker.
+inline constexpr RGBQUAD kPressMarker{0, 255, 0, 0};  // blue, green, red, fourth byte
+
+// A pixel measure as a whole pixel, halves to even. Values beyond the 32-bit range give
+// its nearer end, and not a number gives 0.
+int32_t RoundPixel(double pixels);
+
+// True while the key is down, whatever its toggle state: |state| > 1.
 bool KeyHeld(Toolkit& toolkit, int32_t virtual_key);
 
 // The tick up to its render: on the first tick the screen is measured and the cursor
@@ -42,14 +50,17 @@ bool KeyHeld(Toolkit& toolkit, int32_t virtual_key);
 void FlyCamera(Toolkit& toolkit, FlyState& fly, ViewCamera& Camera);
 
 // Esc: switches the timer, the pointer of the picture or the whole screen, and puts the
-// cursor at the screen's centre.
+// cursor at the screen's centre (halved before rounding).
 void ToggleFlight(Toolkit& toolkit, PointerScope scope);
 
-// Left-drag and right-drag camera changes of one mouse move; true when the camera moved
-// (the caller then renders). LastX and LastY are updated in every case.
-enum class DragAction { None, Turned, Moved };
+// A button press on the picture: records the pixel and the view ray through it.
 void PressPicture(DragState& drag, const PixelSurface& surface, const ViewCamera& Camera,
                   float X, float Y);
+
+// The camera change of one mouse move over the picture with Button held: the left button
+// alone turns, the right button alone moves along PressRay, anything else changes nothing.
+// LastX and LastY are updated in every case. The caller renders when the camera changed.
+enum class DragAction { None, Turned, Moved };
 DragAction DragPicture(DragState& drag, ViewCamera& Camera, int32_t Button, float X, float Y);
 
 // Paints the 3 x 3 green press marker centred on (x, y), clipped to the surface.

@@ -1,0 +1,457 @@
+// The navigation handlers on the scripted toolkit: the tick with the cursor captured at the
+// screen centre, the movement keys, Esc, the picture's drags and the press marker.
+
+#include "viewer/navigation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "geometry/vectors.h"
+#include "platform/core/bitmaps.h"
+#include "platform/testing/scripted_toolkit.h"
+#include "viewer/frm3D.h"
+#include "viewer/window_definition.h"
+
+namespace {
+
+// A started viewer on the scripted toolkit; the toolkit outlives the window.
+struct Viewer {
+  explicit Viewer(const ProgramVariant& variant, double screen_w = 1920, double screen_h = 1080)
+      : Toolkit(MakeWindowDefinition(variant)) {
+    Toolkit.State().ScreenWidth = screen_w;
+    Toolkit.State().ScreenHeight = screen_h;
+    Window = MakeViewer(Toolkit, variant);
+    StartUp(Toolkit);
+  }
+  ViewCamera& Camera() { return Window->Program().Camera; }
+  ScriptedState& State() { return Toolkit.State(); }
+  int32_t Refreshes() {
+    return Toolkit.Control(Window->Variant().Window == WindowKind::Stereo ? ControlId::DisplayPic
+                                                                          : ControlId::Pic)
+        .Refreshes;
+  }
+
+  ScriptedToolkit Toolkit;
+  std::unique_ptr<frm3D> Window;
+};
+
+std::string ProgramName(const testing::TestParamInfo<const ProgramVariant*>& info) {
+  std::string name(info.param->Name);
+  for (char& c : name)
+    if (c == '-') c = '_';
+  return name;
+}
+
+void ExpectSameBits(const Vector3& actual, const Vector3& expected, const char* what) {
+  EXPECT_EQ(actual.x, expected.x) << what;
+  EXPECT_EQ(actual.y, expected.y) << what;
+  EXPECT_EQ(actual.z, expected.z) << what;
+}
+
+void ExpectSameCamera(const ViewCamera& a, const ViewCamera& b) {
+  ExpectSameBits(a.Position, b.Position, "Position");
+  ExpectSameBits(a.Forward, b.Forward, "Forward");
+  ExpectSameBits(a.Up, b.Up, "Up");
+  ExpectSameBits(a.Right, b.Right, "Right");
+  EXPECT_EQ(a.ViewDistance, b.ViewDistance);
+  ExpectSameBits(a.DepthAxis, b.DepthAxis, "DepthAxis");
+  ExpectSameBits(a.ScreenRight, b.ScreenRight, "ScreenRight");
+  ExpectSameBits(a.ScreenUp, b.ScreenUp, "ScreenUp");
+  EXPECT_EQ(a.PixelsPerUnit, b.PixelsPerUnit);
+}
+
+// One tick's camera arithmetic, written out step by step: travel up and left in pixels,
+// then the keys held.
+void ReferenceTick(ViewCamera& c, int32_t up, int32_t left, const std::set<int32_t>& keys) {
+  const double p = up / 1000.0;
+  VecRotate(c.Forward, c.Right, p);
+  VecRotate(c.Up, c.Right, p);
+  const double q = left / 1000.0;
+  VecRotate(c.Forward, AxisVector(3), q);
+  VecRotate(c.Up, AxisVector(3), q);
+  VecRotate(c.Right, AxisVector(3), q);
+  if (keys.count(kVkUp)) VecAddScaled(c.Position, c.Forward, 0.01);
+  if (keys.count(kVkDown)) VecAddScaled(c.Position, c.Forward, -0.01);
+  if (keys.count(kVkLeft)) VecAddScaled(c.Position, c.Right, -0.01);
+  if (keys.count(kVkRight)) VecAddScaled(c.Position, c.Right, 0.01);
+  if (keys.count(kVkControl)) VecAddScaled(c.Position, c.Up, -0.01);
+  if (keys.count(kVkShift)) VecAddScaled(c.Position, c.Up, 0.01);
+  CameraUpdate(c);
+}
+
+// KeyHeld reads the sign bit only: the toggle bit alone is not a held key.
+
+struct KeyStateCase {
+  bool Down;
+  bool Toggled;
+  bool Focused;
+  bool Held;
+};
+
+TEST(KeyHeld, DownWhateverTheToggleState) {
+  const KeyStateCase cases[] = {
+      {false, false, true, false}, {false, true, true, false}, {true, false, true, true},
+      {true, true, true, true},    {true, true, false, false},
+  };
+  for (const KeyStateCase& c : cases) {
+    ScriptedToolkit toolkit(MakeWindowDefinition(kFlyviewA));
+    toolkit.State().KeysDown[kVkShift] = c.Down;
+    toolkit.State().KeysToggled[kVkShift] = c.Toggled;
+    toolkit.State().Focused = c.Focused;
+    EXPECT_EQ(KeyHeld(toolkit, kVkShift), c.Held)
+        << "down " << c.Down << " toggled " << c.Toggled << " focused " << c.Focused;
+  }
+}
+
+// The tick.
+
+TEST(Timer1Timer, FirstTickCentresTheCursorBeforeReadingIt) {
+  Viewer v(kFlyviewA);
+  v.Toolkit.MoveCursor(100, 900);
+  ViewCamera expected = v.Camera();
+  const int32_t refreshes = v.Refreshes();
+  ASSERT_TRUE(v.Toolkit.Tick());
+  ReferenceTick(expected, 0, 0, {});
+  ExpectSameCamera(v.Camera(), expected);
+  const FlyState& fly = v.Window->Program().Fly;
+  EXPECT_TRUE(fly.Started);
+  EXPECT_EQ(fly.ScreenW, 1920);
+  EXPECT_EQ(fly.ScreenH, 1080);
+  EXPECT_EQ(fly.CenterX, 960);
+  EXPECT_EQ(fly.CenterY, 540);
+  EXPECT_EQ(fly.Cursor.x, 960);
+  EXPECT_EQ(fly.Cursor.y, 540);
+  EXPECT_EQ(v.State().Cursor.x, 960);
+  EXPECT_EQ(v.State().Cursor.y, 540);
+  EXPECT_NEAR(v.Camera().Forward.x, 1, 1e-15);
+  EXPECT_EQ(v.Refreshes(), refreshes + 1);  // rendered and repainted
+}
+
+TEST(Timer1Timer, TenPixelsLeftTurnsOneHundredthCounterClockwiseAboutZ) {
+  Viewer v(kFlyviewB);
+  ASSERT_TRUE(v.Toolkit.Tick());
+  ViewCamera expected = v.Camera();
+  v.Toolkit.MoveCursor(950, 540);
+  ASSERT_TRUE(v.Toolkit.Tick());
+  ReferenceTick(expected, 0, 10, {});
+  ExpectSameCamera(v.Camera(), expected);
+  EXPECT_NEAR(v.Camera().Forward.x, std::cos(0.01), 1e-15);
+  EXPECT_NEAR(v.Camera().Forward.y, std::sin(0.01), 1e-15);
+  EXPECT_NEAR(v.Camera().Forward.z, 0, 1e-15);
+  EXPECT_NEAR(v.Camera().Right.x, std::sin(0.01), 1e-15);
+  EXPECT_NEAR(v.Camera().Right.y, -std::cos(0.01), 1e-15);
+  EXPECT_EQ(v.State().Cursor.x, 960);  // captured again
+  EXPECT_EQ(v.Window->Program().Fly.Cursor.x, 950);
+}
+
+TEST(Timer1Timer, CursorUpTiltsForwardTowardsUp) {
+  Viewer v(kFlyviewF);
+  ASSERT_TRUE(v.Toolkit.Tick());
+  v.Toolkit.MoveCursor(960, 520);
+  ASSERT_TRUE(v.Toolkit.Tick());
+  EXPECT_NEAR(v.Camera().Forward.x, std::cos(0.02), 1e-15);
+  EXPECT_NEAR(v.Camera().Forward.z, std::sin(0.02), 1e-15);
+  EXPECT_NEAR(v.Camera().Up.x, -std::sin(0.02), 1e-15);
+}
+
+TEST(Timer1Timer, OppositeKeysCancelAndUpWithShiftMovesAlongBoth) {
+  Viewer v(kFlyviewA);
+  v.Toolkit.PressKey(kVkUp);
+  v.Toolkit.PressKey(kVkDown);
+  ASSERT_TRUE(v.Toolkit.Tick());
+  ExpectSameBits(v.Camera().Position, {0, 0, 0}, "up and down");
+  v.Toolkit.ReleaseKey(kVkDown);
+  v.Toolkit.PressKey(kVkShift);
+  ASSERT_TRUE(v.Toolkit.Tick());
+  EXPECT_NEAR(v.Camera().Position.x, 0.01, 1e-17);
+  EXPECT_NEAR(v.Camera().Position.y, 0, 1e-17);
+  EXPECT_NEAR(v.Camera().Position.z, 0.01, 1e-17);
+}
+
+// A scripted flight: per tick the travel of the cursor and the keys held; the camera
+// after all ticks is compared bit for bit with the step-by-step arithmetic.
+struct FlightTick {
+  int32_t Up;    // pixels the cursor moved up since the last tick
+  int32_t Left;  // pixels it moved left
+  std::set<int32_t> Keys;
+};
+
+class Flight : public testing::TestWithParam<const ProgramVariant*> {};
+
+TEST_P(Flight, CameraAfterTicksWithKeysHeldIsExact) {
+  const std::vector<FlightTick> script = {
+      {0, 0, {kVkUp}},
+      {3, -7, {kVkUp}},
+      {-12, 25, {kVkUp, kVkRight}},
+      {0, 0, {kVkLeft, kVkShift}},
+      {40, 0, {kVkControl}},
+      {0, -300, {kVkUp, kVkDown, kVkShift}},
+      {1, 1, {}},
+      {-2, 5, {kVkControl, kVkShift, kVkLeft, kVkRight, kVkUp}},
+      {0, 0, {kVkUp, kVkLeft, kVkControl}},
+  };
+  Viewer v(*GetParam());
+  ViewCamera expected = v.Camera();
+  std::set<int32_t> held;
+  for (const FlightTick& t : script) {
+    for (int32_t key : held)
+      if (!t.Keys.count(key)) v.Toolkit.ReleaseKey(key);
+    for (int32_t key : t.Keys)
+      if (!held.count(key)) v.Toolkit.PressKey(key);
+    held = t.Keys;
+    v.Toolkit.MoveCursor(960 - t.Left, 540 - t.Up);
+    ASSERT_TRUE(v.Toolkit.Tick());
+    // The first tick centres the cursor before reading it: no travel.
+    const bool first = &t == &script.front();
+    ReferenceTick(expected, first ? 0 : t.Up, first ? 0 : t.Left, t.Keys);
+  }
+  ExpectSameCamera(v.Camera(), expected);
+  EXPECT_GT(v.Camera().Position.x, 0.04);  // it did fly
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, Flight, testing::ValuesIn(kAllPrograms), ProgramName);
+
+TEST(Timer1Timer, ScreenIsMeasuredOnceOnly) {
+  Viewer v(kFlyviewA);
+  ASSERT_TRUE(v.Toolkit.Tick());
+  v.State().ScreenWidth = 800;
+  v.State().ScreenHeight = 600;
+  v.Toolkit.MoveCursor(300, 200);
+  ASSERT_TRUE(v.Toolkit.Tick());
+  EXPECT_EQ(v.Window->Program().Fly.ScreenW, 1920);
+  EXPECT_EQ(v.State().Cursor.x, 799);  // the old centre, clamped to the new screen
+  EXPECT_EQ(v.State().Cursor.y, 540);
+}
+
+// Esc.
+
+struct CentreCase {
+  double ScreenW, ScreenH;
+  int32_t TickX, TickY;  // integer halving of the rounded size
+  int32_t EscX, EscY;    // halving before rounding, halves to even
+};
+
+TEST(FormKeyDown, EscCentresTheCursorHalvingBeforeRounding) {
+  const CentreCase cases[] = {
+      {1920, 1080, 960, 540, 960, 540},
+      {1923, 1083, 961, 541, 962, 542},  // 4n + 3: one pixel right and below
+      {1921, 1081, 960, 540, 960, 540},  // 4n + 1: 960.5 goes to the even 960
+      {1366, 767, 683, 383, 683, 384},
+  };
+  for (const CentreCase& c : cases) {
+    Viewer v(kFlyviewA, c.ScreenW, c.ScreenH);
+    ASSERT_TRUE(v.Toolkit.Tick());
+    EXPECT_EQ(v.State().Cursor.x, c.TickX) << c.ScreenW;
+    EXPECT_EQ(v.State().Cursor.y, c.TickY) << c.ScreenH;
+    v.Toolkit.MoveCursor(5, 5);
+    v.Toolkit.PressKey(kVkEscape);
+    EXPECT_EQ(v.State().Cursor.x, c.EscX) << c.ScreenW;
+    EXPECT_EQ(v.State().Cursor.y, c.EscY) << c.ScreenH;
+  }
+}
+
+class EscKey : public testing::TestWithParam<const ProgramVariant*> {};
+
+TEST_P(EscKey, TwiceLeavesTimerAndPointerAsTheyWere) {
+  const ProgramVariant& variant = *GetParam();
+  Viewer v(variant);
+  const bool screen = variant.Pointer == PointerScope::Screen;
+  auto pointer = [&] { return screen ? v.State().ScreenPointer : v.Toolkit.Control(ControlId::Pic).Pointer; };
+  const int32_t other_pointer =
+      screen ? v.Toolkit.Control(ControlId::Pic).Pointer : v.State().ScreenPointer;
+  ASSERT_TRUE(v.State().TimerEnabled);
+  if (!screen) {
+    EXPECT_EQ(pointer(), kCustomPointer);  // invisible over the picture
+  }
+
+  v.Toolkit.MoveCursor(10, 20);
+  v.Toolkit.PressKey(kVkEscape);
+  EXPECT_FALSE(v.State().TimerEnabled);
+  EXPECT_EQ(pointer(), kDefaultPointer);
+  EXPECT_EQ(v.State().Cursor.x, 960);
+  EXPECT_EQ(v.State().Cursor.y, 540);
+  EXPECT_FALSE(v.Toolkit.Tick());  // paused: the cursor moves freely
+  v.Toolkit.MoveCursor(10, 20);
+  EXPECT_EQ(v.State().Cursor.x, 10);
+
+  v.Toolkit.PressKey(kVkEscape);
+  EXPECT_TRUE(v.State().TimerEnabled);
+  EXPECT_EQ(pointer(), kCustomPointer);
+  EXPECT_EQ(v.State().Cursor.x, 960);
+  EXPECT_EQ(v.State().Cursor.y, 540);
+  EXPECT_TRUE(v.Toolkit.Tick());
+  // The other pointer is never touched.
+  EXPECT_EQ(screen ? v.Toolkit.Control(ControlId::Pic).Pointer : v.State().ScreenPointer,
+            other_pointer);
+}
+
+TEST_P(EscKey, OtherKeysDoNothing) {
+  Viewer v(*GetParam());
+  const ViewCamera before = v.Camera();
+  const int32_t pic_pointer = v.Toolkit.Control(ControlId::Pic).Pointer;
+  v.Toolkit.MoveCursor(10, 20);
+  for (int32_t key : {int32_t(kVkUp), int32_t(kVkShift), 65, 13, 26, 28, 0})
+    ASSERT_TRUE(v.Toolkit.PressKey(key));
+  EXPECT_TRUE(v.State().TimerEnabled);
+  EXPECT_EQ(v.Toolkit.Control(ControlId::Pic).Pointer, pic_pointer);
+  EXPECT_EQ(v.State().ScreenPointer, kDefaultPointer);
+  EXPECT_EQ(v.State().Cursor.x, 10);
+  ExpectSameCamera(v.Camera(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, EscKey, testing::ValuesIn(kAllPrograms), ProgramName);
+
+// Drags on the picture.
+
+class Drag : public testing::TestWithParam<const ProgramVariant*> {};
+
+TEST_P(Drag, LeftTurnsByTheRoundedTravel) {
+  Viewer v(*GetParam());
+  ASSERT_TRUE(v.Toolkit.MouseDown(kLeftButton, 100.25f, 49.5f));
+  EXPECT_EQ(v.Window->Drag().DownX, 100);
+  EXPECT_EQ(v.Window->Drag().DownY, 50);  // 49.5 goes to the even 50
+  ViewCamera expected = v.Camera();
+  const int32_t refreshes = v.Refreshes();
+  ASSERT_TRUE(v.Toolkit.MouseMove(kLeftButton, 103.4f, 47.5f));
+  // dx = round(3.4) = 3, dy = round(-2.5) = -2
+  CameraRotate(expected, -2 / 1000.0, expected.Right);
+  CameraRotate(expected, 3 / 1000.0, AxisVector(3));
+  ExpectSameCamera(v.Camera(), expected);
+  EXPECT_EQ(v.Window->Drag().LastX, 103);
+  EXPECT_EQ(v.Window->Drag().LastY, 48);
+  EXPECT_EQ(v.Refreshes(), refreshes + 1);
+  // Dragging right turns counter-clockwise seen from +z, dragging up tilts Forward down.
+  EXPECT_GT(v.Camera().Forward.y, 0);
+  EXPECT_LT(v.Camera().Forward.z, 0);
+}
+
+TEST_P(Drag, RightMovesAlongThePressRayByTheSenseOfCircling) {
+  Viewer v(*GetParam());
+  const PixelSurface& surface = v.Window->Surface();
+  ASSERT_TRUE(v.Toolkit.MouseDown(kRightButton, 100, 50));
+  const Vector3 ray = PixelRay(surface, 100, 50, v.Camera());
+  ExpectSameBits(v.Window->Drag().PressRay, ray, "PressRay");
+
+  // Straight away from the press point: a = 0, the camera stays, the marker is drawn.
+  ViewCamera expected = v.Camera();
+  int32_t refreshes = v.Refreshes();
+  ASSERT_TRUE(v.Toolkit.MouseMove(kRightButton, 110, 50));
+  CameraMove(expected, 0, ray);
+  ExpectSameCamera(v.Camera(), expected);
+  ExpectSameBits(v.Camera().Position, {0, 0, 0}, "radial move");
+  EXPECT_EQ(v.Refreshes(), refreshes + 1);
+  for (int32_t row = 49; row <= 51; ++row)
+    for (int32_t column = 99; column <= 101; ++column)
+      EXPECT_EQ(surface.Data(column, row), kPressMarker) << column << ", " << row;
+
+  // Round the press point: a = -((60 - 50) x 0 - (110.5 - 100) x 10) / 100000.
+  ASSERT_TRUE(v.Toolkit.MouseMove(kRightButton, 110.5f, 60));
+  CameraMove(expected, -((60.0 - 50) * 0 - (110.5 - 100) * 10) / 100000, ray);
+  ExpectSameCamera(v.Camera(), expected);
+  EXPECT_GT(VecDot(v.Camera().Position, ray), 0);  // forwards along the ray
+  EXPECT_EQ(v.Window->Drag().LastX, 110);          // 110.5 goes to the even 110
+  // The other way round moves back.
+  ASSERT_TRUE(v.Toolkit.MouseMove(kRightButton, 100, 70));
+  CameraMove(expected, -((70.0 - 50) * -10 - (100.0 - 100) * 10) / 100000, ray);
+  ExpectSameCamera(v.Camera(), expected);
+}
+
+TEST_P(Drag, BothButtonsChangeNothingButTheLastPixel) {
+  Viewer v(*GetParam());
+  ASSERT_TRUE(v.Toolkit.MouseDown(kLeftButton, 10, 10));
+  const ViewCamera before = v.Camera();
+  const int32_t refreshes = v.Refreshes();
+  for (int32_t buttons : {kLeftButton | kRightButton, 0, 4}) {
+    ASSERT_TRUE(v.Toolkit.MouseMove(buttons, 30.5f + buttons, 41.5f));
+    EXPECT_EQ(v.Window->Drag().LastX, int32_t(std::nearbyint(30.5 + buttons)));
+    EXPECT_EQ(v.Window->Drag().LastY, 42);
+  }
+  ExpectSameCamera(v.Camera(), before);
+  EXPECT_EQ(v.Refreshes(), refreshes);
+  EXPECT_EQ(v.Window->Drag().DownX, 10);
+}
+
+TEST_P(Drag, MouseUpRedrawsOverTheMarker) {
+  Viewer v(*GetParam());
+  ASSERT_TRUE(v.Toolkit.MouseDown(kRightButton, 1, 1));
+  ASSERT_TRUE(v.Toolkit.MouseMove(kRightButton, 5, 1));
+  const PixelSurface& surface = v.Window->Surface();
+  ASSERT_EQ(surface.Data(0, 0), kPressMarker);
+  const int32_t refreshes = v.Refreshes();
+  ASSERT_TRUE(v.Toolkit.MouseUp(kRightButton, 5, 1));
+  EXPECT_EQ(v.Refreshes(), refreshes + 1);
+  EXPECT_EQ(surface.Data(0, 0), (RGBQUAD{0, 0, 0, 0}));  // the scene is drawn anew
+}
+
+// The six single-view programs.
+INSTANTIATE_TEST_SUITE_P(Programs, Drag,
+                         testing::Values(&kFlyviewA, &kFlyviewB, &kFlyviewC, &kFlyviewD,
+                                         &kFlyviewE, &kFlyviewF),
+                         ProgramName);
+
+TEST(Drag, StereoviewHasNoMouseHandlers) {
+  Viewer v(kStereoview);
+  const ViewCamera before = v.Camera();
+  const int32_t refreshes = v.Refreshes();
+  v.Window->Pic_MouseDown(kLeftButton, 10, 10);
+  v.Window->Pic_MouseMove(kLeftButton, 50, 80);
+  v.Window->Pic_MouseMove(kRightButton, 10, 80);
+  v.Window->Pic_MouseUp(kLeftButton, 10, 80);
+  ExpectSameCamera(v.Camera(), before);
+  EXPECT_EQ(v.Refreshes(), refreshes);
+}
+
+// The press marker on a surface of its own.
+
+struct MarkCase {
+  int32_t x, y;
+  std::vector<std::pair<int32_t, int32_t>> Painted;
+};
+
+TEST(MarkPress, PaintsTheThreeByThreeClippedToTheSurface) {
+  constexpr int32_t w = 7, h = 5;
+  const MarkCase cases[] = {
+      {0, 0, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}},
+      {w, h, {{w - 1, h - 1}}},
+      {3, 2, {{2, 1}, {3, 1}, {4, 1}, {2, 2}, {3, 2}, {4, 2}, {2, 3}, {3, 3}, {4, 3}}},
+      {-1, 2, {{0, 1}, {0, 2}, {0, 3}}},
+      {-2, 2, {}},
+      {w + 1, 0, {}},
+      {INT32_MIN, INT32_MAX, {}},
+  };
+  const HDC dc = CreateDeviceContext();
+  PixelSurface surface;
+  DIBCreate32(w, h, surface, dc);
+  for (const MarkCase& c : cases) {
+    const RGBQUAD background{1, 2, 3, 4};
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) surface.Data(x, y) = background;
+    MarkPress(surface, c.x, c.y);
+    std::set<std::pair<int32_t, int32_t>> painted(c.Painted.begin(), c.Painted.end());
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x)
+        EXPECT_EQ(surface.Data(x, y), painted.count({x, y}) ? kPressMarker : background)
+            << "mark at " << c.x << ", " << c.y << ": pixel " << x << ", " << y;
+  }
+  DIBDelete(surface);
+  DeleteDeviceContext(dc);
+  MarkPress(PixelSurface{}, 0, 0);  // an empty surface has nothing to paint
+}
+
+TEST(RoundPixel, HalvesToEvenAndSaturates) {
+  EXPECT_EQ(RoundPixel(2.5), 2);
+  EXPECT_EQ(RoundPixel(3.5), 4);
+  EXPECT_EQ(RoundPixel(-2.5), -2);
+  EXPECT_EQ(RoundPixel(-0.6), -1);
+  EXPECT_EQ(RoundPixel(1e20), INT32_MAX);
+  EXPECT_EQ(RoundPixel(-1e20), INT32_MIN);
+  EXPECT_EQ(RoundPixel(std::nan("")), 0);
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+// Fly-through navigation: the tick, the key handler and the picture's mouse handlers of
+// frm3D, with the routines they are made of.
+
+#include "viewer/navigation.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "geometry/vectors.h"
+#include "viewer/frm3D.h"
+
+int32_t RoundPixel(double pixels) {
+  const double r = std::nearbyint(pixels);
+  if (!(r == r)) return 0;
+  if (r <= double(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+  if (r >= double(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+  return int32_t(r);
+}
+
+bool KeyHeld(Toolkit& toolkit, int32_t virtual_key) {
+  return std::abs(int32_t(toolkit.GetKeyState(virtual_key))) > 1;
+}
+
+namespace {
+
+// The movement keys in the order the tick tests them: each moves Position by the key step
+// along one basis vector as the turns of this tick left it.
+enum class BasisVector { Forward, Right, Up };
+struct MoveKey {
+  int32_t VirtualKey;
+  BasisVector Along;
+  double Sign;
+};
+constexpr MoveKey kMoveKeys[] = {
+    {kVkUp, BasisVector::Forward, +1},  {kVkDown, BasisVector::Forward, -1},
+    {kVkLeft, BasisVector::Right, -1},  {kVkRight, BasisVector::Right, +1},
+    {kVkControl, BasisVector::Up, -1},  {kVkShift, BasisVector::Up, +1},
+};
+
+const Vector3& Basis(const ViewCamera& Camera, BasisVector along) {
+  switch (along) {
+    case BasisVector::Forward: return Camera.Forward;
+    case BasisVector::Right: return Camera.Right;
+    case BasisVector::Up: return Camera.Up;
+  }
+  return Camera.Forward;
+}
+
+}  // namespace
+
+void FlyCamera(Toolkit& toolkit, FlyState& fly, ViewCamera& Camera) {
+  // Measure the screen once and centre the cursor.
+  if (!fly.Started) {
+    fly.Started = true;
+    fly.ScreenW = RoundPixel(toolkit.ScreenWidthPixels());
+    fly.ScreenH = RoundPixel(toolkit.ScreenHeightPixels());
+    fly.CenterX = fly.ScreenW / 2;
+    fly.CenterY = fly.ScreenH / 2;
+    toolkit.SetCursorPos(fly.CenterX, fly.CenterY);
+  }
+
+  // Read the travel since the last tick and capture the cursor at the centre again.
+  fly.Cursor = toolkit.GetCursorPos();
+  toolkit.SetCursorPos(fly.CenterX, fly.CenterY);
+
+  // Pitch: turn Forward, then Up, about Right by 1/1000 radian per pixel of travel up.
+  const double p = double(int64_t(fly.CenterY) - fly.Cursor.y) / kTurnDivisor;
+  VecRotate(Camera.Forward, Camera.Right, p);
+  VecRotate(Camera.Up, Camera.Right, p);
+
+  // Yaw: turn Forward, Up and Right about the world's vertical by the travel left.
+  const double q = double(int64_t(fly.CenterX) - fly.Cursor.x) / kTurnDivisor;
+  VecRotate(Camera.Forward, AxisVector(3), q);
+  VecRotate(Camera.Up, AxisVector(3), q);
+  VecRotate(Camera.Right, AxisVector(3), q);
+
+  // Move by the held keys along the turned, not yet re-orthonormalised, basis.
+  for (const MoveKey& key : kMoveKeys) {
+    if (!KeyHeld(toolkit, key.VirtualKey)) continue;
+    const Vector3& along = Basis(Camera, key.Along);
+    const double step = key.Sign * kKeyStep;
+    Camera.Position.x += step * along.x;
+    Camera.Position.y += step * along.y;
+    Camera.Position.z += step * along.z;
+  }
+
+  CameraUpdate(Camera);
+}
+
+void ToggleFlight(Toolkit& toolkit, PointerScope scope) {
+  toolkit.SetTimerEnabled(!toolkit.TimerEnabled());
+  const int32_t pointer = toolkit.TimerEnabled() ? kCustomPointer : kDefaultPointer;
+  switch (scope) {
+    case PointerScope::Picture:
+      toolkit.SetPicturePointer(ControlId::Pic, pointer);
+      break;
+    case PointerScope::Screen:
+      toolkit.SetScreenPointer(pointer);
+      break;
+  }
+  // Halved before rounding, unlike the tick's integer halving.
+  toolkit.SetCursorPos(RoundPixel(toolkit.ScreenWidthPixels() / 2),
+                       RoundPixel(toolkit.ScreenHeightPixels() / 2));
+}
+
+void PressPicture(DragState& drag, const PixelSurface& surface, const ViewCamera& Camera,
+                  float X, float Y) {
+  const int32_t x = RoundPixel(X);
+  const int32_t y = RoundPixel(Y);
+  drag.DownX = drag.LastX = x;
+  drag.DownY = drag.LastY = y;
+  drag.PressRay = PixelRay(surface, x, y, Camera);
+}
+
+DragAction DragPicture(DragState& drag, ViewCamera& Camera, int32_t Button, float X, float Y) {
+  const int32_t dx = RoundPixel(double(X) - drag.LastX);
+  const int32_t dy = RoundPixel(double(Y) - drag.LastY);
+  DragAction action = DragAction::None;
+  if (Button == kLeftButton) {
+    // Down tilts Forward towards Up; right turns counter-clockwise seen from +z.
+    CameraRotate(Camera, dy / kTurnDivisor, Camera.Right);
+    CameraRotate(Camera, dx / kTurnDivisor, AxisVector(3));
+    action = DragAction::Turned;
+  } else if (Button == kRightButton) {
+    // Circling about the press point moves along the ray through it, by the sense of the
+    // circling: the cross product of the offset from the press point and the step.
+    const double a =
+        -((double(Y) - drag.DownY) * dx - (double(X) - drag.DownX) * dy) / kRightDragDivisor;
+    CameraMove(Camera, a, drag.PressRay);
+    action = DragAction::Moved;
+  }
+  drag.LastX = RoundPixel(X);
+  drag.LastY = RoundPixel(Y);
+  return action;
+}
+
+void MarkPress(const PixelSurface& surface, int32_t x, int32_t y) {
+  for (int64_t row = int64_t(y) - 1; row <= int64_t(y) + 1; ++row) {
+    if (row < 0 || row >= surface.h) continue;
+    for (int64_t column = int64_t(x) - 1; column <= int64_t(x) + 1; ++column) {
+      if (column < 0 || column >= surface.w) continue;
+      surface.Data(int32_t(column), int32_t(row)) = kPressMarker;
+    }
+  }
+}
+
+// The handlers of frm3D.
+
+void frm3D::Timer1_Timer() {
+  FlyCamera(toolkit_, program_.Fly, program_.Camera);
+  RenderView();
+  Refr();
+}
+
+void frm3D::Form_KeyDown(int32_t key_code) {
+  if (key_code != kVkEscape) return;
+  ToggleFlight(toolkit_, variant_.Pointer);
+}
+
+void frm3D::Pic_MouseDown(int32_t button, float x, float y) {
+  if (!variant_.MouseHandlers) return;
+  PressPicture(Drag_, Surface(), program_.Camera, x, y);
+}
+
+void frm3D::Pic_MouseMove(int32_t buttons, float x, float y) {
+  if (!variant_.MouseHandlers) return;
+  switch (DragPicture(Drag_, program_.Camera, buttons, x, y)) {
+    case DragAction::None:
+      return;
+    case DragAction::Turned:
+      RenderView();
+      Refr();
+      return;
+    case DragAction::Moved:
+      RenderView();
+      MarkPress(Surface(), Drag_.DownX, Drag_.DownY);
+      Refr();
+      return;
+  }
+}
+
+void frm3D::Pic_MouseUp(int32_t button, float x, float y) {
+  if (!variant_.MouseHandlers) return;
+  RenderView();
+  Refr();
+}
