@@ -19,21 +19,39 @@ def real_time(b):
     return b["real_time"]
 
 
+PROGRAMS = ["stereoview"] + [f"flyview-{c}" for c in "abcdef"]
+CAMERAS = ["start", "far", "inside", "along"]
+
+
+def render_order(name):
+    """render/<program>/<camera> in the order of the programs and cameras."""
+    parts = name.split("/")
+    program = PROGRAMS.index(parts[1]) if parts[1] in PROGRAMS else len(PROGRAMS)
+    camera = CAMERAS.index(parts[2]) if len(parts) > 2 and parts[2] in CAMERAS else len(CAMERAS)
+    return (program, camera, name)
+
+
 def main():
     context, m = medians(sys.argv[1])
     print(f"machine: {context.get('num_cpus', '?')} cpus, {context.get('host_name', '')}")
+    zerofill = m.get("floor/zerofill")
+    renders = [n for n in m if n.startswith("render/") and "floor/" + n[len("render/"):] in m]
+    if renders:
+        unit = m[renders[0]].get("time_unit", "")
+        print(f"{'render':32s} {'median':>9s} {'floor':>9s} {'ratio':>7s} {'/zerofill':>10s}  ({unit})")
+        for name in sorted(renders, key=render_order):
+            floor = m["floor/" + name[len("render/"):]]
+            zf = f"{real_time(m[name]) / real_time(zerofill):10.2f}" if zerofill else ""
+            print(f"{name:32s} {real_time(m[name]):9.4f} {real_time(floor):9.4f} "
+                  f"{real_time(m[name]) / real_time(floor):7.3f} {zf}")
     rows = []
     for name, b in sorted(m.items()):
-        if name.startswith("render/"):
-            floor = "floor/" + name[len("render/"):]
-            if floor in m:
-                rows.append((name, real_time(b) / real_time(m[floor]), floor))
-        elif name.startswith("rebuild/"):
+        if name.startswith("rebuild/"):
             floor = "stepfloor/" + name[len("rebuild/"):]
             if floor in m:
                 rows.append((name, real_time(b) / real_time(m[floor]), floor))
     if rows:
-        print(f"{'benchmark':40s} {'ratio':>8s}  to")
+        print(f"\n{'benchmark':40s} {'ratio':>8s}  to")
         for name, r, floor in rows:
             print(f"{name:40s} {r:8.3f}  {floor}")
     ticks = [n for n in m if n.startswith("tick/") and n != "tick/empty"]

@@ -1,0 +1,227 @@
+// One frame of each program's start-up scene at 1920x1080 from four cameras, beside its
+// floor: the work that no renderer of that variant can avoid for the same frame.
+//
+//   render/<program>/<camera>  one RenderPoints (stereoview: one RenderStereo)
+//   floor/<program>/<camera>   zero-fill of the surface (and of the depth buffer where the
+//                              variant has one), one ProjectPoint per point, and one plain
+//                              write per pixel the variant must write: per point that lands
+//                              (single pixel), per pixel of each drawn disc's clipped
+//                              bounding square as a read-modify-write (discs)
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "geometry/camera.h"
+#include "raster/array_view.h"
+#include "raster/bitmap_display.h"
+#include "raster/pixel_surface.h"
+#include "raster/renderer.h"
+#include "raster/stereo.h"
+#include "viewer/program_variant.h"
+#include "viewer/startup_state.h"
+
+namespace {
+
+constexpr int32_t kWidth = 1920;
+constexpr int32_t kHeight = 1080;
+constexpr double kPixelsPerUnit = 3779.527587890625;
+
+struct BenchCamera {
+  const char* Name;
+  bool Start;  // the program's start camera; the fields below are unused then
+  Vector3 Position, Forward, Up;
+};
+
+constexpr BenchCamera kCameras[] = {
+    {"start", true, {}, {}, {}},
+    {"far", false, {-1.5, 0, 0.3}, {1, 0, -0.2}, {0, 0, 1}},       // the whole cloud small
+    {"inside", false, {0.02, -0.05, 0.01}, {0, 1, 0}, {0, 0, 1}},  // large discs near the eye
+    {"along", false, {0, -0.3, 0}, {0, 1, 0}, {0, 0, 1}},          // along the charges' axis
+};
+
+ViewCamera CameraFor(const ProgramVariant& variant, const BenchCamera& c) {
+  ViewCamera cam = StartupCamera(variant, kPixelsPerUnit);
+  if (!c.Start) {
+    cam.Position = c.Position;
+    cam.Forward = c.Forward;
+    cam.Up = c.Up;
+    CameraUpdate(cam);
+  }
+  return cam;
+}
+
+// The start-up scene of each program, built once.
+const PointArray& SceneOf(const ProgramVariant& variant) {
+  static std::map<std::string_view, PointArray> scenes;
+  auto it = scenes.find(variant.Name);
+  if (it == scenes.end()) {
+    PointArray points;
+    ChargeArray charges;
+    BuildStartupScene(variant, points, charges);
+    it = scenes.emplace(variant.Name, std::move(points)).first;
+  }
+  return it->second;
+}
+
+// A 1920x1080 surface over memory of the benchmark's own, shared by every run.
+struct BenchSurface {
+  std::vector<RGBQUAD> memory = std::vector<RGBQUAD>(size_t(kWidth) * kHeight);
+  PixelSurface surface;
+  BenchSurface() {
+    surface.w = kWidth;
+    surface.h = kHeight;
+    ConstructAry(AryPtr(surface.Data), memory.data(), 4, kWidth, kHeight);
+  }
+};
+
+BenchSurface& Surface() {
+  static BenchSurface s;
+  return s;
+}
+
+void ZeroFill(RGBQUAD* pixels) {
+  std::memset(static_cast<void*>(pixels), 0, size_t(kWidth) * kHeight * 4);
+}
+
+// One disc pass of the floor: project, bound each disc that is drawn, and touch every
+// pixel of its clipped bounding square once.
+void DiscFloorPass(RGBQUAD* pixels, const PointArray& points, const ViewCamera& cam) {
+  uint32_t* memory = reinterpret_cast<uint32_t*>(pixels);
+  const int32_t cw = kWidth / 2, ch = kHeight / 2;
+  for (const TracePoint& point : points) {
+    ProjectedPoint pp;
+    if (!ProjectPoint(cam, point.Position, pp)) continue;
+    const double cx = cw + pp.ScreenX;
+    const double cy = ch - pp.ScreenY;
+    const double r = 10 / pp.Depth;
+    double a = 3.14 * r * r;
+    if (a > 1) a = 1;
+    if (a < 0.001) continue;
+    const double y0 = std::max(0.0, std::floor(cy + 0.5 - r));
+    const double y1 = std::min(std::ceil(cy - 0.5 + r), double(kHeight - 1));
+    const double x0 = std::max(std::floor(cx + 0.5 - r), 0.0);
+    const double x1 = std::min(std::ceil(cx - 0.5 + r), double(kWidth - 1));
+    if (!(y0 <= y1) || !(x0 <= x1)) continue;
+    uint32_t value;
+    std::memcpy(&value, &point.Colour, 4);
+    for (int32_t y = int32_t(y0); y <= int32_t(y1); ++y) {
+      uint32_t* row = memory + size_t(y) * kWidth;
+      for (int32_t x = int32_t(x0); x <= int32_t(x1); ++x) row[x] += value;
+    }
+  }
+}
+
+// The single-pixel floor: project, round, and write each point that lands once.
+void PixelFloorPass(RGBQUAD* pixels, const PointArray& points, const ViewCamera& cam) {
+  const int32_t cw = kWidth / 2, ch = kHeight / 2;
+  for (const TracePoint& point : points) {
+    ProjectedPoint3 pp;
+    if (!ProjectPoint(cam, point.Position, pp)) continue;
+    const double fx = std::nearbyint(cw + pp.ScreenX);
+    const double fy = std::nearbyint(ch - pp.ScreenY);
+    if (!(fx >= 0 && fy >= 0 && fx < kWidth && fy < kHeight)) continue;
+    pixels[size_t(fy) * kWidth + size_t(fx)] = point.Colour;
+  }
+}
+
+void BM_Render(benchmark::State& st, const ProgramVariant* variant, const BenchCamera* c) {
+  const PointArray& points = SceneOf(*variant);
+  ViewCamera cam = CameraFor(*variant, *c);
+  BenchSurface& s = Surface();
+  RenderState state;
+  const double eye = StartupSettingsFor(*variant).EyeDistance;
+  PlainSurfaceLender lender(s.surface);
+  PixelSurface current;
+  for (auto _ : st) {
+    switch (variant->Renderer) {
+      case RendererKind::DiscStereo:
+        RenderStereo(false, cam, eye, lender, current, points, state);
+        break;
+      case RendererKind::DiscCopyOpaque:
+      case RendererKind::DiscBlendAll:
+      case RendererKind::PixelDepth:
+      case RendererKind::Pixel:
+        RenderPoints(variant->Renderer, s.surface.Data, points, cam, state, true);
+        break;
+    }
+    benchmark::ClobberMemory();
+  }
+  st.counters["points"] = double(points.size());
+}
+
+void BM_Floor(benchmark::State& st, const ProgramVariant* variant, const BenchCamera* c) {
+  const PointArray& points = SceneOf(*variant);
+  const ViewCamera cam = CameraFor(*variant, *c);
+  RGBQUAD* pixels = Surface().memory.data();
+  std::vector<float> depth(size_t(kWidth) * kHeight);
+  const double eye = StartupSettingsFor(*variant).EyeDistance;
+  // The two eyes of the stereo frame.
+  ViewCamera right = cam, left = cam;
+  VecAddScaled(right.Position, right.Right, eye);
+  CameraUpdate(right);
+  VecAddScaled(left.Position, left.Right, -eye);
+  CameraUpdate(left);
+  for (auto _ : st) {
+    ZeroFill(pixels);
+    switch (variant->Renderer) {
+      case RendererKind::DiscStereo:
+        DiscFloorPass(pixels, points, right);
+        DiscFloorPass(pixels, points, left);
+        break;
+      case RendererKind::DiscCopyOpaque:
+      case RendererKind::DiscBlendAll:
+        DiscFloorPass(pixels, points, cam);
+        break;
+      case RendererKind::PixelDepth:
+        std::fill(depth.begin(), depth.end(), 0.0f);
+        benchmark::DoNotOptimize(depth.data());
+        PixelFloorPass(pixels, points, cam);
+        break;
+      case RendererKind::Pixel:
+        PixelFloorPass(pixels, points, cam);
+        break;
+    }
+    benchmark::ClobberMemory();
+  }
+  st.counters["points"] = double(points.size());
+}
+
+// The zero-fill and the copy of a 1920x1080x4 byte buffer.
+void BM_ZeroFill(benchmark::State& st) {
+  RGBQUAD* pixels = Surface().memory.data();
+  for (auto _ : st) {
+    ZeroFill(pixels);
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_Copy(benchmark::State& st) {
+  std::vector<RGBQUAD> from(size_t(kWidth) * kHeight, RGBQUAD{1, 2, 3, 4});
+  RGBQUAD* pixels = Surface().memory.data();
+  for (auto _ : st) {
+    std::memcpy(static_cast<void*>(pixels), from.data(), from.size() * 4);
+    benchmark::ClobberMemory();
+  }
+}
+
+const bool kRegistered = [] {
+  benchmark::RegisterBenchmark("floor/zerofill", BM_ZeroFill)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("floor/copy", BM_Copy)->Unit(benchmark::kMillisecond);
+  for (const ProgramVariant* variant : kAllPrograms)
+    for (const BenchCamera& c : kCameras) {
+      const std::string suffix = std::string(variant->Name) + "/" + c.Name;
+      benchmark::RegisterBenchmark(("render/" + suffix).c_str(), BM_Render, variant, &c)
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("floor/" + suffix).c_str(), BM_Floor, variant, &c)
+          ->Unit(benchmark::kMillisecond);
+    }
+  return true;
+}();
+
+}  // namespace
