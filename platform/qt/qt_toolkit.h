@@ -8,8 +8,8 @@
 //   - a scroll bar notifies once per position it reaches (Scroll while the thumb is held,
 //     Change otherwise, programmatic changes included, nothing for an unchanged position);
 //   - no tick runs while a handler runs or a modal dialog or message box is open;
-//   - key state comes from the application's own key events; when the focus window changes
-//     or the application goes inactive every key counts as released;
+//   - key state comes from the window's own key events; when the window loses the focus or
+//     the application goes inactive every key counts as released;
 //   - every handler runs through the EventDispatcher: an error no handler catches is shown
 //     in a message box and the program ends with a non-zero status. No exception leaves
 //     a Qt event handler.
@@ -34,8 +34,8 @@ class QtToolkit final : public Toolkit {
   QtToolkit(const QtToolkit&) = delete;
   QtToolkit& operator=(const QtToolkit&) = delete;
 
-  // Runs the event loop until the program ends, calls Terminate once and returns the exit
-  // status. Returns at once when the program has already ended.
+  // Runs the event loop until the program ends and returns the exit status. Returns at
+  // once when the program has already ended. Terminate has run by the time it returns.
   int Exec();
 
   // Toolkit.
@@ -79,11 +79,13 @@ class QtToolkit final : public Toolkit {
 
   // For tests and the program's start: the window, a control's widget, the timer.
   QMainWindow* Window();
+  QWidget* ClientArea();  // the window's client area, parent of the top-level controls
   QWidget* ControlWidget(ControlId id);
   QTimer* Timer();
   // True once the program has ended (End, ExitProgram, an uncaught error).
   bool Ended() const;
-  int32_t ExitStatus() const;
+  int32_t ExitStatus() const;  // -1 while running
+  int32_t Beeps() const;
   // Twips of the window definition to pixels at the screen's logical resolution.
   int32_t TwipsToPixels(int32_t twips) const;
 

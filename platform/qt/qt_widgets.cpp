@@ -1,0 +1,101 @@
+#include "platform/qt/qt_widgets.h"
+
+#include <QCloseEvent>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegion>
+
+PictureWidget::PictureWidget(QWidget* parent, HDC dc, QColor background)
+    : QWidget(parent), dc_(dc), background_(background) {
+  setAttribute(Qt::WA_OpaquePaintEvent);  // every pixel is painted below
+  setFocusPolicy(Qt::NoFocus);
+}
+
+void PictureWidget::SetMouseHandlers(Mouse handlers) {
+  mouse_ = std::move(handlers);
+  setMouseTracking(true);  // moves are reported with no button held too
+}
+
+void PictureWidget::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  BitmapPixels image = BitmapMemory(CurrentBitmap(dc_));
+  QRegion rest(rect());
+  if (image.bits != nullptr) {
+    // Wraps the bitmap's memory: no copy of the pixels is made here.
+    const QImage wrapped(static_cast<const uchar*>(image.bits), image.w, image.h,
+                         qsizetype(image.w) * 4, QImage::Format_RGB32);
+    painter.drawImage(0, 0, wrapped);
+    rest -= QRegion(0, 0, image.w, image.h);
+  }
+  for (const QRect& r : rest) painter.fillRect(r, background_);
+}
+
+void PictureWidget::mousePressEvent(QMouseEvent* event) {
+  if (!mouse_.Down) return;
+  QPointF p = event->position();
+  mouse_.Down(ButtonBits(event->button()), float(p.x()), float(p.y()));
+}
+
+void PictureWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+  mousePressEvent(event);  // the second press of a double click is a press like any other
+}
+
+void PictureWidget::mouseMoveEvent(QMouseEvent* event) {
+  if (!mouse_.Move) return;
+  QPointF p = event->position();
+  mouse_.Move(ButtonBits(event->buttons()), float(p.x()), float(p.y()));
+}
+
+void PictureWidget::mouseReleaseEvent(QMouseEvent* event) {
+  if (!mouse_.Up) return;
+  QPointF p = event->position();
+  mouse_.Up(ButtonBits(event->button()), float(p.x()), float(p.y()));
+}
+
+void ClientAreaWidget::resizeEvent(QResizeEvent*) {
+  if (Resized) Resized();
+}
+
+void FormWindow::closeEvent(QCloseEvent* event) {
+  event->ignore();  // the toolkit hides the window once the program has ended
+  if (CloseRequested) CloseRequested();
+}
+
+int32_t ButtonBits(Qt::MouseButtons buttons) {
+  int32_t bits = 0;
+  if (buttons & Qt::LeftButton) bits |= 1;
+  if (buttons & Qt::RightButton) bits |= 2;
+  if (buttons & Qt::MiddleButton) bits |= 4;
+  return bits;
+}
+
+int32_t VirtualKeyOf(int qt_key) {
+  if (qt_key >= Qt::Key_A && qt_key <= Qt::Key_Z) return 'A' + (qt_key - Qt::Key_A);
+  if (qt_key >= Qt::Key_0 && qt_key <= Qt::Key_9) return '0' + (qt_key - Qt::Key_0);
+  if (qt_key >= Qt::Key_F1 && qt_key <= Qt::Key_F24) return 112 + (qt_key - Qt::Key_F1);
+  switch (qt_key) {
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Tab: return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Shift: return 16;
+    case Qt::Key_Control: return 17;
+    case Qt::Key_Alt: return 18;
+    case Qt::Key_Pause: return 19;
+    case Qt::Key_CapsLock: return 20;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_PageDown: return 34;
+    case Qt::Key_End: return 35;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Delete: return 46;
+    default: return -1;
+  }
+}

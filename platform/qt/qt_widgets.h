@@ -1,0 +1,65 @@
+#pragma once
+// The widgets of the Qt backend. Each one only reports what happened to it through plain
+// callbacks; the toolkit decides what the viewer sees (platform/qt/qt_toolkit.cpp).
+
+#include <QMainWindow>
+#include <QWidget>
+#include <functional>
+
+#include "platform/core/bitmaps.h"
+
+class QMouseEvent;
+
+// A picture control: its persistent image is the bitmap selected into its device context,
+// painted straight from that bitmap's memory. Whatever the image does not cover shows the
+// picture's background colour.
+class PictureWidget final : public QWidget {
+ public:
+  struct Mouse {
+    std::function<void(int32_t button, float x, float y)> Down;
+    std::function<void(int32_t buttons, float x, float y)> Move;
+    std::function<void(int32_t button, float x, float y)> Up;
+  };
+
+  PictureWidget(QWidget* parent, HDC dc, QColor background);
+  // Mouse events are reported only once handlers are set (the fly windows' Pic).
+  void SetMouseHandlers(Mouse handlers);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  HDC dc_;
+  QColor background_;
+  Mouse mouse_;
+};
+
+// The window's client area: reports its size changes.
+class ClientAreaWidget final : public QWidget {
+ public:
+  explicit ClientAreaWidget(QWidget* parent) : QWidget(parent) {}
+  std::function<void()> Resized;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+};
+
+// The top-level window: the close box asks the toolkit to unload instead of closing.
+class FormWindow final : public QMainWindow {
+ public:
+  FormWindow() = default;
+  std::function<void()> CloseRequested;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+};
+
+// Mouse buttons as the viewers number them: 1 left, 2 right, 4 middle.
+int32_t ButtonBits(Qt::MouseButtons buttons);
+
+// The virtual-key code of a Qt key, or -1 for a key the viewers cannot name.
+int32_t VirtualKeyOf(int qt_key);

@@ -1,0 +1,84 @@
+#pragma once
+// What the Qt backend tests share: a WindowEvents that logs every event and lets a test hook
+// into any of them, and a wait for a condition that keeps Qt's event loop running.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/toolkit.h"
+
+// Every event the toolkit delivered, in order ("Control_Resize 0" names the ControlId).
+struct LoggingEvents final : WindowEvents {
+  std::vector<std::string> Log;
+  int32_t Ticks = 0;
+  int32_t Terminations = 0;
+  std::function<void()> OnLoad, OnResize, OnUnload, OnTick;
+  std::function<void(ControlId)> OnControlResize, OnChange, OnScroll, OnButton;
+  std::function<void(MenuId)> OnMenu;
+  std::function<void(int32_t)> OnKeyDown;
+
+  static std::string Id(ControlId id) { return std::to_string(int(id)); }
+
+  void Form_Load() override { Log.push_back("Form_Load"); if (OnLoad) OnLoad(); }
+  void Form_Resize() override { Log.push_back("Form_Resize"); if (OnResize) OnResize(); }
+  void Form_Unload() override { Log.push_back("Form_Unload"); if (OnUnload) OnUnload(); }
+  void Form_KeyDown(int32_t key) override {
+    Log.push_back("Form_KeyDown " + std::to_string(key));
+    if (OnKeyDown) OnKeyDown(key);
+  }
+  void Control_Resize(ControlId id) override {
+    Log.push_back("Control_Resize " + Id(id));
+    if (OnControlResize) OnControlResize(id);
+  }
+  void Pic_MouseDown(int32_t b, float x, float y) override { Mouse("Pic_MouseDown", b, x, y); }
+  void Pic_MouseMove(int32_t b, float x, float y) override { Mouse("Pic_MouseMove", b, x, y); }
+  void Pic_MouseUp(int32_t b, float x, float y) override { Mouse("Pic_MouseUp", b, x, y); }
+  void Scroll_Change(ControlId id) override {
+    Log.push_back("Scroll_Change " + Id(id));
+    if (OnChange) OnChange(id);
+  }
+  void Scroll_Scroll(ControlId id) override {
+    Log.push_back("Scroll_Scroll " + Id(id));
+    if (OnScroll) OnScroll(id);
+  }
+  void Button_Click(ControlId id) override {
+    Log.push_back("Button_Click " + Id(id));
+    if (OnButton) OnButton(id);
+  }
+  void Menu_Click(MenuId id) override {
+    Log.push_back("Menu_Click " + std::to_string(int(id)));
+    if (OnMenu) OnMenu(id);
+  }
+  void Timer1_Timer() override {
+    ++Ticks;
+    if (OnTick) OnTick();
+  }
+  void Terminate() override {
+    ++Terminations;
+    Log.push_back("Terminate");
+  }
+
+  void Mouse(const char* name, int32_t b, float x, float y) {
+    Log.push_back(std::string(name) + " " + std::to_string(b) + " " + std::to_string(int(x)) +
+                  " " + std::to_string(int(y)));
+  }
+  int32_t Count(const std::string& entry) const {
+    int32_t n = 0;
+    for (const std::string& e : Log) n += e == entry;
+    return n;
+  }
+};
+
+// Runs Qt's event loop until the condition holds or ten seconds have passed.
+inline bool WaitUntil(const std::function<bool()>& condition, int limit_ms = 10000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!condition()) {
+    if (clock.elapsed() > limit_ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
