@@ -1,0 +1,106 @@
+// The picture a viewer shows after start-up (and after a resize) is, byte for byte, the
+// program's start-up scene drawn through its own renderer into a fresh surface of the
+// picture's size.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "frm3D_rig.h"
+#include "raster/stereo.h"
+#include "viewer/startup_state.h"
+
+namespace {
+
+// Lends a surface that the test owns, as the display control lends its own.
+class TestLender final : public SurfaceLender {
+ public:
+  explicit TestLender(const PixelSurface& surface) : surface_(surface) {}
+  void GetDIB(PixelSurface& CurrentDIB) override { CurrentDIB = surface_; }
+  void RestoreDIB(PixelSurface& CurrentDIB) override { CurrentDIB = PixelSurface{}; }
+
+ private:
+  const PixelSurface& surface_;
+};
+
+// The start-up frame of the program at w x h, drawn without a window.
+std::vector<uint8_t> FreshFrame(const ProgramVariant& v, int32_t w, int32_t h) {
+  PointArray points;
+  ChargeArray charges;
+  BuildStartupScene(v, points, charges);
+  ViewCamera cam = StartupCamera(v, DefaultPixelsPerUnit());
+  const HDC dc = CreateDeviceContext();
+  PixelSurface surface;
+  DIBCreate32(w, h, surface, dc);
+  RenderState state;
+  switch (v.Window) {
+    case WindowKind::Stereo: {
+      TestLender lender(surface);
+      PixelSurface current;
+      RenderStereo(false, cam, StartupSettingsFor(v).EyeDistance, lender, current, points,
+                   state);
+      break;
+    }
+    case WindowKind::Panel:
+    case WindowKind::Plain:
+      RenderPoints(v.Renderer, surface.Data, points, cam, state, true);
+      break;
+  }
+  std::vector<uint8_t> bytes(size_t(w) * size_t(h) * 4);
+  std::memcpy(bytes.data(), surface.Data.Elements(), bytes.size());
+  DIBDelete(surface);
+  DeleteDeviceContext(dc);
+  return bytes;
+}
+
+// Pixels with any colour, and those with red and with blue.
+struct Coverage {
+  int32_t Lit = 0, Red = 0, Blue = 0;
+};
+Coverage CoverageOf(const std::vector<uint8_t>& bytes) {
+  Coverage c;
+  for (size_t i = 0; i < bytes.size(); i += 4) {
+    c.Lit += (bytes[i] | bytes[i + 1] | bytes[i + 2]) != 0;
+    c.Red += bytes[i + 2] != 0;
+    c.Blue += bytes[i] != 0;
+  }
+  return c;
+}
+
+class FirstFrame : public testing::TestWithParam<const ProgramVariant*> {};
+
+TEST_P(FirstFrame, EqualsAFreshRenderOfTheStartupScene) {
+  const ProgramVariant& v = *GetParam();
+  ViewerRig rig(v);
+  StartUp(rig.Toolkit);
+  const ScriptedControl& shown = rig.Shown();
+  ASSERT_EQ(shown.Refreshes, 1);
+  const std::vector<uint8_t> expected = FreshFrame(v, shown.ScreenW, shown.ScreenH);
+  ASSERT_EQ(shown.Screen.size(), expected.size());
+  EXPECT_TRUE(shown.Screen == expected);
+  // Field lines in red or white, the test curve in red; stereoview in red and cyan.
+  const Coverage c = CoverageOf(shown.Screen);
+  EXPECT_GT(c.Lit, 100);
+  EXPECT_GT(c.Red, 100);
+  if (v.Window == WindowKind::Stereo) {
+    EXPECT_GT(c.Blue, 100);
+  }
+  if (v.Scene == SceneKind::TestCurve) {
+    EXPECT_EQ(c.Blue, 0);
+  }
+}
+
+TEST_P(FirstFrame, AfterAResizeEqualsAFreshRenderAtTheNewSize) {
+  const ProgramVariant& v = *GetParam();
+  ViewerRig rig(v);
+  StartUp(rig.Toolkit);
+  ASSERT_TRUE(rig.Toolkit.ResizeClient(641, 483));  // odd sizes: the centre is w \ 2, h \ 2
+  const ScriptedControl& shown = rig.Shown();
+  EXPECT_EQ(shown.ScreenW, 641);
+  EXPECT_TRUE(shown.Screen == FreshFrame(v, shown.ScreenW, shown.ScreenH));
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPrograms, FirstFrame, testing::ValuesIn(kAllPrograms),
+                         ProgramName);
+
+}  // namespace
