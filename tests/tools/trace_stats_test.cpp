@@ -1,0 +1,251 @@
+#include "tools/fieldlines/trace_stats.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "scene/layouts.h"
+#include "scene/tracer.h"
+#include "viewer/startup_state.h"
+
+namespace {
+
+ChargeArray Charges(std::initializer_list<std::pair<Vector3, double>> list) {
+  ChargeArray charges;
+  for (const auto& [at, q] : list) {
+    FieldCharge c;
+    c.Position = at;
+    c.Charge = q;
+    c.Colour = kRed;
+    charges.push_back(c);
+  }
+  return charges;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// Arrangements whose endings are known.
+TEST(AnalyseLine, EndingsOfHandMadeArrangements) {
+  struct Case {
+    const char* name;
+    ChargeArray charges;
+    Vector3 seed;
+    double step;
+    LineEnd end;
+    int endCharge;
+    size_t minPoints, maxPoints;
+  };
+  const Case cases[] = {
+      // Straight from +1 to -1 along x: about 0.1 / 0.001 steps.
+      {"to the other charge", Charges({{{0, 0, 0}, 1}, {{0.1, 0, 0}, -1}}), {0.0011, 0, 0},
+       0.001, LineEnd::Charge, 1, 95, 100},
+      // The same with the negative charge first in the array.
+      {"to charge 0", Charges({{{0.1, 0, 0}, -1}, {{0, 0, 0}, 1}}), {0.0011, 0, 0}, 0.001,
+       LineEnd::Charge, 0, 95, 100},
+      // Midway between two equal charges the field is exactly zero.
+      {"zero field at the seed", Charges({{{-0.1, 0, 0}, 1}, {{0.1, 0, 0}, 1}}), {0, 0, 0},
+       0.001, LineEnd::ZeroField, -1, 0, 0},
+      // Away from a lone charge for ever.
+      {"step limit", Charges({{{0, 0, 0}, 1}}), {0.01, 0, 0}, 0.001, LineEnd::StepLimit, -1,
+       4001, 4001},
+  };
+  for (const Case& c : cases) {
+    const LineStats s = AnalyseLine(c.charges, 2, c.step, c.seed, false);
+    EXPECT_EQ(s.end, c.end) << c.name;
+    EXPECT_EQ(s.endCharge, c.endCharge) << c.name;
+    EXPECT_GE(s.points, c.minPoints) << c.name;
+    EXPECT_LE(s.points, c.maxPoints) << c.name;
+    EXPECT_TRUE(std::isnan(s.drift)) << c.name;
+    // Every step is one step long.
+    EXPECT_NEAR(s.length, double(s.points) * c.step, 1e-12 * double(s.points + 1)) << c.name;
+  }
+}
+
+TEST(AnalyseLine, ClosestApproachToTheNegativeCharge) {
+  const ChargeArray pair = Charges({{{0, 0, 0}, 1}, {{0.1, 0, 0}, -1}});
+  const LineStats s = AnalyseLine(pair, 2, 0.001, {0.0011, 0, 0}, false);
+  EXPECT_LT(s.closestNegative, 0.001);
+  EXPECT_GT(s.closestNegative, 0);
+  // No negative charge: nothing to approach.
+  const LineStats lone = AnalyseLine(Charges({{{0, 0, 0}, 1}}), 2, 0.001, {0.01, 0, 0}, false);
+  EXPECT_TRUE(std::isnan(lone.closestNegative));
+  // A negative total is followed turned round: the +1 is then the one lines run to.
+  const ChargeArray flipped = Charges({{{0, 0, 0}, -2}, {{0.1, 0, 0}, 1}});
+  const LineStats f = AnalyseLine(flipped, 2, 0.001, {0.0011, 0, 0}, false);
+  EXPECT_EQ(f.end, LineEnd::Charge);
+  EXPECT_EQ(f.endCharge, 1);
+  EXPECT_LT(f.closestNegative, 0.001);
+}
+
+// The rule itself on lines made by hand: what ended a line is read from the position its
+// last step was taken from.
+TEST(LineEndOf, JudgesFromThePositionBeforeTheLastPoint) {
+  const ChargeArray pair = Charges({{{0, 0, 0}, 1}, {{1, 0, 0}, -1}});
+  auto line_of = [](size_t n, Vector3 second_last) {
+    PointArray line(n);
+    for (size_t i = 0; i < n; ++i) line[i].Position = {0.5, 0.5, double(i)};
+    if (n >= 2) line[n - 2].Position = second_last;
+    return line;
+  };
+  int which = 0;
+  EXPECT_EQ(LineEndOf(pair, 0.01, {0.5, 0.5, 0}, line_of(3, {0.5, 0.5, 1}), which),
+            LineEnd::ZeroField);
+  EXPECT_EQ(which, -1);
+  EXPECT_EQ(LineEndOf(pair, 0.01, {0.5, 0.5, 0}, line_of(4001, {0.5, 0.5, 1}), which),
+            LineEnd::StepLimit);
+  EXPECT_EQ(LineEndOf(pair, 0.01, {0.5, 0.5, 0}, line_of(4001, {1.005, 0, 0}), which),
+            LineEnd::Charge);
+  EXPECT_EQ(which, 1);
+  // Exactly one step away counts as outside, as in the tracer.
+  EXPECT_EQ(LineEndOf(pair, 0.25, {0.5, 0.5, 0}, line_of(5, {1.25, 0, 0}), which),
+            LineEnd::ZeroField);
+  // A one-point line was stepped from the seed.
+  EXPECT_EQ(LineEndOf(pair, 0.01, {0.995, 0, 0}, line_of(1, {}), which), LineEnd::Charge);
+  EXPECT_EQ(which, 1);
+  EXPECT_EQ(LineEndOf(pair, 0.01, {0.5, 0, 0}, PointArray(), which), LineEnd::ZeroField);
+}
+
+TEST(DipoleInvariant, KnownPoints) {
+  const Vector3 plus{0, -0.1, 0}, minus{0, 0.1, 0};
+  struct Case {
+    Vector3 p;
+    double value;
+  };
+  const Case cases[] = {
+      {{0, 0, 0}, 2},         // between the charges: 1 - (-1)
+      {{0, -0.5, 0}, 0},      // on the axis behind the plus charge: -1 - (-1)
+      {{0, 0.7, 0}, 0},       // on the axis beyond the minus charge: 1 - 1
+      {{0.1, -0.1, 0}, 2 / std::sqrt(5.0)},  // beside plus: 0 - (-0.2 / sqrt 0.05)
+  };
+  for (const Case& c : cases) EXPECT_NEAR(DipoleInvariant(c.p, plus, minus), c.value, 1e-15);
+}
+
+// The tracer takes a step along the field at its start: the error it makes along a line
+// shrinks in proportion to the step.
+TEST(AnalyseScene, DriftShrinksWithTheStep) {
+  const SceneStats coarse = AnalyseScene(kFlyviewA, 0.01, 2);
+  const SceneStats fine = AnalyseScene(kFlyviewA, 0.001, 2);
+  ASSERT_TRUE(coarse.driftMeasured);
+  ASSERT_TRUE(fine.driftMeasured);
+  ASSERT_GT(fine.worstDrift, 0);
+  const double ratio = coarse.worstDrift / fine.worstDrift;
+  EXPECT_GT(ratio, 6) << coarse.worstDrift << " " << fine.worstDrift;
+  EXPECT_LT(ratio, 15) << coarse.worstDrift << " " << fine.worstDrift;
+  EXPECT_LT(fine.worstDrift, 0.02);
+  // Line by line too, wherever the coarse line has a drift worth the name.
+  for (size_t n = 0; n < coarse.lines.size(); ++n) {
+    if (coarse.lines[n].drift > 1e-3) {
+      EXPECT_LT(fine.lines[n].drift, coarse.lines[n].drift / 4) << n;
+    }
+  }
+}
+
+// Traced with another power, the lines are not those of the inverse-square law, and the
+// drift says so.
+TEST(AnalyseLine, WrongPowerShowsALargeDrift) {
+  ChargeArray charges;
+  PointArray scene;
+  BuildScene(kFlyviewC, 0.001, 2, scene, charges);
+  const Vector3 seed = FieldLineSeed(-1, 4, 0.001, ComputePi());
+  const LineStats right = AnalyseLine(charges, 2, 0.001, seed, true);
+  const LineStats wrong = AnalyseLine(charges, 3, 0.001, seed, true);
+  EXPECT_GT(wrong.drift, 10 * right.drift) << right.drift << " " << wrong.drift;
+  EXPECT_GT(wrong.drift, 0.1);
+}
+
+TEST(AnalyseScene, DriftOnlyForPowerTwo) {
+  const SceneStats s = AnalyseScene(kFlyviewA, 0.01, StartupSettingsFor(kFlyviewA).FallDownPower);
+  EXPECT_FALSE(s.driftMeasured);  // the slider holds 1.9999..., not 2
+  EXPECT_TRUE(std::isnan(s.worstDrift));
+  EXPECT_EQ(s.worstDriftLine, -1);
+  for (const LineStats& line : s.lines) EXPECT_TRUE(std::isnan(line.drift));
+  EXPECT_NE(FormatStatsText(s).find("drift not measured"), std::string::npos);
+  EXPECT_NE(FormatStatsJson(s).find("\"worst_drift\": null"), std::string::npos);
+}
+
+// In the field of one charge a line is straight and exact at any step.
+TEST(HalfStepDistance, StraightLineIsZero) {
+  const ChargeArray lone = Charges({{{0.1, -0.2, 0.3}, 1}});
+  const Vector3 seed{0.1 + 0.003, -0.2 + 0.004, 0.3};
+  const PointArray line = TraceLine(lone, 2, 0.001, seed);
+  ASSERT_EQ(line.size(), 4001u);
+  EXPECT_LT(HalfStepDistance(lone, 2, 0.001, seed, line), 1e-12);
+  // A curved line is not.
+  ChargeArray pair;
+  PointArray scene;
+  BuildScene(kFlyviewA, 0.01, 2, scene, pair);
+  const Vector3 s2 = FieldLineSeed(1, 3, 0.01, ComputePi());
+  const PointArray curved = TraceLine(pair, 2, 0.01, s2);
+  EXPECT_GT(HalfStepDistance(pair, 2, 0.01, s2, curved), 1e-4);
+}
+
+// The half-step line is walked on past the step limit until it is as long as the line.
+TEST(HalfStepDistance, ContinuesPastTheStepLimit) {
+  const ChargeArray lone = Charges({{{0, 0, 0}, 1}});
+  const Vector3 seed{0, 0.002, 0};
+  const PointArray line = TraceLine(lone, 2, 0.001, seed);
+  ASSERT_EQ(line.size(), 4001u);
+  // Compared with only its first 4001 half steps, the far half of the line would be up to
+  // 2 m away from it.
+  EXPECT_LT(HalfStepDistance(lone, 2, 0.001, seed, line), 1e-12);
+}
+
+// The lines analysed are exactly the scene's lines, in the scene's order.
+TEST(AnalyseScene, LinesAreTheScenesLines) {
+  for (const ProgramVariant* program : {&kStereoview, &kFlyviewA, &kFlyviewE}) {
+    const StartupSettings start = StartupSettingsFor(*program);
+    PointArray scene;
+    ChargeArray charges;
+    BuildStartupScene(*program, scene, charges);
+    const SceneStats s = AnalyseScene(*program, start.IntegStep, start.FallDownPower);
+    ASSERT_TRUE(s.hasLines);
+    ASSERT_EQ(s.lines.size(), 90u);
+    EXPECT_EQ(s.totalPoints + 2, scene.size()) << program->Name;
+
+    PointArray joined(scene.begin(), scene.begin() + 2);
+    for (const LineStats& line : s.lines) {
+      const PointArray own =
+          TraceLine(charges, start.FallDownPower, start.IntegStep, line.start, program->LineColour);
+      EXPECT_EQ(own.size(), line.points);
+      joined.insert(joined.end(), own.begin(), own.end());
+    }
+    ASSERT_EQ(joined.size(), scene.size());
+    for (size_t i = 0; i < scene.size(); ++i) {
+      ASSERT_EQ(joined[i].Position.x, scene[i].Position.x) << i;
+      ASSERT_EQ(joined[i].Position.y, scene[i].Position.y) << i;
+      ASSERT_EQ(joined[i].Position.z, scene[i].Position.z) << i;
+      ASSERT_TRUE(joined[i].Colour == scene[i].Colour) << i;
+    }
+    EXPECT_EQ(s.reachedNegative + s.reachedOther + s.zeroField + s.stepLimit, 90);
+    EXPECT_EQ(s.lines[31].ring, 1);
+    EXPECT_EQ(s.lines[31].seed, 1);
+  }
+}
+
+TEST(AnalyseScene, TestCurveHasNoLines) {
+  const SceneStats s = AnalyseScene(kFlyviewD, 0, 0);
+  EXPECT_FALSE(s.hasLines);
+  EXPECT_TRUE(s.lines.empty());
+  EXPECT_EQ(FormatStatsText(s), "flyview-d shows a test curve and traces no field lines.\n");
+}
+
+TEST(FormatStatsJson, OneObjectPerLineWithTheSummary) {
+  const SceneStats s = AnalyseScene(kFlyviewA, 0.01, 2);
+  const std::string json = FormatStatsJson(s);
+  EXPECT_EQ(Count(json, "{\"line\": "), 90u);
+  EXPECT_EQ(Count(json, "\"end\": \"charge\", \"end_charge\": 1"), size_t(s.reachedNegative));
+  EXPECT_NE(json.find("\"summary\": {\"lines\": 90, \"points\": " +
+                      std::to_string(s.totalPoints)),
+            std::string::npos);
+  EXPECT_NE(json.find("\"drift_measured\": true"), std::string::npos);
+  EXPECT_EQ(json.find("nan"), std::string::npos);
+  EXPECT_EQ(json.front(), '{');
+  EXPECT_EQ(json.substr(json.size() - 2), "}\n");
+}
+
+}  // namespace

@@ -1,0 +1,14 @@
+#pragma once
+// Carries out one parsed request: builds the scene, encodes the result and writes it.
+
+#include <string>
+
+#include "tools/fieldlines/options.h"
+
+// The bytes a request produces (what goes to the file or standard output). On failure
+// returns false with one line in error.
+bool ProduceOutput(const ToolRequest& request, std::string& bytes, std::string& error);
+
+// The whole tool: parse, produce, write. Returns the exit status: 0 done (help included),
+// 1 the output could not be made or written, 2 bad arguments (nothing written).
+int RunTool(const std::vector<std::string>& args);
