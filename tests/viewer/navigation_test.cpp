@@ -15,6 +15,7 @@
 #include "geometry/vectors.h"
 #include "platform/core/bitmaps.h"
 #include "platform/testing/scripted_toolkit.h"
+#include "raster/renderer.h"
 #include "viewer/frm3D.h"
 #include "viewer/window_definition.h"
 
@@ -83,6 +84,24 @@ void ReferenceTick(ViewCamera& c, int32_t up, int32_t left, const std::set<int32
   if (keys.count(kVkControl)) VecAddScaled(c.Position, c.Up, -0.01);
   if (keys.count(kVkShift)) VecAddScaled(c.Position, c.Up, 0.01);
   CameraUpdate(c);
+}
+
+// The picture the window's points make through cam, drawn into a fresh w x h surface by
+// the program's renderer, with the press marker on top when asked for.
+std::vector<uint8_t> FreshPicture(const ProgramVariant& variant, const PointArray& points,
+                                  const ViewCamera& cam, int32_t w, int32_t h,
+                                  const DragState* marker = nullptr) {
+  const HDC dc = CreateDeviceContext();
+  PixelSurface surface;
+  DIBCreate32(w, h, surface, dc);
+  RenderState state;
+  RenderPoints(variant.Renderer, surface.Data, points, cam, state, true);
+  if (marker) MarkPress(surface, marker->DownX, marker->DownY);
+  std::vector<uint8_t> bytes(size_t(w) * size_t(h) * 4);
+  std::memcpy(bytes.data(), surface.Data.Elements(), bytes.size());
+  DIBDelete(surface);
+  DeleteDeviceContext(dc);
+  return bytes;
 }
 
 // KeyHeld reads the sign bit only: the toggle bit alone is not a held key.
@@ -387,6 +406,26 @@ TEST_P(Drag, MouseUpRedrawsOverTheMarker) {
   ASSERT_TRUE(v.Toolkit.MouseUp(kRightButton, 5, 1));
   EXPECT_EQ(v.Refreshes(), refreshes + 1);
   EXPECT_EQ(surface.Data(0, 0), (RGBQUAD{0, 0, 0, 0}));  // the scene is drawn anew
+}
+
+TEST_P(Drag, TickAndRightDragShowTheSceneThroughTheMovedCamera) {
+  const ProgramVariant& variant = *GetParam();
+  Viewer v(variant);
+  const ScriptedControl& pic = v.Toolkit.Control(ControlId::Pic);
+  v.Toolkit.PressKey(kVkUp);
+  ASSERT_TRUE(v.Toolkit.Tick());
+  v.Toolkit.MoveCursor(940, 530);
+  ASSERT_TRUE(v.Toolkit.Tick());
+  v.Toolkit.ReleaseKey(kVkUp);
+  EXPECT_TRUE(pic.Screen == FreshPicture(variant, v.Window->Points(), v.Camera(), pic.ScreenW,
+                                         pic.ScreenH));
+  EXPECT_EQ(pic.ScreenW, v.Window->Surface().w);
+
+  ASSERT_TRUE(v.Toolkit.MouseDown(kRightButton, 300, 200));
+  ASSERT_TRUE(v.Toolkit.MouseMove(kRightButton, 330, 170));
+  ASSERT_TRUE(v.Toolkit.MouseMove(kRightButton, 360, 220));
+  EXPECT_TRUE(pic.Screen == FreshPicture(variant, v.Window->Points(), v.Camera(), pic.ScreenW,
+                                         pic.ScreenH, &v.Window->Drag()));
 }
 
 // The six single-view programs.
