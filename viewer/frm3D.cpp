@@ -41,7 +41,7 @@ frm3D::frm3D(Toolkit& toolkit, const ProgramVariant& variant)
   }
 }
 
-frm3D::~frm3D() { FreeSurfaces(); }
+frm3D::~frm3D() { ReleaseSurface(); }  // the display control releases its own
 
 const PixelSurface& frm3D::Surface() const { return display_ ? display_->Surface() : surface_; }
 
@@ -122,10 +122,10 @@ void frm3D::LoadPlain() {
 }
 
 void frm3D::CreateSurface() {
-  const HDC dc = toolkit_.PictureDC(ControlId::Pic);
+  pic_dc_ = toolkit_.PictureDC(ControlId::Pic);
   DIBCreate32(RoundPixels(toolkit_.ScaleWidth(ControlId::Pic)),
-              RoundPixels(toolkit_.ScaleHeight(ControlId::Pic)), surface_, dc);
-  DIBSelect(surface_, dc);
+              RoundPixels(toolkit_.ScaleHeight(ControlId::Pic)), surface_, pic_dc_);
+  DIBSelect(surface_, pic_dc_);
 }
 
 // Layout.
@@ -254,16 +254,27 @@ void frm3D::Form_Unload() {
   }
 }
 
-void frm3D::Terminate() { FreeSurfaces(); }
-
-void frm3D::FreeSurfaces() noexcept {
+void frm3D::Terminate() {
   try {
     if (display_) display_->UserControl_Terminate();
-    if (surface_.hObjectReplaced != 0)
-      DIBRestoreReplaced(surface_, toolkit_.PictureDC(ControlId::Pic));
+  } catch (...) {
+    // Ending: the control's destructor releases what is left.
+  }
+  ReleaseSurface();
+}
+
+void frm3D::ReleaseSurface() noexcept {
+  if (surface_.hObjectReplaced != 0) {
+    try {
+      DIBRestoreReplaced(surface_, pic_dc_);
+    } catch (...) {
+      surface_.hObjectReplaced = 0;  // the picture's dc is gone, and held it no longer
+    }
+  }
+  try {
     DIBDelete(surface_);
   } catch (...) {
-    // Ending: a surface that cannot be taken back is left to the bitmap layer.
+    // Ending: a bitmap the layer will not delete is left to it.
   }
 }
 

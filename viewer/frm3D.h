@@ -86,7 +86,9 @@ class frm3D final : public WindowEvents {
   void LoadPlain();
   void CreateSurface();  // at the picture's size, selected into its dc
   void Pic_Resize();     // window's own surface follows the picture's size
-  void FreeSurfaces() noexcept;  // the window's or the display control's, whatever is left
+  // Takes the window's own surface out of the picture and deletes it, if it is still
+  // there; through the bitmap layer only, so it also serves the destructor.
+  void ReleaseSurface() noexcept;
   void SliderChanged(ControlId id);
   void ResetView();
   void AskPerspective();
@@ -96,6 +98,7 @@ class frm3D final : public WindowEvents {
   ProgramState program_;
   std::string Tag_;
   PixelSurface surface_;                       // the window's own (panel and plain windows)
+  HDC pic_dc_ = 0;                             // Pic's device context, kept for the end
   std::optional<ctlBitmapDisplay> display_;    // stereoview's picture area
   PointArray Points_;
   ChargeArray Charges_;
@@ -106,8 +109,7 @@ class frm3D final : public WindowEvents {
 };
 
 // Makes the window for the program and attaches it to the toolkit as its event receiver.
-// The toolkit must outlive the window: the window frees its surface through it when it
-// goes. Sets the application's title to the program's name.
+// Sets the application's title to the program's name.
 std::unique_ptr<frm3D> MakeViewer(Toolkit& toolkit, const ProgramVariant& variant);
 
 // The program's start: shows the window, which runs its Load event first and its first

@@ -177,4 +177,32 @@ TEST(StartupFly, LoadMakesTheSurfaceAtThePicturesStoredSize) {
   }
 }
 
+// Positions and labels after start-up, as the sliders were set from the start values.
+TEST(StartupSliders, PositionsAndLabels) {
+  struct Case {
+    const ProgramVariant* Program;
+    ControlId Slider, Label;
+    int32_t Position;
+    const char* Caption;
+  };
+  const Case cases[] = {
+      {&kStereoview, ControlId::scrIntegStep, ControlId::lblInteg, 32767, "Integrate step: 0.1m"},
+      {&kStereoview, ControlId::scrFallDown, ControlId::lblPow, 16069, "Falldown power: 2"},
+      {&kStereoview, ControlId::scrPersp, ControlId::lblPersp, 4974, "Perspective: 0.125m"},
+      {&kStereoview, ControlId::scrEyes, ControlId::lblEyes, 23111, "Distance between eyes: 0.01"},
+      {&kFlyviewA, ControlId::scrIntegStep, ControlId::lblInteg, 10315, "Integrate step: 0.01m"},
+      {&kFlyviewB, ControlId::scrIntegStep, ControlId::lblInteg, 10315, "Integrate step: 0.01m"},
+      {&kFlyviewC, ControlId::scrIntegStep, ControlId::lblInteg, 3110, "Integrate step: 0.001m"},
+      {&kFlyviewC, ControlId::scrFallDown, ControlId::lblPow, 16069, "Falldown power: 2"},
+      {&kFlyviewC, ControlId::scrPersp, ControlId::lblPersp, 4974, "Perspective: 0.125m"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Program->Name) + " " + ControlName(c.Slider));
+    ViewerRig rig(*c.Program);
+    StartUp(rig.Toolkit);
+    EXPECT_EQ(rig.Toolkit.ScrollValue(c.Slider), c.Position);
+    EXPECT_EQ(rig.Toolkit.Caption(c.Label), c.Caption);
+  }
+}
+
 }  // namespace

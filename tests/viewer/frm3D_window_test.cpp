@@ -160,4 +160,23 @@ TEST(FormResize, FailedSurfaceEndsTheProgramWithTheReport) {
   }
 }
 
+// A window that goes without the program's end (its toolkit already gone, or still there)
+// leaves no bitmap behind.
+TEST(Frm3D, GoingWithoutTerminateLeavesNoBitmap) {
+  for (const ProgramVariant* v : {&kFlyviewA, &kFlyviewD, &kStereoview}) {
+    for (bool toolkit_first : {true, false}) {
+      SCOPED_TRACE(std::string(v->Name) + (toolkit_first ? " toolkit first" : " window first"));
+      const int32_t bitmaps = LiveBitmapCount();
+      auto toolkit = std::make_unique<ScriptedToolkit>(MakeWindowDefinition(*v));
+      std::unique_ptr<frm3D> viewer = MakeViewer(*toolkit, *v);
+      StartUp(*toolkit);
+      ASSERT_EQ(LiveBitmapCount(), bitmaps + 1);
+      if (toolkit_first) toolkit.reset();
+      viewer.reset();
+      toolkit.reset();
+      EXPECT_EQ(LiveBitmapCount(), bitmaps);
+    }
+  }
+}
+
 }  // namespace
