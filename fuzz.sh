@@ -25,10 +25,12 @@ summary=()
 for t in $TARGETS; do
   mkdir -p "$BUILD_DIR/corpus/$t"
   log="$BUILD_DIR/logs/$t.log"
+  corpus=()
+  if [ -d "fuzz/corpus/$t" ]; then corpus=("fuzz/corpus/$t"); fi
   echo "fuzz: $t for ${SECONDS_PER_TARGET}s"
   if "$BUILD_DIR/bin/$t" -max_total_time="$SECONDS_PER_TARGET" -print_final_stats=1 \
        -artifact_prefix="$BUILD_DIR/artifacts/$t-" \
-       "$BUILD_DIR/corpus/$t" "fuzz/corpus/$t" >"$log" 2>&1; then
+       "$BUILD_DIR/corpus/$t" "${corpus[@]}" >"$log" 2>&1; then
     runs=$(grep -Eo 'stat::number_of_executed_units: *[0-9]+' "$log" | grep -Eo '[0-9]+$' || echo "?")
     summary+=("$t: $runs executions, no failure")
   else

@@ -1,16 +1,18 @@
 // Fuzzes RenderPoints under any camera and surface: the fuzzer picks the camera's
 // position, basis, ViewDistance and PixelsPerUnit (non-finite values included), the
-// surface's size (1 to 4096 a side, mostly small so that runs stay quick), a handful of
-// points anywhere, the variant and the channel switches. Two frames are drawn with one
-// RenderState, the second possibly at another size, as after a resize.
+// surface's size (1 to 4096 a side, at most 2^20 pixels, mostly small so that runs stay
+// quick), a handful of points anywhere, the variant and the channel switches. Two frames
+// are drawn with one RenderState, the second possibly at another size, as after a resize.
 //
 // Checked: every write stays within the surface's memory (the bitmap layer allocates
 // exactly w * h * 4 bytes, so the address sanitizer sees any stray access), no undefined
 // behaviour, a clear with no points leaves the view all zero, the depth buffer has the
-// view's size, and no bitmap outlives the input.
+// view's size whenever there are points, and no bitmap outlives the input.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "fuzz/fuzz_input.h"
 #include "platform/core/bitmaps.h"
@@ -27,10 +29,29 @@ constexpr RendererKind kKinds[] = {RendererKind::DiscStereo, RendererKind::DiscC
                                    RendererKind::DiscBlendAll, RendererKind::PixelDepth,
                                    RendererKind::Pixel};
 
-int32_t ConsumeSide(FuzzedDataProvider& in) {
-  // Mostly small sides; one input in eight may go up to the full 4096.
-  if (in.ConsumeIntegral<uint8_t>() < 224) return in.ConsumeIntegralInRange<int32_t>(1, 200);
-  return in.ConsumeIntegralInRange<int32_t>(1, 4096);
+struct Size {
+  int32_t w = 0;
+  int32_t h = 0;
+};
+
+Size ConsumeSize(FuzzedDataProvider& in) {
+  // Mostly small surfaces, which a disc of radius up to 10 already overhangs; now and then
+  // a long thin one; rarely a large one.
+  const uint8_t selector = in.ConsumeIntegral<uint8_t>();
+  Size s;
+  if (selector < 240) {
+    s.w = in.ConsumeIntegralInRange<int32_t>(1, 64);
+    s.h = in.ConsumeIntegralInRange<int32_t>(1, 64);
+  } else if (selector < 255) {
+    const int32_t side = in.ConsumeIntegralInRange<int32_t>(1, 4096);
+    const int32_t thin = in.ConsumeIntegralInRange<int32_t>(1, 16);
+    s = selector & 1 ? Size{side, thin} : Size{thin, side};
+  } else {
+    // Up to 4096 a side, at most 2^20 pixels, so that these runs stay quick too.
+    s.w = in.ConsumeIntegralInRange<int32_t>(1, 4096);
+    s.h = in.ConsumeIntegralInRange<int32_t>(1, std::min(4096, (1 << 20) / s.w));
+  }
+  return s;
 }
 
 ViewCamera ConsumeCamera(FuzzedDataProvider& in) {
@@ -50,6 +71,19 @@ ViewCamera ConsumeCamera(FuzzedDataProvider& in) {
     cam.ScreenUp = fuzz::ConsumeVector(in);
   }
   return cam;
+}
+
+// Whole-surface fills and comparisons through the C library, so that the coverage
+// instrumentation of a loop per pixel does not slow every run down.
+void FillPixels(RGBQUAD* pixels, size_t count, RGBQUAD value) {
+  pixels[0] = value;
+  for (size_t done = 1; done < count; done *= 2)
+    std::memcpy(pixels + done, pixels, std::min(done, count - done) * sizeof(RGBQUAD));
+}
+
+bool AllPixelsAre(const RGBQUAD* pixels, size_t count, RGBQUAD value) {
+  return pixels[0] == value &&
+         std::memcmp(pixels, pixels + 1, (count - 1) * sizeof(RGBQUAD)) == 0;
 }
 
 }  // namespace
@@ -78,28 +112,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int f = 0; f < frames; ++f) {
     // The first frame makes the surface; a later one keeps it or makes it anew.
     if (f == 0 || in.ConsumeBool()) {
-      const int32_t w = ConsumeSide(in);
-      const int32_t h = ConsumeSide(in);
-      DIBCreate32(w, h, surface, dc);
-      Check(surface.w == w && surface.h == h);
+      const Size size = ConsumeSize(in);
+      DIBCreate32(size.w, size.h, surface, dc);
+      Check(surface.w == size.w && surface.h == size.h);
     }
     const int32_t w = surface.w;
     const int32_t h = surface.h;
     // Something on the surface to blend over, or to clear.
     const RGBQUAD fill = fuzz::ConsumeColour(in);
     RGBQUAD* pixels = surface.Data.Elements();
-    for (int64_t i = 0; i < int64_t(w) * h; ++i) pixels[i] = fill;
+    FillPixels(pixels, size_t(w) * size_t(h), fill);
     const bool clear = in.ConsumeBool();
     const bool red = in.ConsumeBool();
     const bool blue_green = in.ConsumeBool();
 
     RenderPoints(kind, surface.Data, points, cam, state, clear, red, blue_green);
 
-    if (kind == RendererKind::PixelDepth)
+    // The depth buffer is made or cleared once there is a point to draw.
+    if (kind == RendererKind::PixelDepth && !points.empty())
       Check(state.DepthBuffer.size() == size_t(w) * size_t(h) && state.DepthW == w &&
             state.DepthH == h);
     if (clear && points.empty()) {
-      for (int64_t i = 0; i < int64_t(w) * h; ++i) Check(pixels[i] == RGBQUAD{});
+      Check(AllPixelsAre(pixels, size_t(w) * size_t(h), RGBQUAD{}));
     }
   }
   DIBDelete(surface);

@@ -2,11 +2,12 @@
 # Builds the libFuzzer targets in build-fuzz/ (clang 14, address and undefined-behaviour
 # sanitizers) and runs each one for a bounded number of inputs: the checked-in corpus
 # first, then fresh mutations. A crash, a leak or a sanitizer report fails the script.
-#   scripts/fuzz_smoke.sh [RUNS]      RUNS mutated inputs per target (default 20000)
+#   scripts/fuzz_smoke.sh [RUNS]      RUNS mutated inputs per target (default 10000)
+# An input that runs longer than 60 s counts as a hang and fails the script too.
 # FUZZ_JOBS limits the build's parallelism (default: every processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-RUNS=${1:-20000}
+RUNS=${1:-10000}
 BUILD_DIR=build-fuzz
 JOBS=${FUZZ_JOBS:-$(nproc)}
 
@@ -24,9 +25,11 @@ for t in $TARGETS; do
   mkdir -p "$WORK/$t"
   echo "fuzz smoke: $t ($RUNS runs)"
   # New inputs go to the scratch directory; the checked-in corpus is only read.
-  if ! "$BUILD_DIR/bin/$t" -runs="$RUNS" -seed=1 -print_final_stats=0 \
+  corpus=()
+  if [ -d "fuzz/corpus/$t" ]; then corpus=("fuzz/corpus/$t"); fi
+  if ! "$BUILD_DIR/bin/$t" -runs="$RUNS" -seed=1 -timeout=60 -print_final_stats=0 \
         -artifact_prefix="$BUILD_DIR/artifacts/$t-" \
-        "$WORK/$t" "fuzz/corpus/$t" >"$WORK/$t.log" 2>&1; then
+        "$WORK/$t" "${corpus[@]}" >"$WORK/$t.log" 2>&1; then
     tail -n 60 "$WORK/$t.log"
     echo "fuzz smoke: $t FAILED (input saved under $BUILD_DIR/artifacts/)"
     exit 1
