@@ -4,17 +4,12 @@
 
 #include "viewer/frm3D.h"
 
-#include <cmath>
-
 #include "platform/core/message_box.h"
 #include "raster/stereo.h"
 #include "scene/layouts.h"
 #include "viewer/slider_mapping.h"
 
 namespace {
-
-// A toolkit measure in pixels as a whole pixel count, halves to even.
-int32_t RoundPixels(float pixels) { return int32_t(std::nearbyint(double(pixels))); }
 
 // Puts a slider at the position that stands for value; the slider's Change handler runs
 // before this returns when the position changes.
@@ -123,8 +118,8 @@ void frm3D::LoadPlain() {
 
 void frm3D::CreateSurface() {
   pic_dc_ = toolkit_.PictureDC(ControlId::Pic);
-  DIBCreate32(RoundPixels(toolkit_.ScaleWidth(ControlId::Pic)),
-              RoundPixels(toolkit_.ScaleHeight(ControlId::Pic)), surface_, pic_dc_);
+  DIBCreate32(RoundPixel(toolkit_.ScaleWidth(ControlId::Pic)),
+              RoundPixel(toolkit_.ScaleHeight(ControlId::Pic)), surface_, pic_dc_);
   DIBSelect(surface_, pic_dc_);
 }
 
