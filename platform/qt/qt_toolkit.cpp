@@ -288,6 +288,11 @@ void QtToolkit::State::Build() {
   Window->CloseRequested = [this] { OnCloseRequested(); };
   if (!Definition.TitleBar) Window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   Window->setWindowTitle(ToQString(Definition.Caption));
+  // The stored design is laid out for the classic 8-point dialog font: labels of the panel
+  // fit their group boxes only at that size.
+  QFont font = Window->font();
+  font.setPointSize(8);
+  Window->setFont(font);
 
   Client = new ClientAreaWidget(Window.get());
   Client->Resized = [this] { OnClientResized(); };

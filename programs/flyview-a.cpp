@@ -1,0 +1,3 @@
+#include "programs/run_viewer.h"
+
+int main() { return RunViewer(kFlyviewA); }

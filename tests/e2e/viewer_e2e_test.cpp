@@ -1,0 +1,333 @@
+// Each viewer program run for real on a private X server (Xvfb at 96 dpi with openbox),
+// driven with real X input through xdotool and checked on screenshots: the picture at rest
+// equals `fieldlines render` of the same program and size, the keys and the mouse fly the
+// camera, Esc frees the pointer, the View menu and its dialog act, a slider changes the
+// picture, and the program ends cleanly when its window is closed.
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/x_session.h"
+
+namespace {
+
+constexpr int kScreenW = 1280;
+constexpr int kScreenH = 800;
+constexpr Point kCentre{kScreenW / 2, kScreenH / 2};
+// Pixels at 96 dpi of the stored window design.
+constexpr int kPanelHeight = 49;         // picCustomBar of the panel windows, 735 twips
+constexpr int kStereoClientW = 630;      // 9450 twips
+constexpr int kStereoClientH = 352;      // 5280 twips
+constexpr int kStereoPanelHeight = 102;  // 1530 twips
+
+std::string g_bin_dir = E2E_BIN_DIR;
+std::string g_log_dir;
+XSession* g_session = nullptr;
+
+enum class Kind { Stereo, Panel, Plain };
+
+struct ProgramCase {
+  const char* Name;
+  Kind Window;
+};
+
+std::string PrintName(const testing::TestParamInfo<ProgramCase>& info) {
+  std::string name = info.param.Name;
+  for (char& c : name)
+    if (c == '-') c = '_';
+  return name;
+}
+
+void Xdotool(const std::string& arguments) { Run("xdotool " + arguments + " 2>/dev/null"); }
+
+QImage Grab(const WindowGeometry& r) {
+  return QGuiApplication::primaryScreen()
+      ->grabWindow(0, r.X, r.Y, r.Width, r.Height)
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+// Pixels whose blue, green or red differ between the screen and a raw picture of the tool
+// (w*h*4 bytes: blue, green, red, fourth byte, top row first).
+int64_t Mismatches(const QImage& shown, const std::vector<uint8_t>& raw) {
+  int w = shown.width(), h = shown.height();
+  if (raw.size() != size_t(w) * size_t(h) * 4) return -1;
+  int64_t bad = 0;
+  for (int y = 0; y < h; ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* p = &raw[(size_t(y) * size_t(w) + size_t(x)) * 4];
+      bad += qBlue(row[x]) != p[0] || qGreen(row[x]) != p[1] || qRed(row[x]) != p[2];
+    }
+  }
+  return bad;
+}
+
+int64_t ColouredPixels(const QImage& image) {
+  int64_t n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) n += (image.pixel(x, y) & 0xFFFFFF) != 0;
+  return n;
+}
+
+std::vector<uint8_t> ReferencePicture(const std::string& program, int w, int h) {
+  std::string path = g_log_dir + "/" + program + "-reference.raw";
+  std::string command = g_bin_dir + "/fieldlines render --program " + program + " --size " +
+                        std::to_string(w) + "x" + std::to_string(h) +
+                        " --format raw --out " + path;
+  if (std::system(command.c_str()) != 0) return {};
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// One run of a viewer program and what the test knows of its window.
+class ViewerRun {
+ public:
+  explicit ViewerRun(const ProgramCase& program) : program_(program) {
+    pid_ = Spawn({g_bin_dir + "/" + program.Name}, g_log_dir + "/" + program.Name + ".log");
+  }
+  ~ViewerRun() { Stop(pid_); }
+
+  pid_t Pid() const { return pid_; }
+
+  // Waits for the window at its final size and finds the picture area in it.
+  bool FindPicture() {
+    return WaitFor([&] { return TryFindPicture(); });
+  }
+
+  bool TryFindPicture() {
+    bool stereo = program_.Window == Kind::Stereo;
+    bool found = WaitFor([&] {
+      std::optional<unsigned long> id = FindWindow(pid_);
+      if (!id) return false;
+      std::optional<WindowGeometry> g = GeometryOf(*id);
+      if (!g) return false;
+      window_id_ = *id;
+      window_ = *g;
+      return stereo ? g->Width == kStereoClientW : g->Width == kScreenW;  // maximised
+    });
+    if (!found) return false;
+    if (stereo) {
+      picture_ = {window_.X, window_.Y, window_.Width, kStereoClientH - kStereoPanelHeight};
+      return true;
+    }
+    // The picture starts below the menu bar, whose rows are plain grey at the right edge.
+    QImage column = Grab({window_.X + window_.Width - 1, window_.Y, 1, window_.Height});
+    int top = 0;
+    while (top < column.height()) {
+      QRgb c = column.pixel(0, top);
+      bool grey = qRed(c) == qGreen(c) && qGreen(c) == qBlue(c) && qRed(c) >= 0x80;
+      if (!grey) break;
+      ++top;
+    }
+    if (top == 0) return false;  // the menu bar is not drawn yet
+    menu_height_ = top;
+    int bottom = window_.Height - (program_.Window == Kind::Panel ? kPanelHeight : 0);
+    picture_ = {window_.X, window_.Y + top, window_.Width, bottom - top};
+    return picture_.Height > 0;
+  }
+
+  const WindowGeometry& Window() const { return window_; }
+  const WindowGeometry& Picture() const { return picture_; }
+  unsigned long WindowId() const { return window_id_; }
+  int MenuHeight() const { return menu_height_; }
+  QImage Shown() const { return Grab(picture_); }
+
+  bool WaitForPicture(const std::vector<uint8_t>& raw, int64_t* last_mismatches) {
+    return WaitFor([&] {
+      *last_mismatches = Mismatches(Shown(), raw);
+      return *last_mismatches == 0;
+    }, std::chrono::seconds(60));
+  }
+  bool WaitForChangeFrom(const QImage& before,
+                         std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    return WaitFor([&] { return Shown() != before; }, limit);
+  }
+
+  // A point of the client area on the screen.
+  Point At(int x, int y) const { return {window_.X + x, window_.Y + y}; }
+
+  void SaveScreenshot(const std::string& path) const {
+    Grab(window_).save(QString::fromStdString(path));
+  }
+
+ private:
+  ProgramCase program_;
+  pid_t pid_ = 0;
+  unsigned long window_id_ = 0;
+  WindowGeometry window_;
+  WindowGeometry picture_;
+  int menu_height_ = 0;
+};
+
+void MoveMouse(Point p) {
+  Xdotool("mousemove " + std::to_string(p.X) + " " + std::to_string(p.Y));
+}
+
+// Repeats an action that real input can race with (a tick putting the pointer back at the
+// centre just after it moved, a key still on its way) until its effect shows.
+bool Retry(const std::function<bool()>& attempt) {
+  return WaitFor(attempt, std::chrono::seconds(60));
+}
+constexpr std::chrono::seconds kAttempt{2};
+
+// Opens the View menu and picks its n-th command with the keyboard.
+bool PickViewCommand(ViewerRun& run, int n) {
+  size_t windows = VisibleWindows(run.Pid()).size();
+  bool opened = Retry([&] {
+    MoveMouse(run.At(20, run.MenuHeight() / 2));
+    Xdotool("click 1");
+    return WaitFor([&] { return VisibleWindows(run.Pid()).size() > windows; }, kAttempt);
+  });
+  if (!opened) return false;
+  std::string keys;
+  for (int i = 0; i < n; ++i) keys += " Down";
+  Xdotool("key" + keys + " Return");
+  return true;
+}
+
+class ViewerEndToEnd : public testing::TestWithParam<ProgramCase> {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(g_session, nullptr);
+    ASSERT_TRUE(g_session->Ready()) << "no X session; see " << g_log_dir;
+  }
+};
+
+TEST_P(ViewerEndToEnd, RunsAsAPersonUsesIt) {
+  const ProgramCase& program = GetParam();
+  const bool stereo = program.Window == Kind::Stereo;
+  ViewerRun run(program);
+  ASSERT_TRUE(run.FindPicture()) << program.Name << ": no window appeared";
+  const WindowGeometry& pic = run.Picture();
+
+  // At rest after start-up the picture is the tool's picture of the start state.
+  std::vector<uint8_t> reference = ReferencePicture(program.Name, pic.Width, pic.Height);
+  ASSERT_EQ(reference.size(), size_t(pic.Width) * size_t(pic.Height) * 4);
+  int64_t mismatches = -1;
+  bool same = run.WaitForPicture(reference, &mismatches);
+  run.SaveScreenshot(g_log_dir + "/" + program.Name + "-rest.png");
+  ASSERT_TRUE(same) << mismatches << " pixels differ from fieldlines render at " << pic.Width
+                    << "x" << pic.Height << " (menu bar " << run.MenuHeight() << ")";
+  QImage rest = run.Shown();
+  EXPECT_GT(ColouredPixels(rest), 100) << "the picture is blank";
+  if (const char* dir = std::getenv("E2E_SCREENSHOTS"))
+    run.SaveScreenshot(std::string(dir) + "/" + program.Name + ".png");
+
+  // Holding arrow up flies forward.
+  Xdotool("windowactivate --sync " + std::to_string(run.WindowId()));
+  Xdotool("keydown Up");
+  EXPECT_TRUE(run.WaitForChangeFrom(rest)) << "arrow up did not move the camera";
+  Xdotool("keyup Up");
+
+  // Esc stops the flight: the pointer is free again.
+  Xdotool("key Escape");
+
+  if (!stereo) {
+    // Reset puts the camera back at the origin, so the start picture returns.
+    ASSERT_TRUE(PickViewCommand(run, 1)) << "the View menu did not open";
+    EXPECT_TRUE(run.WaitForPicture(reference, &mismatches))
+        << "after Reset " << mismatches << " pixels differ from the start picture";
+
+    // Perspective... asks for the distance; 0.5 m magnifies the picture.
+    ASSERT_TRUE(PickViewCommand(run, 2));
+    ASSERT_TRUE(WaitFor([&] { return !::Run("xdotool search --onlyvisible --name '^" +
+                                          std::string(program.Name) + "$'").empty(); }))
+        << "the Perspective dialog did not appear";
+    Xdotool("key ctrl+a");
+    Xdotool("type 0.5");
+    Xdotool("key Return");
+    EXPECT_TRUE(run.WaitForChangeFrom(rest)) << "the typed perspective changed nothing";
+
+    // A left drag on the picture turns the camera; the pointer stays where it was let go.
+    QImage before = run.Shown();
+    Point press = {pic.X + pic.Width / 2 + 100, pic.Y + pic.Height / 2 + 50};
+    EXPECT_TRUE(Retry([&] {
+      MoveMouse(press);
+      Xdotool("mousedown 1");
+      MoveMouse({press.X + 40, press.Y});
+      Xdotool("mouseup 1");
+      return run.WaitForChangeFrom(before, kAttempt);
+    })) << "the left drag did not turn the camera";
+    EXPECT_EQ(MouseLocation(), (Point{press.X + 40, press.Y})) << "the pointer was not free";
+  }
+
+  if (program.Window != Kind::Plain) {
+    // A middle click in a slider's track puts the thumb there: the picture follows.
+    QImage before = run.Shown();
+    Point slider = stereo ? run.At(4 + 20, kStereoClientH - kStereoPanelHeight + 47 + 21 + 7)
+                          : run.At(3 + 70, run.Window().Height - kPanelHeight + 22 + 7);
+    EXPECT_TRUE(Retry([&] {
+      MoveMouse(slider);
+      Xdotool("click 2");
+      return run.WaitForChangeFrom(before, kAttempt);
+    })) << (stereo ? "the eye-distance slider" : "the perspective slider") << " changed nothing";
+    EXPECT_EQ(MouseLocation(), slider) << "the pointer was not free";
+  }
+
+  // Esc again: the flight captures the pointer at the screen's centre, and the mouse turns.
+  MoveMouse(kCentre);
+  Xdotool("key Escape");
+  QImage before = run.Shown();
+  EXPECT_TRUE(Retry([&] {
+    Xdotool("mousemove_relative -- 30 0");
+    return run.WaitForChangeFrom(before, kAttempt);
+  })) << "moving the mouse did not turn the camera";
+  EXPECT_TRUE(WaitFor([] { return MouseLocation() == kCentre; }))
+      << "the flight did not take the pointer back";
+
+  // Closing: stereoview's Close button, the window manager's close for the others.
+  if (stereo) {
+    Xdotool("key Escape");
+    Point close = run.At(-1 + 390 + 39, kStereoClientH - kStereoPanelHeight + 62 + 13);
+    ASSERT_TRUE(WaitFor([&] {
+      MoveMouse(close);
+      return MouseLocation() == close;
+    }));
+    Xdotool("click 1");
+  } else {
+    Xdotool("windowactivate --sync " + std::to_string(run.WindowId()));
+    Xdotool("key alt+F4");
+  }
+  std::optional<int> status = WaitForExit(run.Pid(), std::chrono::seconds(30));
+  ASSERT_TRUE(status.has_value()) << program.Name << " did not end when closed";
+  EXPECT_EQ(*status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPrograms, ViewerEndToEnd,
+                         testing::Values(ProgramCase{"stereoview", Kind::Stereo},
+                                         ProgramCase{"flyview-a", Kind::Panel},
+                                         ProgramCase{"flyview-b", Kind::Panel},
+                                         ProgramCase{"flyview-c", Kind::Panel},
+                                         ProgramCase{"flyview-d", Kind::Plain},
+                                         ProgramCase{"flyview-e", Kind::Plain},
+                                         ProgramCase{"flyview-f", Kind::Plain}),
+                         PrintName);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+  char dir_template[] = "/tmp/fieldlines-e2e-XXXXXX";
+  g_log_dir = mkdtemp(dir_template);
+  std::printf("e2e logs and screenshots in %s\n", g_log_dir.c_str());
+  XSession session(kScreenW, kScreenH, g_log_dir);
+  g_session = &session;
+  qputenv("QT_QPA_PLATFORM", "xcb");
+  std::unique_ptr<QGuiApplication> app;
+  if (session.Ready()) app = std::make_unique<QGuiApplication>(argc, argv);
+  int result = RUN_ALL_TESTS();
+  app.reset();
+  g_session = nullptr;
+  return result;
+}

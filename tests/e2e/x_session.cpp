@@ -1,0 +1,153 @@
+#include "tests/e2e/x_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& log_path) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int log = open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (log >= 0) {
+      dup2(log, 1);
+      dup2(log, 2);
+      close(log);
+    }
+    int null = open("/dev/null", O_RDONLY);
+    if (null >= 0) dup2(null, 0);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+std::optional<int> WaitForExit(pid_t pid, std::chrono::milliseconds limit) {
+  int status = 0;
+  bool ended = WaitFor(
+      [&] {
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        return r == pid || r < 0;
+      },
+      limit);
+  if (!ended) return std::nullopt;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+void Stop(pid_t pid) {
+  if (pid <= 0) return;
+  if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+  kill(pid, SIGTERM);
+  if (WaitForExit(pid, std::chrono::seconds(5))) return;
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+std::string Run(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // polling interval
+  }
+  return true;
+}
+
+XSession::XSession(int width, int height, const std::string& log_dir) {
+  // Xvfb picks a free display and writes its number to the pipe once it accepts clients.
+  int fds[2];
+  if (pipe(fds) != 0) return;
+  std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  xvfb_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-dpi",
+                 "96", "-nolisten", "tcp", "-noreset"},
+                log_dir + "/xvfb.log");
+  close(fds[1]);
+  std::string number;
+  pollfd p{fds[0], POLLIN, 0};
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline && number.find('\n') == std::string::npos) {
+    if (poll(&p, 1, 200) > 0) {
+      char c;
+      if (read(fds[0], &c, 1) != 1) break;
+      number += c;
+    }
+  }
+  close(fds[0]);
+  if (number.find('\n') == std::string::npos) return;
+  number.pop_back();
+  display_ = ":" + number;
+  setenv("DISPLAY", display_.c_str(), 1);
+
+  wm_ = Spawn({"openbox", "--sm-disable"}, log_dir + "/openbox.log");
+  ready_ = WaitFor([] {
+    return Run("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") !=
+           std::string::npos;
+  });
+}
+
+XSession::~XSession() {
+  Stop(wm_);
+  Stop(xvfb_);
+}
+
+std::vector<unsigned long> VisibleWindows(pid_t pid) {
+  std::istringstream out(Run("xdotool search --onlyvisible --pid " + std::to_string(pid) +
+                             " 2>/dev/null"));
+  std::vector<unsigned long> windows;
+  unsigned long id;
+  while (out >> id) windows.push_back(id);
+  return windows;
+}
+
+std::optional<unsigned long> FindWindow(pid_t pid) {
+  std::vector<unsigned long> windows = VisibleWindows(pid);
+  if (windows.empty()) return std::nullopt;
+  return windows.front();
+}
+
+std::optional<WindowGeometry> GeometryOf(unsigned long window) {
+  std::istringstream out(Run("xwininfo -id " + std::to_string(window) + " 2>/dev/null"));
+  WindowGeometry g;
+  int found = 0;
+  std::string line;
+  auto value = [](const std::string& l) { return std::atoi(l.substr(l.find(':') + 1).c_str()); };
+  while (std::getline(out, line)) {
+    if (line.find("Absolute upper-left X:") != std::string::npos) g.X = value(line), ++found;
+    if (line.find("Absolute upper-left Y:") != std::string::npos) g.Y = value(line), ++found;
+    if (line.find("  Width:") != std::string::npos) g.Width = value(line), ++found;
+    if (line.find("  Height:") != std::string::npos) g.Height = value(line), ++found;
+  }
+  if (found != 4) return std::nullopt;
+  return g;
+}
+
+Point MouseLocation() {
+  std::istringstream out(Run("xdotool getmouselocation --shell"));
+  Point p;
+  std::string line;
+  while (std::getline(out, line)) {
+    if (line.rfind("X=", 0) == 0) p.X = std::atoi(line.c_str() + 2);
+    if (line.rfind("Y=", 0) == 0) p.Y = std::atoi(line.c_str() + 2);
+  }
+  return p;
+}
