@@ -248,4 +248,20 @@ TEST(FormatStatsJson, OneObjectPerLineWithTheSummary) {
   EXPECT_EQ(json.substr(json.size() - 2), "}\n");
 }
 
+// Settings that make the arithmetic overflow still give a report, and JSON that stays
+// JSON: a figure without a value is null.
+TEST(FormatStatsJson, FiguresWithoutAValueAreNull) {
+  struct Case {
+    double step, power;
+  };
+  for (const Case& c : {Case{0.01, 1e300}, Case{5e-324, 2}, Case{1e300, 2}}) {
+    const SceneStats s = AnalyseScene(kFlyviewB, c.step, c.power);
+    ASSERT_EQ(s.lines.size(), 90u);
+    const std::string json = FormatStatsJson(s);
+    EXPECT_EQ(json.find("nan"), std::string::npos) << c.step << " " << c.power;
+    EXPECT_EQ(json.find("inf"), std::string::npos) << c.step << " " << c.power;
+    EXPECT_EQ(Count(json, "{\"line\": "), 90u);
+  }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "scene/layouts.h"
 #include "scene/tracer.h"
@@ -27,6 +28,26 @@ double DistToSegment(const Vector3& p, const Vector3& a, const Vector3& b) {
   double t = len2 > 0 ? Dot(Sub(p, a), ab) / len2 : 0;
   t = std::clamp(t, 0.0, 1.0);
   return Dist(p, {a.x + ab.x * t, a.y + ab.y * t, a.z + ab.z * t});
+}
+
+// A run of consecutive segments of a polyline and the box around them.
+struct SegmentBlock {
+  size_t first = 0, last = 0;  // segments first .. last - 1
+  Vector3 lo, hi;
+};
+constexpr size_t kBlockSegments = 32;
+
+void Widen(SegmentBlock& b, const Vector3& v) {
+  b.lo = {std::min(b.lo.x, v.x), std::min(b.lo.y, v.y), std::min(b.lo.z, v.z)};
+  b.hi = {std::max(b.hi.x, v.x), std::max(b.hi.y, v.y), std::max(b.hi.z, v.z)};
+}
+
+// Distance from p to the nearest point of the block's box.
+double DistToBox(const Vector3& p, const SegmentBlock& b) {
+  const double dx = std::max({b.lo.x - p.x, 0.0, p.x - b.hi.x});
+  const double dy = std::max({b.lo.y - p.y, 0.0, p.y - b.hi.y});
+  const double dz = std::max({b.lo.z - p.z, 0.0, p.z - b.hi.z});
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
 const Vector3& Vertex(const Vector3& seed, const PointArray& line, size_t j) {
@@ -112,10 +133,11 @@ double HalfStepDistance(const ChargeArray& charges, double power, double step,
   // The half-step line, continued from its last point while it stopped only at the step
   // limit and is shorter than the line: the tracer keeps nothing but the position from
   // one step to the next, so a new call from there walks on exactly as one longer call.
+  // Two full half-step traces cover the longest line; a third allows for the curve.
   const double wanted = LineLength(seed, line) + step;
   PointArray fine;
   Vector3 from = seed;
-  for (;;) {
+  for (int pass = 1; pass <= 3; ++pass) {
     const size_t before = fine.size();
     TraceFieldLine(fine, charges, power, from.x, from.y, from.z, kRed, half);
     if (fine.size() - before != size_t(kTraceStepLimit) + 1) break;
@@ -128,23 +150,37 @@ double HalfStepDistance(const ChargeArray& charges, double power, double step,
   if (fine.empty()) return kNaN;
 
   // Point k of the line lies k + 1 steps along it, as vertex 2 (k + 1) of the half-step
-  // polyline (vertex 0 the seed) does; the nearest segment is looked for around there,
-  // and over the whole polyline when the lines have drifted apart.
+  // polyline (vertex 0 the seed) does: the segments around there give a first distance,
+  // and the blocks of segments whose boxes are nearer than that are searched for a
+  // nearer one, so the result is the distance to the whole polyline.
   const size_t segments = fine.size();  // vertices 0 .. fine.size()
+  std::vector<SegmentBlock> blocks;
+  for (size_t first = 0; first < segments; first += kBlockSegments) {
+    SegmentBlock b;
+    b.first = first;
+    b.last = std::min(first + kBlockSegments, segments);
+    b.lo = b.hi = Vertex(seed, fine, first);
+    for (size_t j = first + 1; j <= b.last; ++j) Widen(b, Vertex(seed, fine, j));
+    blocks.push_back(b);
+  }
+
   constexpr size_t kWindow = 16;
   double worst = 0;
   for (size_t k = 0; k < line.size(); ++k) {
     const Vector3& p = line[k].Position;
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return kNaN;
     const size_t centre = std::min(2 * (k + 1), segments);
     const size_t lo = centre > kWindow ? centre - kWindow : 0;
     const size_t hi = std::min(centre + kWindow, segments);
     double best = std::numeric_limits<double>::infinity();
     for (size_t j = lo; j < hi; ++j)
       best = std::min(best, DistToSegment(p, Vertex(seed, fine, j), Vertex(seed, fine, j + 1)));
-    if (!(best <= 2 * step))
-      for (size_t j = 0; j < segments; ++j)
+    for (const SegmentBlock& b : blocks) {
+      if (!(DistToBox(p, b) < best)) continue;
+      for (size_t j = b.first; j < b.last; ++j)
         best = std::min(best, DistToSegment(p, Vertex(seed, fine, j), Vertex(seed, fine, j + 1)));
-    if (!(best <= worst)) worst = best;
+    }
+    worst = std::max(worst, best);
   }
   return worst;
 }
