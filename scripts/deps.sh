@@ -7,7 +7,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libpng-dev
   qt6-base-dev
   clang-14 libclang-rt-14-dev
-  xvfb xdotool x11-utils openbox imagemagick python3
+  xvfb xdotool x11-utils openbox fonts-dejavu-core imagemagick python3
 )
 
 missing=()

@@ -79,6 +79,17 @@ int64_t ColouredPixels(const QImage& image) {
   return n;
 }
 
+// Pixels with red and no green or blue: where only the left eye's image lies.
+int64_t RedOnlyPixels(const QImage& image) {
+  int64_t n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      QRgb c = image.pixel(x, y);
+      n += qRed(c) != 0 && qGreen(c) == 0 && qBlue(c) == 0;
+    }
+  return n;
+}
+
 std::vector<uint8_t> ReferencePicture(const std::string& program, int w, int h) {
   std::string path = g_log_dir + "/" + program + "-reference.raw";
   std::string command = g_bin_dir + "/fieldlines render --program " + program + " --size " +
@@ -272,6 +283,14 @@ TEST_P(ViewerEndToEnd, RunsAsAPersonUsesIt) {
       return run.WaitForChangeFrom(before, kAttempt);
     })) << (stereo ? "the eye-distance slider" : "the perspective slider") << " changed nothing";
     EXPECT_EQ(MouseLocation(), slider) << "the pointer was not free";
+    if (stereo) {
+      // Near its left end the eye distance almost vanishes: the red and the cyan image of
+      // each point meet (white), and far fewer pixels stay red only.
+      int64_t red_before = RedOnlyPixels(before);
+      EXPECT_TRUE(WaitFor([&] { return RedOnlyPixels(run.Shown()) < red_before / 2; }))
+          << "the gap between the two images did not close: " << red_before << " -> "
+          << RedOnlyPixels(run.Shown()) << " red-only pixels";
+    }
   }
 
   // Esc again: the flight captures the pointer at the screen's centre, and the mouse turns.
