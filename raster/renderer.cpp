@@ -4,18 +4,18 @@
 #include <cmath>
 #include <cstring>
 
+#include "raster/render_math.h"
+
 namespace {
 
-// Which channels a disc variant writes, and what it does at full and zero coverage.
-struct DiscStereoBlueGreen { static constexpr bool kRed = false, kBlueGreen = true, kSpecial = true, kCopyWhole = false; };
-struct DiscStereoRed { static constexpr bool kRed = true, kBlueGreen = false, kSpecial = true, kCopyWhole = false; };
-struct DiscStereoBoth { static constexpr bool kRed = true, kBlueGreen = true, kSpecial = true, kCopyWhole = false; };
-struct DiscCopyOpaque { static constexpr bool kRed = true, kBlueGreen = true, kSpecial = true, kCopyWhole = true; };
-struct DiscBlendAll { static constexpr bool kRed = true, kBlueGreen = true, kSpecial = false, kCopyWhole = false; };
-
-inline uint8_t Blend(uint8_t old, uint8_t colour, double c) {
-  return uint8_t(std::nearbyint(old * (1 - c) + colour * c));
-}
+// What a disc pass writes. Blending with coverage 1 gives the colour exactly and with
+// coverage 0 the old value, so every variant can write full coverage as a plain store and
+// skip zero coverage; they differ only in the channels written and in the fourth byte of
+// an opaque pixel, which DiscCopyOpaque copies from the point.
+struct DiscBlueGreen { static constexpr bool kRed = false, kBlueGreen = true, kCopyWhole = false; };
+struct DiscRed { static constexpr bool kRed = true, kBlueGreen = false, kCopyWhole = false; };
+struct DiscAllThree { static constexpr bool kRed = true, kBlueGreen = true, kCopyWhole = false; };
+struct DiscCopyWhole { static constexpr bool kRed = true, kBlueGreen = true, kCopyWhole = true; };
 
 struct ViewSize {
   RGBQUAD* pixels = nullptr;
@@ -28,68 +28,144 @@ ViewSize SizeOf(const PixelView& view) {
   return {view.Elements(), view.UBound(1) + 1, view.UBound(2) + 1};
 }
 
+// One disc, from projection to pixels.
+struct Disc {
+  double cx, cy;  // centre, pixels (not rounded)
+  double r;       // radius, pixels
+  double a;       // peak coverage, at most 1
+  double outer2;  // (r + 0.5)^2 and (r - 0.5)^2: the rim's circles, for estimates only
+  double inner2;
+  double blue, green, red;  // the colour bytes
+  RGBQUAD colour;
+  uint32_t keep;  // bits of an opaque pixel that stay
+  uint32_t set;   // bits an opaque pixel gets
+};
+
+// Coverage of the pixel at column x of a row whose (y - cy)^2 is dy2, before the clamp to
+// 0 and a: c = r - d + 0.5. It is never -0 (r - d = -0.5 gives +0) and never NaN.
+inline double RawCoverage(double cx, double r, double x, double dy2) {
+  const double dx = x - cx;
+  return r - SqrtExact(dx * dx + dy2) + 0.5;
+}
+
+// Pixels x0 to x1 of one row, each with its own coverage. Every pixel is blended without
+// a branch: coverage 1 gives the colour and coverage 0 the old value exactly, as the
+// plain writes and skips of the variants do.
+template <typename Variant>
+inline void ShadeSpan(const Disc& disc, RGBQUAD* row, int32_t x0, int32_t x1, double dy2) {
+  // Locals: the pixel writes could otherwise alias the record.
+  const double cx = disc.cx, r = disc.r, a = disc.a;
+  const double blue = disc.blue, green = disc.green, red = disc.red;
+  const uint8_t alpha = disc.colour.rgbAlpha;
+  double column = x0;  // x as a double, counted exactly
+  for (int32_t x = x0; x <= x1; ++x, column += 1) {
+    const double c = ClampCoverage(RawCoverage(cx, r, column, dy2), a);
+    const double rest = 1 - c;
+    RGBQUAD px = row[x];
+    if constexpr (Variant::kBlueGreen) {
+      px.rgbBlue = uint8_t(RoundToInt(px.rgbBlue * rest + blue * c));
+      px.rgbGreen = uint8_t(RoundToInt(px.rgbGreen * rest + green * c));
+    }
+    if constexpr (Variant::kRed) px.rgbRed = uint8_t(RoundToInt(px.rgbRed * rest + red * c));
+    if constexpr (Variant::kCopyWhole) px.rgbAlpha = c == 1.0 ? alpha : px.rgbAlpha;
+    row[x] = px;
+  }
+}
+
+// Pixels x0 to x1 of one row at full coverage.
+inline void FillSpan(const Disc& disc, RGBQUAD* row, int32_t x0, int32_t x1) {
+  PixelWord* words = reinterpret_cast<PixelWord*>(row);
+  const uint32_t keep = disc.keep, set = disc.set;
+  for (int32_t x = x0; x <= x1; ++x) words[x] = (words[x] & keep) | set;
+}
+
+// Discs at least this wide walk each row's span; smaller ones shade their whole square.
+constexpr double kSpanRadius = 3;
+
+// A band this wide (pixels) on either side of each estimated rim edge is shaded pixel by
+// pixel. The edges are estimated in real arithmetic: the computed coverage of a pixel
+// differs from its real value by less than 1e-10 (every pixel of a drawn disc lies within
+// r + 1 <= 10 001 pixels of the centre), and a pixel 0.01 beyond an edge lies at least
+// 5e-9 beyond the circle of radius r + 0.5 or inside the one of radius r - 0.5. So
+// outside the outer band the computed coverage is exactly 0, inside the inner band it is
+// at least 1, and only the band between needs its own coverage.
+constexpr double kEdgeBand = 0.01;
+
+// One row of a disc of full peak coverage: the interior is exactly the colour, only the
+// rim needs coverage arithmetic.
+template <typename Variant>
+inline void DrawDiscRow(const Disc& disc, RGBQUAD* row, int32_t ix0, int32_t ix1, double dy) {
+  const double dy2 = dy * dy;
+  const double outer_half = SqrtExact(MaxFast(disc.outer2 - dy2, 0));
+  const double inner_half = SqrtExact(MaxFast(disc.inner2 - dy2, 0));
+  // Columns outside [L, R] have zero coverage, columns in [IL, IR] full coverage; an
+  // inner half-width of 0 leaves [IL, IR] empty.
+  const double first = ix0, last = ix1;
+  const int32_t L = int32_t(MaxFast(CeilFast(disc.cx - outer_half - kEdgeBand), first));
+  const int32_t R = int32_t(MinFast(FloorFast(disc.cx + outer_half + kEdgeBand), last));
+  const int32_t IL = int32_t(MaxFast(CeilFast(disc.cx - inner_half + kEdgeBand), first));
+  const int32_t IR = int32_t(MinFast(FloorFast(disc.cx + inner_half - kEdgeBand), last));
+  if (L > R) return;
+  if (IL > IR) {
+    ShadeSpan<Variant>(disc, row, L, R, dy2);
+    return;
+  }
+  ShadeSpan<Variant>(disc, row, L, IL - 1, dy2);
+  FillSpan(disc, row, IL, IR);
+  ShadeSpan<Variant>(disc, row, IR + 1, R, dy2);
+}
+
 template <typename Variant>
 void DrawDiscs(const ViewSize& v, const PointArray& points, const ViewCamera& cam) {
   const int32_t cw = v.w / 2;
   const int32_t ch = v.h / 2;
   const double last_x = v.w - 1;
   const double last_y = v.h - 1;
+  constexpr uint32_t kBlueGreenBits = 0x0000FFFF, kRedBits = 0x00FF0000;
+  constexpr uint32_t kWritten =
+      Variant::kCopyWhole ? 0xFFFFFFFF
+                          : (Variant::kBlueGreen ? kBlueGreenBits : 0) | (Variant::kRed ? kRedBits : 0);
   for (const TracePoint& point : points) {
-    ProjectedPoint pp;
-    if (!ProjectPoint(cam, point.Position, pp)) continue;
-    const double cx = cw + pp.ScreenX;
-    const double cy = ch - pp.ScreenY;
+    double ScreenX, ScreenY, Depth;
+    if (!ProjectDisc(cam, point.Position, ScreenX, ScreenY, Depth)) continue;
+    Disc disc;
+    disc.cx = cw + ScreenX;
+    disc.cy = ch - ScreenY;
     // A centre at infinity or not a number puts no disc on the view.
-    if (!std::isfinite(cx) || !std::isfinite(cy)) continue;
-    const double r = 10 / pp.Depth;  // pixels
-    double a = 3.14 * r * r;         // peak coverage: the disc's area in pixels, at most 1
-    if (a > 1) a = 1;
-    if (a < 0.001) continue;
-    const uint8_t blue = point.Colour.rgbBlue;
-    const uint8_t green = point.Colour.rgbGreen;
-    const uint8_t red = point.Colour.rgbRed;
+    if (!std::isfinite(disc.cx) || !std::isfinite(disc.cy)) continue;
+    disc.r = 10 / Depth;           // pixels
+    disc.a = 3.14 * disc.r * disc.r;  // peak coverage: the disc's area in pixels, at most 1
+    if (disc.a > 1) disc.a = 1;
+    if (disc.a < 0.001) continue;
+    disc.outer2 = (disc.r + 0.5) * (disc.r + 0.5);
+    disc.inner2 = disc.r > 0.5 ? (disc.r - 0.5) * (disc.r - 0.5) : 0;
+    disc.colour = point.Colour;
+    disc.blue = point.Colour.rgbBlue;
+    disc.green = point.Colour.rgbGreen;
+    disc.red = point.Colour.rgbRed;
+    uint32_t word;
+    std::memcpy(&word, &point.Colour, 4);
+    disc.keep = ~kWritten;
+    disc.set = word & kWritten;
 
     // The bounding square, clipped to the view in floating point.
-    const double y0 = std::max(0.0, std::floor(cy + 0.5 - r));
-    const double y1 = std::min(std::ceil(cy - 0.5 + r), last_y);
-    const double x0 = std::max(std::floor(cx + 0.5 - r), 0.0);
-    const double x1 = std::min(std::ceil(cx - 0.5 + r), last_x);
+    const double y0 = MaxFast(0.0, FloorFast(disc.cy + 0.5 - disc.r));
+    const double y1 = MinFast(CeilFast(disc.cy - 0.5 + disc.r), last_y);
+    const double x0 = MaxFast(FloorFast(disc.cx + 0.5 - disc.r), 0.0);
+    const double x1 = MinFast(CeilFast(disc.cx - 0.5 + disc.r), last_x);
     if (!(y0 <= y1) || !(x0 <= x1)) continue;
     const int32_t iy0 = int32_t(y0), iy1 = int32_t(y1);
     const int32_t ix0 = int32_t(x0), ix1 = int32_t(x1);
 
-    for (int32_t y = iy0; y <= iy1; ++y) {
-      RGBQUAD* row = v.pixels + int64_t(y) * v.w;
-      for (int32_t x = ix0; x <= ix1; ++x) {
-        const double dx = x - cx;
-        const double dy = y - cy;
-        const double d = std::sqrt(dx * dx + dy * dy);
-        double c = r - d + 0.5;
-        if (c < 0) c = 0;
-        if (c > a) c = a;
-        RGBQUAD& px = row[x];
-        if constexpr (Variant::kSpecial) {
-          if (c == 1.0) {
-            if constexpr (Variant::kCopyWhole) {
-              px = point.Colour;
-            } else {
-              if constexpr (Variant::kBlueGreen) {
-                px.rgbBlue = blue;
-                px.rgbGreen = green;
-              }
-              if constexpr (Variant::kRed) px.rgbRed = red;
-            }
-            continue;
-          }
-          if (c == 0) continue;
-        }
-        if constexpr (Variant::kBlueGreen) {
-          px.rgbBlue = Blend(px.rgbBlue, blue, c);
-          px.rgbGreen = Blend(px.rgbGreen, green, c);
-        }
-        if constexpr (Variant::kRed) px.rgbRed = Blend(px.rgbRed, red, c);
+    if (disc.r < kSpanRadius || disc.a < 1) {
+      for (int32_t y = iy0; y <= iy1; ++y) {
+        const double dy = y - disc.cy;
+        ShadeSpan<Variant>(disc, v.pixels + int64_t(y) * v.w, ix0, ix1, dy * dy);
       }
+      continue;
     }
+    for (int32_t y = iy0; y <= iy1; ++y)
+      DrawDiscRow<Variant>(disc, v.pixels + int64_t(y) * v.w, ix0, ix1, y - disc.cy);
   }
 }
 
@@ -98,13 +174,14 @@ void DrawPixels(const ViewSize& v, const PointArray& points, const ViewCamera& c
                 float* depth) {
   const int32_t cw = v.w / 2;
   const int32_t ch = v.h / 2;
+  const double w = v.w, h = v.h;
   for (const TracePoint& point : points) {
     ProjectedPoint3 pp;
-    if (!ProjectPoint(cam, point.Position, pp)) continue;
+    if (!ProjectPixel(cam, point.Position, pp)) continue;
     // Rounded and tested against the view in floating point.
-    const double fx = std::nearbyint(cw + pp.ScreenX);
-    const double fy = std::nearbyint(ch - pp.ScreenY);
-    if (!(fx >= 0 && fy >= 0 && fx < v.w && fy < v.h)) continue;
+    const double fx = RoundHalfEven(cw + pp.ScreenX);
+    const double fy = RoundHalfEven(ch - pp.ScreenY);
+    if (!(fx >= 0 && fy >= 0 && fx < w && fy < h)) continue;
     const int64_t index = int64_t(fy) * v.w + int64_t(fx);
     if constexpr (kDepth) {
       const float cell = depth[index];
@@ -112,9 +189,9 @@ void DrawPixels(const ViewSize& v, const PointArray& points, const ViewCamera& c
     }
     const double f = 1 / (pp.DistSq + 1);
     RGBQUAD& px = v.pixels[index];
-    px.rgbBlue = uint8_t(std::nearbyint(point.Colour.rgbBlue * f));
-    px.rgbGreen = uint8_t(std::nearbyint(point.Colour.rgbGreen * f));
-    px.rgbRed = uint8_t(std::nearbyint(point.Colour.rgbRed * f));
+    px.rgbBlue = uint8_t(RoundToInt(point.Colour.rgbBlue * f));
+    px.rgbGreen = uint8_t(RoundToInt(point.Colour.rgbGreen * f));
+    px.rgbRed = uint8_t(RoundToInt(point.Colour.rgbRed * f));
     if constexpr (kDepth) depth[index] = float(pp.DistSq);
   }
 }
@@ -143,15 +220,15 @@ void RenderPoints(RendererKind kind, const PixelView& view, const PointArray& po
 
   switch (kind) {
     case RendererKind::DiscStereo:
-      if (DrawRed && DrawBlueGreen) DrawDiscs<DiscStereoBoth>(v, points, cam);
-      else if (DrawRed) DrawDiscs<DiscStereoRed>(v, points, cam);
-      else if (DrawBlueGreen) DrawDiscs<DiscStereoBlueGreen>(v, points, cam);
+      if (DrawRed && DrawBlueGreen) DrawDiscs<DiscAllThree>(v, points, cam);
+      else if (DrawRed) DrawDiscs<DiscRed>(v, points, cam);
+      else if (DrawBlueGreen) DrawDiscs<DiscBlueGreen>(v, points, cam);
       return;
     case RendererKind::DiscCopyOpaque:
-      DrawDiscs<DiscCopyOpaque>(v, points, cam);
+      DrawDiscs<DiscCopyWhole>(v, points, cam);
       return;
     case RendererKind::DiscBlendAll:
-      DrawDiscs<DiscBlendAll>(v, points, cam);
+      DrawDiscs<DiscAllThree>(v, points, cam);
       return;
     case RendererKind::PixelDepth:
       DrawPixels<true>(v, points, cam, PrepareDepthBuffer(state, v));

@@ -7,7 +7,9 @@
 #include <random>
 #include <string>
 
+#include "raster/render_math.h"
 #include "reference_renderer.h"
+#include "scene/layouts.h"
 
 namespace {
 
@@ -97,37 +99,150 @@ TEST_P(RenderPointsAll, FarOutsideInfiniteAndNaNDrawNothing) {
   }
 }
 
+// Draws points through cam into a w x h canvas and into the reference, two or three frames
+// over each other (with the stereo channel switches), and compares them bit for bit.
+void ExpectSameAsReference(RendererKind kind, RenderState& state, const PointArray& points,
+                           ViewCamera cam, int32_t w, int32_t h, const std::string& label) {
+  Canvas canvas(w, h);
+  ReferenceImage ref{w, h, std::vector<RGBQUAD>(size_t(w) * h)};
+  std::vector<float> ref_depth;
+  const bool passes[3][3] = {{true, false, true}, {false, true, false}, {false, true, true}};
+  for (const auto& pass : passes) {
+    RenderPoints(kind, canvas.view, points, cam, state, pass[0], pass[1], pass[2]);
+    ReferenceRender(kind, ref, points, cam, ref_depth, pass[0], pass[1], pass[2]);
+    for (size_t i = 0; i < ref.pixels.size(); ++i)
+      ASSERT_EQ(canvas.memory[i], ref.pixels[i])
+          << label << " pass " << (&pass - passes) << " pixel " << i % w << "," << i / w;
+    cam.Position.y += 0.01;
+    CameraUpdate(cam);
+  }
+}
+
 TEST_P(RenderPointsAll, MatchesTheReferenceRenderer) {
-  // Random clouds through random cameras on odd and even sizes, three frames drawn over
-  // each other, compared bit for bit.
+  // Random clouds through random cameras on odd and even sizes, from outside the cloud
+  // (small discs) and from inside it (discs up to the whole view, clipped at every edge).
   std::mt19937_64 rng(1234);
   std::uniform_real_distribution<double> pos(-0.6, 0.6), unit(-1, 1), coin(0, 1);
-  for (int trial = 0; trial < 12; ++trial) {
+  for (int trial = 0; trial < 24; ++trial) {
+    const bool inside = trial % 2 == 1;
     const int32_t w = 17 + trial * 13 % 60, h = 11 + trial * 7 % 45;
-    PointArray points(400);
+    PointArray points(inside ? 150 : 400);
     for (TracePoint& p : points) {
       p.Position = {pos(rng), pos(rng), pos(rng)};
       p.Colour = {uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
     }
     ViewCamera cam;
-    cam.Position = {pos(rng) - 0.8, pos(rng) * 0.3, pos(rng) * 0.3};
+    cam.Position = inside ? Vector3{pos(rng), pos(rng), pos(rng)}
+                          : Vector3{pos(rng) - 0.8, pos(rng) * 0.3, pos(rng) * 0.3};
     cam.Forward = {1, unit(rng) * 0.3, unit(rng) * 0.3};
     cam.Up = {unit(rng) * 0.2, unit(rng) * 0.2, 1};
     cam.ViewDistance = 0.05 + coin(rng) * 0.3;
     cam.PixelsPerUnit = 40 + coin(rng) * 400;
     CameraUpdate(cam);
+    ExpectSameAsReference(kind(), state, points, cam, w, h, "trial " + std::to_string(trial));
+  }
+}
 
-    Canvas canvas(w, h);
-    ReferenceImage ref{w, h, std::vector<RGBQUAD>(size_t(w) * h)};
-    std::vector<float> ref_depth;
-    const bool passes[3][3] = {{true, false, true}, {false, true, false}, {false, true, true}};
-    for (const auto& pass : passes) {
-      RenderPoints(kind(), canvas.view, points, cam, state, pass[0], pass[1], pass[2]);
-      ReferenceRender(kind(), ref, points, cam, ref_depth, pass[0], pass[1], pass[2]);
-      for (size_t i = 0; i < ref.pixels.size(); ++i)
-        ASSERT_EQ(canvas.memory[i], ref.pixels[i]) << "trial " << trial << " pixel " << i;
-      cam.Position.y += 0.01;
-      CameraUpdate(cam);
+TEST_P(RenderPointsAll, MatchesTheReferenceOnTheFieldLines) {
+  // The field-line scene (every fifth point) from the start camera and from far, inside
+  // and along the charges' axis, on a 201 x 113 view with the field of view of 1920 wide.
+  PointArray all;
+  ChargeArray charges;
+  MakeFieldLineScene(all, charges, kRed, 2.0, 0.01, ComputePi());
+  PointArray points;
+  for (size_t i = 0; i < all.size(); i += 5) points.push_back(all[i]);
+  for (size_t i = 0; i < points.size(); i += 3) points[i].Colour = {40, 200, 90, 17};
+  struct Camera {
+    const char* name;
+    Vector3 Position, Forward, Up;
+  };
+  const Camera cameras[] = {
+      {"start", {0, 0, 0}, {1, 0, 0}, {0, 0, 1}},
+      {"far", {-1.5, 0, 0.3}, {1, 0, -0.2}, {0, 0, 1}},
+      {"inside", {0.02, -0.05, 0.01}, {0, 1, 0}, {0, 0, 1}},
+      {"along", {0, -0.3, 0}, {0, 1, 0}, {0, 0, 1}},
+      {"tilted", {0.01, 0.02, -0.03}, {0.3, 1, 0.2}, {0.1, 0, 1}},
+  };
+  for (const Camera& c : cameras) {
+    ViewCamera cam;
+    cam.Position = c.Position;
+    cam.Forward = c.Forward;
+    cam.Up = c.Up;
+    cam.ViewDistance = 0.125;
+    cam.PixelsPerUnit = 3779.527587890625 * 201 / 1920;
+    CameraUpdate(cam);
+    ExpectSameAsReference(kind(), state, points, cam, 201, 113, c.name);
+  }
+}
+
+// The inlined arithmetic of the inner loops against the plain forms.
+TEST(RenderMath, RoundingAndFloorsMatchTheLibrary) {
+  std::mt19937_64 rng(99);
+  std::uniform_real_distribution<double> wide(-3000, 3000), byte(0, 255.5);
+  std::vector<double> values = {0, 0.5, 1.5, 2.5, 3.5, -0.5, -1.5, -2.5, 254.5, 255, 127.5,
+                                0.49999999999999994, -0.49999999999999994, 2147483646.5,
+                                -2147483647.5};
+  std::vector<double> large = {1e15 + 0.5, -1e15 - 0.5, 2251799813685247.5,
+                               -2251799813685247.5};
+  for (int i = 0; i < 100000; ++i) {
+    values.push_back(wide(rng));
+    values.push_back(byte(rng));
+    values.push_back(std::nearbyint(wide(rng)) + 0.5);
+  }
+  for (double v : values) {
+    ASSERT_EQ(RoundHalfEven(v), std::nearbyint(v)) << v;
+    ASSERT_EQ(RoundToInt(v), int32_t(std::nearbyint(v))) << v;
+    ASSERT_EQ(FloorFast(v), std::floor(v)) << v;
+    ASSERT_EQ(CeilFast(v), std::ceil(v)) << v;
+  }
+  for (double v : large) {
+    ASSERT_EQ(RoundHalfEven(v), std::nearbyint(v)) << v;
+    ASSERT_EQ(FloorFast(v), std::floor(v)) << v;
+    ASSERT_EQ(CeilFast(v), std::ceil(v)) << v;
+  }
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double v : {1e300, -1e300, inf, -inf}) {
+    EXPECT_EQ(RoundHalfEven(v), v);
+    EXPECT_EQ(FloorFast(v), v);
+    EXPECT_EQ(CeilFast(v), v);
+  }
+  // Beyond 2^51 close to v: still far outside any view.
+  for (double v = 2251799813685248.0; v < 1e300; v = v * 1.37 + 0.75)
+    for (double s : {v, -v}) {
+      EXPECT_LE(std::abs(RoundHalfEven(s) - s), std::abs(s) * 0x1p-50) << s;
+      EXPECT_LE(std::abs(FloorFast(s) - s), std::abs(s) * 0x1p-50) << s;
+      EXPECT_LE(std::abs(CeilFast(s) - s), std::abs(s) * 0x1p-50) << s;
+    }
+  EXPECT_TRUE(std::isnan(RoundHalfEven(std::numeric_limits<double>::quiet_NaN())));
+}
+
+TEST(RenderMath, ProjectionsMatchProjectPoint) {
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> pos(-2, 2), unit(-1, 1), coin(0, 1);
+  for (int trial = 0; trial < 200; ++trial) {
+    ViewCamera cam;
+    cam.Position = {pos(rng), pos(rng), pos(rng)};
+    cam.Forward = {unit(rng), unit(rng), unit(rng)};
+    cam.Up = {unit(rng), unit(rng), unit(rng)};
+    cam.ViewDistance = 0.01 + coin(rng);
+    cam.PixelsPerUnit = 1 + coin(rng) * 5000;
+    CameraUpdate(cam);
+    for (int i = 0; i < 200; ++i) {
+      const Vector3 p{pos(rng), pos(rng), pos(rng)};
+      ProjectedPoint want;
+      const bool visible = ProjectPoint(cam, p, want);
+      double sx = 0, sy = 0, depth = 0;
+      ASSERT_EQ(ProjectDisc(cam, p, sx, sy, depth), visible);
+      ASSERT_EQ(depth, want.Depth);
+      ProjectedPoint3 want3, got3;
+      ASSERT_EQ(ProjectPoint(cam, p, want3), visible);
+      ASSERT_EQ(ProjectPixel(cam, p, got3), visible);
+      if (!visible) continue;
+      ASSERT_EQ(sx, want.ScreenX);
+      ASSERT_EQ(sy, want.ScreenY);
+      ASSERT_EQ(got3.ScreenX, want3.ScreenX);
+      ASSERT_EQ(got3.ScreenY, want3.ScreenY);
+      ASSERT_EQ(got3.DistSq, want3.DistSq);
     }
   }
 }
