@@ -1,15 +1,27 @@
-// One whole timer tick of each program on the scripted toolkit, with its picture at
-// 1920x1080 so that it reads against render/<program>/start:
+// One whole timer tick of each program with its picture at 1920x1080, so that it reads
+// against render/<program>/start:
 //
-//   tick/<program>  Timer1 through the toolkit's event dispatch: cursor read and put back,
-//                   the camera turned by one pixel of travel (alternately left and right),
-//                   the render (stereoview: both passes) and the repaint's copy of the
-//                   picture to the toolkit's screen
-//   tick/empty      the same tick with nothing to draw: cursor, camera and repaint only
+//   tick/<program>           Timer1 of the real window through the Qt backend on the display
+//                            (./bench.sh starts Xvfb when there is none): the timer's tick
+//                            through the backend's event dispatch, the cursor read and put
+//                            back, the render (stereoview: both passes), the repaint of the
+//                            picture from the surface, then Qt's pending events. Counter
+//                            allocations: heap allocations on this thread during 1000 ticks
+//                            after the first ten.
+//   tick/empty               the same tick of a window with nothing to draw: cursor, camera,
+//                            the zero-fill of the surface and the repaint
+//   scripted_tick/<program>  the same tick on the scripted toolkit, no display needed; its
+//                            repaint copies the picture into the toolkit's screen record
+//   scripted_tick/empty      likewise with nothing to draw
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <map>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "platform/testing/scripted_toolkit.h"
@@ -19,20 +31,109 @@
 #include "viewer/startup_state.h"
 #include "viewer/window_definition.h"
 
+#if FIELDLINES_BENCH_QT
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QMetaObject>
+#include <QTimer>
+#include <QWidget>
+
+#include "platform/qt/qt_toolkit.h"
+#endif
+
+// Heap allocations, counted on the thread that asks for it.
+namespace {
+std::atomic<int64_t> g_allocations{0};
+thread_local bool t_counting = false;
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (t_counting) g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return operator new(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+  return operator new(size, tag);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
 namespace {
 
 constexpr int32_t kWidth = 1920;
 constexpr int32_t kHeight = 1080;
+constexpr double kPixelsPerUnit = 3779.527587890625;  // 100 cm at 96 dpi, as a float
+constexpr int32_t kWarmTicks = 10;
+constexpr int32_t kCountedTicks = 1000;
 
-// The cursor one pixel off the screen centre, alternately to the left and to the right,
-// so that every tick turns the camera and the view stays where it started.
-void NudgeCursor(ScriptedToolkit& toolkit, int64_t tick) {
-  const ScriptedState& s = toolkit.State();
-  const int32_t cx = int32_t(s.ScreenWidth) / 2, cy = int32_t(s.ScreenHeight) / 2;
-  toolkit.MoveCursor(tick % 2 == 0 ? cx + 1 : cx - 1, cy);
+// Runs tick() kWarmTicks times, then counts the allocations of kCountedTicks more. Counted
+// once per name and run, not again for each repetition.
+template <typename Tick>
+int64_t AllocationsPerThousandTicks(const std::string& name, Tick&& tick) {
+  static std::map<std::string, int64_t> counted;
+  auto it = counted.find(name);
+  if (it != counted.end()) return it->second;
+  for (int32_t i = 0; i < kWarmTicks; ++i) tick();
+  const int64_t before = g_allocations.load();
+  t_counting = true;
+  for (int32_t i = 0; i < kCountedTicks; ++i) tick();
+  t_counting = false;
+  return counted[name] = g_allocations.load() - before;
 }
 
-void BM_Tick(benchmark::State& st, const ProgramVariant* variant) {
+// flyview-d's window (a picture filling the client area) with a viewer that only flies,
+// clears and repaints: the tick's cost around the drawing.
+class EmptyViewer final : public WindowEvents {
+ public:
+  EmptyViewer(Toolkit& toolkit, const PixelSurface& surface)
+      : toolkit_(toolkit), surface_(surface) {
+    Camera = StartupCamera(kFlyviewA, kPixelsPerUnit);
+  }
+  void Form_Load() override {}
+  void Form_Resize() override {
+    toolkit_.MoveControl(ControlId::Pic, 0, 0, toolkit_.ClientWidth(), toolkit_.ClientHeight());
+  }
+  void Form_Unload() override {}
+  void Form_KeyDown(int32_t) override {}
+  void Control_Resize(ControlId) override {}  // the surface stays 1920x1080
+  void Pic_MouseDown(int32_t, float, float) override {}
+  void Pic_MouseMove(int32_t, float, float) override {}
+  void Pic_MouseUp(int32_t, float, float) override {}
+  void Scroll_Change(ControlId) override {}
+  void Scroll_Scroll(ControlId) override {}
+  void Button_Click(ControlId) override {}
+  void Menu_Click(MenuId) override {}
+  void Timer1_Timer() override {
+    FlyCamera(toolkit_, Fly, Camera);
+    if (surface_.hDIB != 0)
+      std::memset(static_cast<void*>(surface_.Data.Elements()), 0,
+                  size_t(surface_.w) * size_t(surface_.h) * 4);
+    toolkit_.Refresh(ControlId::Pic);
+  }
+  void Terminate() override {}
+
+  FlyState Fly;
+  ViewCamera Camera;
+
+ private:
+  Toolkit& toolkit_;
+  const PixelSurface& surface_;
+};
+
+// Scripted toolkit.
+
+void BM_ScriptedTick(benchmark::State& st, const ProgramVariant* variant) {
   ScriptedToolkit toolkit(MakeWindowDefinition(*variant));
   std::unique_ptr<frm3D> viewer = MakeViewer(toolkit, *variant);
   StartUp(toolkit);
@@ -45,9 +146,7 @@ void BM_Tick(benchmark::State& st, const ProgramVariant* variant) {
     st.SkipWithError("the viewer did not start with a 1920x1080 picture and a running timer");
     return;
   }
-  int64_t tick = 0;
   for (auto _ : st) {
-    NudgeCursor(toolkit, tick++);
     if (!toolkit.Tick()) {
       st.SkipWithError("a tick did not run");
       break;
@@ -55,71 +154,162 @@ void BM_Tick(benchmark::State& st, const ProgramVariant* variant) {
     toolkit.State().Events.clear();  // the toolkit's event log, not the viewer's work
   }
   st.counters["points"] = double(viewer->Points().size());
+  st.counters["allocations"] = double(AllocationsPerThousandTicks(
+      "scripted_tick/" + std::string(variant->Name), [&] { toolkit.Tick(); }));
 }
 
-// A window that only flies and repaints: the tick's cost around the render.
-class EmptyViewer final : public WindowEvents {
- public:
-  explicit EmptyViewer(ScriptedToolkit& toolkit) : toolkit_(toolkit) {}
-  void Form_Load() override {}
-  void Form_Resize() override {}
-  void Form_Unload() override {}
-  void Form_KeyDown(int32_t) override {}
-  void Control_Resize(ControlId) override {}
-  void Pic_MouseDown(int32_t, float, float) override {}
-  void Pic_MouseMove(int32_t, float, float) override {}
-  void Pic_MouseUp(int32_t, float, float) override {}
-  void Scroll_Change(ControlId) override {}
-  void Scroll_Scroll(ControlId) override {}
-  void Button_Click(ControlId) override {}
-  void Menu_Click(MenuId) override {}
-  void Timer1_Timer() override {
-    FlyCamera(toolkit_, Fly, Camera);
-    toolkit_.Refresh(ControlId::Pic);
-  }
-  void Terminate() override {}
-
-  FlyState Fly;
-  ViewCamera Camera;
-
- private:
-  ScriptedToolkit& toolkit_;
-};
-
-void BM_TickEmpty(benchmark::State& st) {
-  WindowDefinition window;
-  ControlDefinition picture;
-  picture.Id = ControlId::Pic;
-  picture.Kind = ControlKind::Picture;
-  window.Controls.push_back(picture);
-  ScriptedToolkit toolkit(window);
-  EmptyViewer viewer(toolkit);
-  viewer.Camera = StartupCamera(kFlyviewA, 3779.527587890625);
-  toolkit.SetWindowEvents(&viewer);
-  toolkit.MoveControl(ControlId::Pic, 0, 0, kWidth, kHeight);
+void BM_ScriptedTickEmpty(benchmark::State& st) {
+  ScriptedToolkit toolkit(MakeWindowDefinition(kFlyviewD));
   PixelSurface surface;
+  EmptyViewer viewer(toolkit, surface);
+  toolkit.SetWindowEvents(&viewer);
   const HDC dc = toolkit.PictureDC(ControlId::Pic);
   DIBCreate32(kWidth, kHeight, surface, dc);
   DIBSelect(surface, dc);
-  int64_t tick = 0;
+  toolkit.ShowWindow();
+  toolkit.ResizeClient(kWidth, kHeight);
   for (auto _ : st) {
-    NudgeCursor(toolkit, tick++);
     if (!toolkit.Tick()) {
       st.SkipWithError("a tick did not run");
       break;
     }
     toolkit.State().Events.clear();
   }
+  st.counters["allocations"] =
+      double(AllocationsPerThousandTicks("scripted_tick/empty", [&] { toolkit.Tick(); }));
   DIBRestoreReplaced(surface, dc);
   DIBDelete(surface);
 }
 
+#if FIELDLINES_BENCH_QT
+
+bool HasDisplay() {
+  auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+  };
+  return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
+// The one application object of the run, made at the first Qt benchmark and kept.
+bool StartQt() {
+  static bool started = false;
+  if (started) return true;
+  if (!HasDisplay()) return false;
+  static int argc = 1;
+  static char name[] = "fieldbench";
+  static char* argv[] = {name, nullptr};
+  new QApplication(argc, argv);  // lives until the process ends
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  QApplication::setQuitOnLastWindowClosed(false);
+  started = true;
+  return true;
+}
+
+// Keeps Qt's event loop running until the condition holds or ten seconds have passed.
+template <typename Condition>
+bool WaitUntil(Condition&& condition) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!condition()) {
+    if (clock.elapsed() > 10000) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+// Sizes the window so that its client area is width x height.
+void ResizeClientArea(QtToolkit& toolkit, int32_t width, int32_t height) {
+  QMainWindow* window = toolkit.Window();
+  const QSize frame = window->size() - toolkit.ClientArea()->size();
+  window->setWindowState(Qt::WindowNoState);
+  window->resize(width + frame.width(), height + frame.height());
+}
+
+// One tick as the timer gives it: the backend's own timeout handling, then Qt's events.
+void QtTick(QtToolkit& toolkit) {
+  QMetaObject::invokeMethod(toolkit.Timer(), "timeout", Qt::DirectConnection);
+  QCoreApplication::processEvents();
+}
+
+void BM_QtTick(benchmark::State& st, const ProgramVariant* variant) {
+  if (!StartQt()) {
+    st.SkipWithError("no display: ./bench.sh starts Xvfb");
+    return;
+  }
+  QtToolkit toolkit(MakeWindowDefinition(*variant));
+  std::unique_ptr<frm3D> viewer = MakeViewer(toolkit, *variant);
+  StartUp(toolkit);
+  const int32_t panel_h = variant->Window == WindowKind::Plain
+                              ? 0
+                              : toolkit.ControlHeight(ControlId::picCustomBar);
+  ResizeClientArea(toolkit, kWidth, kHeight + panel_h);
+  const bool sized = WaitUntil([&] {
+    return viewer->Surface().w == kWidth && viewer->Surface().h == kHeight;
+  });
+  toolkit.Timer()->stop();  // ticks come from the benchmark only; the timer stays enabled
+  if (!sized || toolkit.Ended()) {
+    st.SkipWithError("the window did not reach a 1920x1080 picture");
+    return;
+  }
+  for (auto _ : st) QtTick(toolkit);
+  if (toolkit.Ended()) {
+    st.SkipWithError("the program ended during the ticks");
+    return;
+  }
+  st.counters["points"] = double(viewer->Points().size());
+  st.counters["allocations"] = double(AllocationsPerThousandTicks(
+      "tick/" + std::string(variant->Name), [&] { QtTick(toolkit); }));
+  toolkit.ExitProgram(0);
+}
+
+void BM_QtTickEmpty(benchmark::State& st) {
+  if (!StartQt()) {
+    st.SkipWithError("no display: ./bench.sh starts Xvfb");
+    return;
+  }
+  QtToolkit toolkit(MakeWindowDefinition(kFlyviewD));
+  PixelSurface surface;
+  EmptyViewer viewer(toolkit, surface);
+  toolkit.SetWindowEvents(&viewer);
+  const HDC dc = toolkit.PictureDC(ControlId::Pic);
+  DIBCreate32(kWidth, kHeight, surface, dc);
+  DIBSelect(surface, dc);
+  toolkit.ShowWindow();
+  ResizeClientArea(toolkit, kWidth, kHeight);
+  const bool sized = WaitUntil([&] {
+    return toolkit.ControlWidth(ControlId::Pic) == kWidth &&
+           toolkit.ControlHeight(ControlId::Pic) == kHeight;
+  });
+  toolkit.Timer()->stop();
+  if (sized) {
+    for (auto _ : st) QtTick(toolkit);
+    st.counters["allocations"] =
+        double(AllocationsPerThousandTicks("tick/empty", [&] { QtTick(toolkit); }));
+  } else {
+    st.SkipWithError("the window did not reach a 1920x1080 picture");
+  }
+  DIBRestoreReplaced(surface, dc);
+  DIBDelete(surface);
+  toolkit.ExitProgram(0);
+}
+
+#endif  // FIELDLINES_BENCH_QT
+
 int RegisterTicks() {
+#if FIELDLINES_BENCH_QT
   for (const ProgramVariant* variant : kAllPrograms)
-    benchmark::RegisterBenchmark(("tick/" + std::string(variant->Name)).c_str(), BM_Tick,
+    benchmark::RegisterBenchmark(("tick/" + std::string(variant->Name)).c_str(), BM_QtTick,
                                  variant)
         ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("tick/empty", BM_TickEmpty)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("tick/empty", BM_QtTickEmpty)->Unit(benchmark::kMillisecond);
+#endif
+  for (const ProgramVariant* variant : kAllPrograms)
+    benchmark::RegisterBenchmark(("scripted_tick/" + std::string(variant->Name)).c_str(),
+                                 BM_ScriptedTick, variant)
+        ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("scripted_tick/empty", BM_ScriptedTickEmpty)
+      ->Unit(benchmark::kMillisecond);
   return 0;
 }
 
