@@ -108,6 +108,7 @@ TEST(ParseToolArguments, RefusalsAreOneLine) {
       {"render", "--program", "flyview-a", "--up", "0,0,1,"},
       {"render", "--program", "flyview-a", "--view-distance", "far"},
       {"render", "--program", "flyview-a", "--ppu", "nan"},
+      {"render", "--program", "flyview-a", "--view-distance", "5e-324"},
       {"render", "--program", "stereoview", "--eye-distance", "0.01m"},
       {"render", "--program", "flyview-a", "--format", "ply"},
       {"stats", "--program", "flyview-a", "--format", "csv"},

@@ -97,6 +97,17 @@ void AddText(CLI::App* verb, const std::string& name, std::optional<std::string>
       name, [&slot](const std::string& text) { slot = text; }, help);
 }
 
+bool Finite(const Vector3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// Every field, the cached ones included, so that the projection sees only finite numbers.
+bool FiniteCamera(const ViewCamera& c) {
+  return Finite(c.Position) && Finite(c.Forward) && Finite(c.Up) && Finite(c.Right) &&
+         std::isfinite(c.ViewDistance) && Finite(c.DepthAxis) && Finite(c.ScreenRight) &&
+         Finite(c.ScreenUp) && std::isfinite(c.PixelsPerUnit);
+}
+
 }  // namespace
 
 // Entry point of the argument fuzz target too: it must never exit, print or throw.
@@ -245,6 +256,9 @@ ParseOutcome ParseToolArguments(const std::vector<std::string>& args) {
       cam.ViewDistance = viewDistance;
       cam.PixelsPerUnit = ppu;
       CameraUpdate(cam);
+      if (!FiniteCamera(cam))
+        return Refuse("the camera of --pos, --forward, --up, --view-distance and --ppu is "
+                      "not finite (is the view distance too small?)");
       req.camera = cam;
     }
     return outcome;
