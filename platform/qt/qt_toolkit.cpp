@@ -332,7 +332,8 @@ void QtToolkit::State::Build() {
   int menu = Definition.MenuVisible ? Window->menuBar()->sizeHint().height() : 0;
   Window->resize(client.width(), client.height() + menu);
   QRect available = screen->availableGeometry();
-  Window->move(available.center() - QPoint(client.width() / 2, (client.height() + menu) / 2));
+  Window->move(available.x() + (available.width() - client.width()) / 2,
+               available.y() + (available.height() - client.height() - menu) / 2);
 
   Window->winId();  // the native window exists from now on, so its key events can be watched
   Window->windowHandle()->installEventFilter(this);

@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -220,6 +221,24 @@ TEST_P(ViewerEndToEnd, RunsAsAPersonUsesIt) {
   ViewerRun run(program);
   ASSERT_TRUE(run.FindPicture()) << program.Name << ": no window appeared";
   const WindowGeometry& pic = run.Picture();
+  const std::string window = std::to_string(run.WindowId());
+  if (stereo) {
+    // No title bar, centred on the screen at its stored client size.
+    EXPECT_EQ(run.Window().X, (kScreenW - kStereoClientW) / 2);
+    EXPECT_EQ(run.Window().Y, (kScreenH - kStereoClientH) / 2);
+    EXPECT_EQ(run.Window().Height, kStereoClientH);
+    std::string hints = ::Run("xprop -id " + window + " _MOTIF_WM_HINTS");
+    unsigned flags = 0, functions = 0, decorations = 1;
+    size_t at = hints.find('=');
+    ASSERT_NE(at, std::string::npos) << "no window-manager hints: " << hints;
+    std::sscanf(hints.c_str() + at + 1, " %x, %x, %x", &flags, &functions, &decorations);
+    EXPECT_TRUE((flags & 2) != 0 && decorations == 0) << "decorations asked for: " << hints;
+  } else {
+    EXPECT_EQ(::Run("xdotool getwindowname " + window), "Form1\n");
+    std::string state = ::Run("xprop -id " + window + " _NET_WM_STATE");
+    EXPECT_NE(state.find("_NET_WM_STATE_MAXIMIZED_HORZ"), std::string::npos) << state;
+    EXPECT_NE(state.find("_NET_WM_STATE_MAXIMIZED_VERT"), std::string::npos) << state;
+  }
 
   // At rest after start-up the picture is the tool's picture of the start state.
   std::vector<uint8_t> reference = ReferencePicture(program.Name, pic.Width, pic.Height);
@@ -235,7 +254,7 @@ TEST_P(ViewerEndToEnd, RunsAsAPersonUsesIt) {
     run.SaveScreenshot(std::string(dir) + "/" + program.Name + ".png");
 
   // Holding arrow up flies forward.
-  Xdotool("windowactivate --sync " + std::to_string(run.WindowId()));
+  Xdotool("windowactivate --sync " + window);
   Xdotool("keydown Up");
   EXPECT_TRUE(run.WaitForChangeFrom(rest)) << "arrow up did not move the camera";
   Xdotool("keyup Up");
@@ -314,7 +333,7 @@ TEST_P(ViewerEndToEnd, RunsAsAPersonUsesIt) {
     }));
     Xdotool("click 1");
   } else {
-    Xdotool("windowactivate --sync " + std::to_string(run.WindowId()));
+    Xdotool("windowactivate --sync " + window);
     Xdotool("key alt+F4");
   }
   std::optional<int> status = WaitForExit(run.Pid(), std::chrono::seconds(30));

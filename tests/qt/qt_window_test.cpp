@@ -78,9 +78,9 @@ TEST(QtWindow, StereoWindowIsFramelessBlackCentredAndLoadedBeforeShown) {
   EXPECT_EQ(toolkit.ClientWidth(), 630);     // 9450 x 5280 twips at 96 dpi
   EXPECT_EQ(toolkit.ClientHeight(), 352);
   EXPECT_EQ(toolkit.ClientArea()->palette().color(QPalette::Window), QColor(0, 0, 0));
-  QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
-  EXPECT_LE(std::abs(window->geometry().center().x() - centre.x()), 1);
-  EXPECT_LE(std::abs(window->geometry().center().y() - centre.y()), 1);
+  QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_EQ(window->geometry().x(), screen.x() + (screen.width() - 630) / 2);
+  EXPECT_EQ(window->geometry().y(), screen.y() + (screen.height() - 352) / 2);
   EXPECT_EQ(events.Log, (std::vector<std::string>{"Form_Load", "Form_Resize"}));
 }
 
