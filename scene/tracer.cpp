@@ -14,12 +14,27 @@ size_t GrownRoom(size_t room) {
 
 namespace {
 
-// Grows Points to the next room, keeping its elements and zero-filling the new ones.
-void Grow(PointArray& Points, size_t& room) {
-  const size_t next = GrownRoom(room);
-  Points.reserve(next);
-  Points.resize(next);
-  room = next;
+// The points of the line being traced, kept from call to call so that tracing allocates
+// nothing once it has held one full line.
+PointArray& LineBuffer() {
+  static PointArray line;
+  return line;
+}
+
+// Appends the traced line to Points in one step: one allocation of exactly the final
+// size, so that Points ends with no spare room and its old elements move only once. This
+// is what growing by half again and trimming at the end leaves behind.
+void AppendLine(PointArray& Points, const PointArray& line) {
+  if (line.empty()) return;
+  if (Points.empty()) {
+    PointArray(line.begin(), line.end()).swap(Points);
+    return;
+  }
+  PointArray joined;
+  joined.reserve(Points.size() + line.size());
+  joined.insert(joined.end(), Points.begin(), Points.end());
+  joined.insert(joined.end(), line.begin(), line.end());
+  Points.swap(joined);
 }
 
 }  // namespace
@@ -28,9 +43,9 @@ void TraceFieldLine(PointArray& Points, const ChargeArray& Charges, double power
                     double startX, double startY, double startZ, RGBQUAD colour, double step) {
   const double p = power;
   const double s = step;
-  // New points go after the last element; an unallocated Points has neither points nor room.
-  size_t count = Points.size();
-  size_t room = Points.size();
+  // New points go after the last element.
+  PointArray& line = LineBuffer();
+  line.clear();
 
   try {
     if (Charges.empty())
@@ -80,24 +95,15 @@ void TraceFieldLine(PointArray& Points, const ChargeArray& Charges, double power
       y = y + fy * k;
       z = z + fz * k;
 
-      if (count == room) Grow(Points, room);
-      TracePoint& pt = Points[count];
-      pt.Position = {x, y, z};
-      pt.Colour = colour;
-      ++count;
+      line.push_back({{x, y, z}, colour});
 
       ++steps;
       if (stop) break;
       if (!(steps <= kTraceStepLimit)) break;
     }
 
-    // Trim the spare room; an empty result leaves Points unallocated.
-    if (count > 0) {
-      Points.resize(count);
-      Points.shrink_to_fit();
-    } else {
-      PointArray().swap(Points);
-    }
+    // An empty result leaves an unallocated Points unallocated.
+    AppendLine(Points, line);
   } catch (const RuntimeError& e) {
     MsgBox(e.Message);
   } catch (const std::bad_alloc&) {
