@@ -37,7 +37,9 @@ double LoadDouble(const std::string& bytes, size_t at) {
   return std::bit_cast<double>(bits);
 }
 
-bool SameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+bool SameBits(double a, double b) {
+  return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+}
 
 // Bad arguments: status 2, one line on standard error, nothing on standard output, and
 // no file left behind where --out pointed.
@@ -299,7 +301,8 @@ TEST(StatsOutput, TestCurveHasNoLinesAndSucceeds) {
   const ToolResult text = RunFieldlines({"stats", "--program", "flyview-d"}, dir);
   EXPECT_EQ(text.status, 0);
   EXPECT_EQ(text.out, "flyview-d shows a test curve and traces no field lines.\n");
-  const ToolResult json = RunFieldlines({"stats", "--program", "flyview-d", "--format", "json"}, dir);
+  const ToolResult json =
+      RunFieldlines({"stats", "--program", "flyview-d", "--format", "json"}, dir);
   EXPECT_EQ(json.status, 0);
   EXPECT_NE(json.out.find("\"lines_traced\": false"), std::string::npos);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <span>
 #include <system_error>
 
 #include <CLI/CLI.hpp>
@@ -83,6 +84,18 @@ constexpr FormatName kTraceFormats[] = {
 constexpr FormatName kRenderFormats[] = {{"png", OutputFormat::Png}, {"raw", OutputFormat::Raw}};
 constexpr FormatName kStatsFormats[] = {{"text", OutputFormat::Text}, {"json", OutputFormat::Json}};
 
+std::span<const FormatName> FormatsOf(Verb verb) {
+  switch (verb) {
+    case Verb::Trace:
+      return kTraceFormats;
+    case Verb::Render:
+      return kRenderFormats;
+    case Verb::Stats:
+      return kStatsFormats;
+  }
+  return kTraceFormats;
+}
+
 // What was typed for each option; an absent option stays nullopt.
 struct RawOptions {
   std::optional<std::string> program, step, power, format, out;
@@ -106,6 +119,96 @@ bool FiniteCamera(const ViewCamera& c) {
   return Finite(c.Position) && Finite(c.Forward) && Finite(c.Up) && Finite(c.Right) &&
          std::isfinite(c.ViewDistance) && Finite(c.DepthAxis) && Finite(c.ScreenRight) &&
          Finite(c.ScreenUp) && std::isfinite(c.PixelsPerUnit);
+}
+
+// Checks every value typed and fills in the rest from the program's start-up state.
+ParseOutcome ResolveRequest(Verb verb, const RawOptions& raw) {
+  ParseOutcome outcome;
+  outcome.kind = ParseOutcome::Kind::Run;
+  ToolRequest& req = outcome.request;
+  req.verb = verb;
+
+  // The program, whose start-up state fills in everything left out.
+  if (!raw.program) return Refuse("--program is required (" + ProgramNames() + ")");
+  req.program = FindProgram(*raw.program);
+  if (req.program == nullptr)
+    return Refuse("unknown program '" + *raw.program + "' (" + ProgramNames() + ")");
+  const StartupSettings start = StartupSettingsFor(*req.program);
+
+  auto number = [](const std::optional<std::string>& text, const char* name,
+                   double fallback, double& value) -> std::optional<std::string> {
+    if (!text) {
+      value = fallback;
+      return std::nullopt;
+    }
+    const std::optional<double> v = ParseNumber(*text);
+    if (!v) return std::string(name) + ": '" + *text + "' is not a finite number";
+    value = *v;
+    return std::nullopt;
+  };
+  auto vector = [](const std::optional<std::string>& text, const char* name,
+                   Vector3& value) -> std::optional<std::string> {
+    if (!text) return std::nullopt;
+    const std::optional<Vector3> v = ParseVector(*text);
+    if (!v) return std::string(name) + ": '" + *text + "' is not X,Y,Z of finite numbers";
+    value = *v;
+    return std::nullopt;
+  };
+
+  if (auto e = number(raw.step, "--step", start.IntegStep, req.step)) return Refuse(*e);
+  if (raw.step && !(req.step > 0)) return Refuse("--step: must be greater than 0");
+  if (auto e = number(raw.power, "--power", start.FallDownPower, req.power))
+    return Refuse(*e);
+
+  // The format, one of the verb's own; the first is the default.
+  const std::span<const FormatName> formats = FormatsOf(verb);
+  req.format = formats.front().format;
+  if (raw.format) {
+    const auto found = std::find_if(formats.begin(), formats.end(),
+                                    [&](const FormatName& f) { return f.name == *raw.format; });
+    if (found == formats.end()) {
+      std::string names;
+      for (const FormatName& f : formats)
+        names += (names.empty() ? "" : ", ") + std::string(f.name);
+      return Refuse("--format: '" + *raw.format + "' is not one of " + names);
+    }
+    req.format = found->format;
+  }
+
+  if (raw.out) {
+    if (raw.out->empty()) return Refuse("--out: the file name is empty");
+    req.out = *raw.out;
+  }
+
+  if (req.verb == Verb::Render) {
+    if (raw.size) {
+      const std::optional<PictureSize> size = ParseSize(*raw.size);
+      if (!size)
+        return Refuse("--size: '" + *raw.size +
+                      "' is not WxH with whole numbers above 0 (at most 2^31 - 1 bytes)");
+      req.width = size->w;
+      req.height = size->h;
+    }
+    // The start camera with what was given written over it, then updated.
+    ViewCamera cam = StartupCamera(*req.program);
+    if (auto e = vector(raw.pos, "--pos", cam.Position)) return Refuse(*e);
+    if (auto e = vector(raw.forward, "--forward", cam.Forward)) return Refuse(*e);
+    if (auto e = vector(raw.up, "--up", cam.Up)) return Refuse(*e);
+    if (auto e = number(raw.viewDistance, "--view-distance", cam.ViewDistance,
+                        cam.ViewDistance))
+      return Refuse(*e);
+    if (auto e = number(raw.ppu, "--ppu", cam.PixelsPerUnit, cam.PixelsPerUnit))
+      return Refuse(*e);
+    if (auto e = number(raw.eyeDistance, "--eye-distance", start.EyeDistance,
+                        req.eyeDistance))
+      return Refuse(*e);
+    CameraUpdate(cam);
+    if (!FiniteCamera(cam))
+      return Refuse("the camera of --pos, --forward, --up, --view-distance and --ppu is "
+                    "not finite (is the view distance too small?)");
+    req.camera = cam;
+  }
+  return outcome;
 }
 
 }  // namespace
@@ -173,95 +276,8 @@ ParseOutcome ParseToolArguments(const std::vector<std::string>& args) {
       return Refuse("a verb is required (trace, render or stats)");
     CLI::App* verb = trace->parsed() ? trace : render->parsed() ? render : stats;
 
-    ParseOutcome outcome;
-    outcome.kind = ParseOutcome::Kind::Run;
-    ToolRequest& req = outcome.request;
-    req.verb = verb == trace ? Verb::Trace : verb == render ? Verb::Render : Verb::Stats;
-
-    // The program, whose start-up state fills in everything left out.
-    if (!raw.program) return Refuse("--program is required (" + ProgramNames() + ")");
-    req.program = FindProgram(*raw.program);
-    if (req.program == nullptr)
-      return Refuse("unknown program '" + *raw.program + "' (" + ProgramNames() + ")");
-    const StartupSettings start = StartupSettingsFor(*req.program);
-
-    auto number = [](const std::optional<std::string>& text, const char* name,
-                     double fallback, double& value) -> std::optional<std::string> {
-      if (!text) {
-        value = fallback;
-        return std::nullopt;
-      }
-      const std::optional<double> v = ParseNumber(*text);
-      if (!v) return std::string(name) + ": '" + *text + "' is not a finite number";
-      value = *v;
-      return std::nullopt;
-    };
-    auto vector = [](const std::optional<std::string>& text, const char* name,
-                     Vector3& value) -> std::optional<std::string> {
-      if (!text) return std::nullopt;
-      const std::optional<Vector3> v = ParseVector(*text);
-      if (!v) return std::string(name) + ": '" + *text + "' is not X,Y,Z of finite numbers";
-      value = *v;
-      return std::nullopt;
-    };
-
-    if (auto e = number(raw.step, "--step", start.IntegStep, req.step)) return Refuse(*e);
-    if (raw.step && !(req.step > 0)) return Refuse("--step: must be greater than 0");
-    if (auto e = number(raw.power, "--power", start.FallDownPower, req.power))
-      return Refuse(*e);
-
-    // The format, one of the verb's own.
-    const FormatName* first = kTraceFormats;
-    const FormatName* last = std::end(kTraceFormats);
-    if (req.verb == Verb::Render) first = kRenderFormats, last = std::end(kRenderFormats);
-    if (req.verb == Verb::Stats) first = kStatsFormats, last = std::end(kStatsFormats);
-    req.format = first->format;
-    if (raw.format) {
-      const FormatName* found = std::find_if(
-          first, last, [&](const FormatName& f) { return f.name == *raw.format; });
-      if (found == last) {
-        std::string names;
-        for (const FormatName* f = first; f != last; ++f)
-          names += (names.empty() ? "" : ", ") + std::string(f->name);
-        return Refuse("--format: '" + *raw.format + "' is not one of " + names);
-      }
-      req.format = found->format;
-    }
-
-    if (raw.out) {
-      if (raw.out->empty()) return Refuse("--out: the file name is empty");
-      req.out = *raw.out;
-    }
-
-    if (req.verb == Verb::Render) {
-      if (raw.size) {
-        const std::optional<PictureSize> size = ParseSize(*raw.size);
-        if (!size)
-          return Refuse("--size: '" + *raw.size +
-                        "' is not WxH with whole numbers above 0 (at most 2^31 - 1 bytes)");
-        req.width = size->w;
-        req.height = size->h;
-      }
-      ViewCamera cam = StartupCamera(*req.program);
-      double ppu = 0, viewDistance = 0;
-      if (auto e = vector(raw.pos, "--pos", cam.Position)) return Refuse(*e);
-      if (auto e = vector(raw.forward, "--forward", cam.Forward)) return Refuse(*e);
-      if (auto e = vector(raw.up, "--up", cam.Up)) return Refuse(*e);
-      if (auto e = number(raw.viewDistance, "--view-distance", cam.ViewDistance, viewDistance))
-        return Refuse(*e);
-      if (auto e = number(raw.ppu, "--ppu", cam.PixelsPerUnit, ppu)) return Refuse(*e);
-      if (auto e = number(raw.eyeDistance, "--eye-distance", start.EyeDistance,
-                          req.eyeDistance))
-        return Refuse(*e);
-      cam.ViewDistance = viewDistance;
-      cam.PixelsPerUnit = ppu;
-      CameraUpdate(cam);
-      if (!FiniteCamera(cam))
-        return Refuse("the camera of --pos, --forward, --up, --view-distance and --ppu is "
-                      "not finite (is the view distance too small?)");
-      req.camera = cam;
-    }
-    return outcome;
+    const Verb v = verb == trace ? Verb::Trace : verb == render ? Verb::Render : Verb::Stats;
+    return ResolveRequest(v, raw);
   } catch (const std::exception& e) {
     return Refuse(std::string("cannot read the arguments: ") + e.what());
   }
