@@ -4,7 +4,6 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRegion>
 
 PictureWidget::PictureWidget(QWidget* parent, HDC dc, QColor background)
     : QWidget(parent), dc_(dc), background_(background) {
@@ -20,15 +19,25 @@ void PictureWidget::SetMouseHandlers(Mouse handlers) {
 void PictureWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   BitmapPixels image = BitmapMemory(CurrentBitmap(dc_));
-  QRegion rest(rect());
-  if (image.bits != nullptr) {
-    // Wraps the bitmap's memory: no copy of the pixels is made here.
-    const QImage wrapped(static_cast<const uchar*>(image.bits), image.w, image.h,
-                         qsizetype(image.w) * 4, QImage::Format_RGB32);
-    painter.drawImage(0, 0, wrapped);
-    rest -= QRegion(0, 0, image.w, image.h);
+  if (image.bits != wrapped_bits_ || image.w != wrapped_.width() ||
+      image.h != wrapped_.height()) {
+    // Wraps the bitmap's memory: no copy of the pixels is made, and the wrapper is made
+    // again only when another bitmap is selected.
+    wrapped_bits_ = image.bits;
+    wrapped_ = image.bits == nullptr
+                   ? QImage()
+                   : QImage(static_cast<const uchar*>(image.bits), image.w, image.h,
+                            qsizetype(image.w) * 4, QImage::Format_RGB32);
   }
-  for (const QRect& r : rest) painter.fillRect(r, background_);
+  int w = 0, h = 0;
+  if (!wrapped_.isNull()) {
+    painter.drawImage(0, 0, wrapped_);
+    w = wrapped_.width();
+    h = wrapped_.height();
+  }
+  // What the image does not cover: the strip to its right and the one below it.
+  if (w < width()) painter.fillRect(w, 0, width() - w, h < height() ? h : height(), background_);
+  if (h < height()) painter.fillRect(0, h, width(), height() - h, background_);
 }
 
 void PictureWidget::mousePressEvent(QMouseEvent* event) {

@@ -2,6 +2,7 @@
 // The widgets of the Qt backend. Each one only reports what happened to it through plain
 // callbacks; the toolkit decides what the viewer sees (platform/qt/qt_toolkit.cpp).
 
+#include <QImage>
 #include <QMainWindow>
 #include <QWidget>
 #include <functional>
@@ -36,6 +37,8 @@ class PictureWidget final : public QWidget {
   HDC dc_;
   QColor background_;
   Mouse mouse_;
+  const void* wrapped_bits_ = nullptr;  // the bitmap memory wrapped_ refers to
+  QImage wrapped_;
 };
 
 // The window's client area: reports its size changes.
