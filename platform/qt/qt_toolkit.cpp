@@ -91,6 +91,7 @@ struct QtToolkit::State : QObject {
   bool Loaded = false;
   bool Shown = false;
   QSize LastFormSize{-1, -1};
+  bool ResizePending = false;  // the client area changed size while an event ran
   bool Ended = false;
   int32_t ExitStatus = -1;
   bool Terminated = false;
@@ -119,6 +120,11 @@ struct QtToolkit::State : QObject {
     bool finished = Dispatch.Run(std::forward<Handler>(handler));
     --Depth;
     if (Depth == 0 && Ended) Finish();
+    if (Depth == 0 && ResizePending && !Ended) {
+      // The window's Resize waits for the event that was running when the size changed.
+      ResizePending = false;
+      QTimer::singleShot(0, this, [this] { OnClientResized(); });
+    }
     return finished;
   }
 
@@ -186,6 +192,10 @@ void QtToolkit::State::OnTick() {
 
 void QtToolkit::State::OnClientResized() {
   if (!Shown || Stopped()) return;
+  if (Busy()) {  // a modal dialog of a handler is open: events never overlap
+    ResizePending = true;
+    return;
+  }
   QSize size = Client->size();
   if (size == LastFormSize) return;
   LastFormSize = size;

@@ -2,6 +2,7 @@
 // and their Resize, pointers, screen measures, the close box and the uncaught-error report.
 #include <QApplication>
 #include <QBitmap>
+#include <QDialog>
 #include <QImage>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -122,6 +123,35 @@ TEST(QtWindow, ResizeOfTheClientAreaRaisesFormResizeOncePerSize) {
   toolkit.Window()->resize(500, 300);
   QCoreApplication::processEvents();
   EXPECT_EQ(events.Count("Form_Resize"), before + 1);
+}
+
+TEST(QtWindow, AResizeDuringAModalDialogWaitsUntilTheHandlerHasEnded) {
+  QtToolkit toolkit(MakeWindowDefinition(kStereoview));
+  LoggingEvents events;
+  events.OnButton = [&](ControlId) {
+    toolkit.InputBox("prompt", "title", "");
+    events.Log.push_back("InputBox returned");
+  };
+  toolkit.SetWindowEvents(&events);
+  toolkit.ShowWindow();
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [&, poll] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (dialog == nullptr) return;
+    if (toolkit.ClientWidth() != 500) {
+      toolkit.Window()->resize(500, 300);
+      return;
+    }
+    poll->deleteLater();
+    poll->stop();
+    static_cast<QDialog*>(dialog)->reject();
+  });
+  poll->start(5);
+  events.Log.clear();
+  QTest::mouseClick(toolkit.ControlWidget(ControlId::cmdClose), Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return events.Count("Form_Resize") == 1; }));
+  EXPECT_EQ(events.Log, (std::vector<std::string>{"Button_Click 15", "InputBox returned",
+                                                  "Form_Resize"}));
 }
 
 TEST(QtPicture, PaintsTheSelectedBitmapStraightFromItsMemory) {
