@@ -11,7 +11,9 @@ void DIBCreate32(int32_t w, int32_t h, PixelSurface& surface, HDC dc) {
   BitmapInfo info;
   info.bmiHeader.biSize = sizeof(BitmapInfoHeader);  // 40
   info.bmiHeader.biWidth = w;
-  info.bmiHeader.biHeight = -h;  // rows stored top-down
+  // Rows stored top-down. Negated in unsigned arithmetic: a height of INT32_MIN has no
+  // positive counterpart and goes to the bitmap layer as it is, which refuses it.
+  info.bmiHeader.biHeight = int32_t(0u - uint32_t(h));
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = 0;  // uncompressed RGB

@@ -89,6 +89,8 @@ TEST_F(DIBCreate32Test, RefusalLeavesTheSurfaceEmptyAndNamesTheCode) {
   const Case cases[] = {
       {0, 10, 0, "Cannot create DIB section. GetLastError = 87."},
       {10, -1, 0, "Cannot create DIB section. GetLastError = 87."},
+      {1, INT32_MIN, 0, "Cannot create DIB section. GetLastError = 8."},
+      {INT32_MIN, 1, 0, "Cannot create DIB section. GetLastError = 87."},
       {4, 4, 8, "Cannot create DIB section. GetLastError = 8."},
       {4, 4, 1450, "Cannot create DIB section. GetLastError = 1450."},
   };
