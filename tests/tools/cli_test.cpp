@@ -73,6 +73,14 @@ TEST(FieldlinesTool, BadArgumentsWriteNothing) {
   }
 }
 
+TEST(FieldlinesTool, HelpGoesToStandardOutput) {
+  ScratchDir dir;
+  const ToolResult r = RunFieldlines({"trace", "--help"}, dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("Usage: fieldlines trace"), std::string::npos) << r.out;
+  EXPECT_TRUE(r.err.empty());
+}
+
 TEST(FieldlinesTool, UnwritableOutputFailsWithoutAFile) {
   ScratchDir dir;
   const ToolResult r =
