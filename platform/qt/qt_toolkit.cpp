@@ -18,6 +18,7 @@
 #include <QWindow>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <stdexcept>
 
@@ -137,7 +138,13 @@ struct QtToolkit::State : QObject {
       QGuiApplication::restoreOverrideCursor();
       ScreenPointerSet = false;
     }
-    if (Events != nullptr) Events->Terminate();
+    if (Events != nullptr) {
+      try {
+        Events->Terminate();
+      } catch (const std::exception& e) {  // Terminate raises nothing; keep Qt's loop clear
+        std::fprintf(stderr, "%s: %s\n", AppTitle().c_str(), e.what());
+      }
+    }
     if (Window) Window->hide();
     if (Loop != nullptr) Loop->exit(ExitStatus);
   }

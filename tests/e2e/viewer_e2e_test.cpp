@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,8 @@ struct ProgramCase {
   const char* Name;
   Kind Window;
 };
+
+void PrintTo(const ProgramCase& program, std::ostream* out) { *out << program.Name; }
 
 std::string PrintName(const testing::TestParamInfo<ProgramCase>& info) {
   std::string name = info.param.Name;
