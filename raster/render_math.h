@@ -41,6 +41,18 @@ inline double CeilFast(double v) {
   return _mm_cvtsd_f64(_mm_add_sd(t, below));
 }
 
+// FloorFast and CeilFast in both lanes.
+inline __m128d FloorFast2(__m128d x) {
+  const __m128d shift = _mm_set1_pd(kRoundShift);
+  const __m128d t = _mm_sub_pd(_mm_add_pd(x, shift), shift);
+  return _mm_sub_pd(t, _mm_and_pd(_mm_cmpgt_pd(t, x), _mm_set1_pd(1.0)));
+}
+inline __m128d CeilFast2(__m128d x) {
+  const __m128d shift = _mm_set1_pd(kRoundShift);
+  const __m128d t = _mm_sub_pd(_mm_add_pd(x, shift), shift);
+  return _mm_add_pd(t, _mm_and_pd(_mm_cmplt_pd(t, x), _mm_set1_pd(1.0)));
+}
+
 // std::max and std::min for numbers that are not NaN, without branches.
 inline double MaxFast(double a, double b) { return _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(a), _mm_set_sd(b))); }
 inline double MinFast(double a, double b) { return _mm_cvtsd_f64(_mm_min_sd(_mm_set_sd(a), _mm_set_sd(b))); }

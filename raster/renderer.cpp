@@ -5,17 +5,9 @@
 #include <cstring>
 
 #include "raster/render_math.h"
+#include "raster/render_spans.h"
 
 namespace {
-
-// What a disc pass writes. Blending with coverage 1 gives the colour exactly and with
-// coverage 0 the old value, so every variant can write full coverage as a plain store and
-// skip zero coverage; they differ only in the channels written and in the fourth byte of
-// an opaque pixel, which DiscCopyOpaque copies from the point.
-struct DiscBlueGreen { static constexpr bool kRed = false, kBlueGreen = true, kCopyWhole = false; };
-struct DiscRed { static constexpr bool kRed = true, kBlueGreen = false, kCopyWhole = false; };
-struct DiscAllThree { static constexpr bool kRed = true, kBlueGreen = true, kCopyWhole = false; };
-struct DiscCopyWhole { static constexpr bool kRed = true, kBlueGreen = true, kCopyWhole = true; };
 
 struct ViewSize {
   RGBQUAD* pixels = nullptr;
@@ -26,57 +18,6 @@ struct ViewSize {
 ViewSize SizeOf(const PixelView& view) {
   if (view.Descriptor == nullptr) return {};  // an unmapped view has no pixels
   return {view.Elements(), view.UBound(1) + 1, view.UBound(2) + 1};
-}
-
-// One disc, from projection to pixels.
-struct Disc {
-  double cx, cy;  // centre, pixels (not rounded)
-  double r;       // radius, pixels
-  double a;       // peak coverage, at most 1
-  double outer2;  // (r + 0.5)^2 and (r - 0.5)^2: the rim's circles, for estimates only
-  double inner2;
-  double blue, green, red;  // the colour bytes
-  RGBQUAD colour;
-  uint32_t keep;  // bits of an opaque pixel that stay
-  uint32_t set;   // bits an opaque pixel gets
-};
-
-// Coverage of the pixel at column x of a row whose (y - cy)^2 is dy2, before the clamp to
-// 0 and a: c = r - d + 0.5. It is never -0 (r - d = -0.5 gives +0) and never NaN.
-inline double RawCoverage(double cx, double r, double x, double dy2) {
-  const double dx = x - cx;
-  return r - SqrtExact(dx * dx + dy2) + 0.5;
-}
-
-// Pixels x0 to x1 of one row, each with its own coverage. Every pixel is blended without
-// a branch: coverage 1 gives the colour and coverage 0 the old value exactly, as the
-// plain writes and skips of the variants do.
-template <typename Variant>
-inline void ShadeSpan(const Disc& disc, RGBQUAD* row, int32_t x0, int32_t x1, double dy2) {
-  // Locals: the pixel writes could otherwise alias the record.
-  const double cx = disc.cx, r = disc.r, a = disc.a;
-  const double blue = disc.blue, green = disc.green, red = disc.red;
-  const uint8_t alpha = disc.colour.rgbAlpha;
-  double column = x0;  // x as a double, counted exactly
-  for (int32_t x = x0; x <= x1; ++x, column += 1) {
-    const double c = ClampCoverage(RawCoverage(cx, r, column, dy2), a);
-    const double rest = 1 - c;
-    RGBQUAD px = row[x];
-    if constexpr (Variant::kBlueGreen) {
-      px.rgbBlue = uint8_t(RoundToInt(px.rgbBlue * rest + blue * c));
-      px.rgbGreen = uint8_t(RoundToInt(px.rgbGreen * rest + green * c));
-    }
-    if constexpr (Variant::kRed) px.rgbRed = uint8_t(RoundToInt(px.rgbRed * rest + red * c));
-    if constexpr (Variant::kCopyWhole) px.rgbAlpha = c == 1.0 ? alpha : px.rgbAlpha;
-    row[x] = px;
-  }
-}
-
-// Pixels x0 to x1 of one row at full coverage.
-inline void FillSpan(const Disc& disc, RGBQUAD* row, int32_t x0, int32_t x1) {
-  PixelWord* words = reinterpret_cast<PixelWord*>(row);
-  const uint32_t keep = disc.keep, set = disc.set;
-  for (int32_t x = x0; x <= x1; ++x) words[x] = (words[x] & keep) | set;
 }
 
 // Discs at least this wide walk each row's span; smaller ones shade their whole square.
@@ -91,28 +32,54 @@ constexpr double kSpanRadius = 3;
 // at least 1, and only the band between needs its own coverage.
 constexpr double kEdgeBand = 0.01;
 
-// One row of a disc of full peak coverage: the interior is exactly the colour, only the
-// rim needs coverage arithmetic.
+// The rows of a disc of full peak coverage: the interior of each row is exactly the
+// colour, only the rim needs coverage arithmetic. The spans of a run of rows are found
+// first, without branches, so that the rows' estimates overlap in the pipeline.
 template <typename Variant>
-inline void DrawDiscRow(const Disc& disc, RGBQUAD* row, int32_t ix0, int32_t ix1, double dy) {
-  const double dy2 = dy * dy;
-  const double outer_half = SqrtExact(MaxFast(disc.outer2 - dy2, 0));
-  const double inner_half = SqrtExact(MaxFast(disc.inner2 - dy2, 0));
-  // Columns outside [L, R] have zero coverage, columns in [IL, IR] full coverage; an
-  // inner half-width of 0 leaves [IL, IR] empty.
-  const double first = ix0, last = ix1;
-  const int32_t L = int32_t(MaxFast(CeilFast(disc.cx - outer_half - kEdgeBand), first));
-  const int32_t R = int32_t(MinFast(FloorFast(disc.cx + outer_half + kEdgeBand), last));
-  const int32_t IL = int32_t(MaxFast(CeilFast(disc.cx - inner_half + kEdgeBand), first));
-  const int32_t IR = int32_t(MinFast(FloorFast(disc.cx + inner_half - kEdgeBand), last));
-  if (L > R) return;
-  if (IL > IR) {
-    ShadeSpan<Variant>(disc, row, L, R, dy2);
-    return;
+void DrawDiscRows(const Disc& disc, RGBQUAD* pixels, int32_t w, int32_t iy0, int32_t iy1,
+                  int32_t ix0, int32_t ix1) {
+  constexpr int32_t kRun = 32;
+  int32_t L[kRun], R[kRun], IL[kRun], IR[kRun];
+  double dy2s[kRun];
+  // Lane 0 works on the outer circle, lane 1 on the inner one.
+  const __m128d radii2 = _mm_set_pd(disc.inner2, disc.outer2);
+  const __m128d centre = _mm_set1_pd(disc.cx);
+  const __m128d left_band = _mm_set_pd(kEdgeBand, -kEdgeBand);
+  const __m128d right_band = _mm_set_pd(-kEdgeBand, kEdgeBand);
+  const __m128d first = _mm_set1_pd(ix0), last = _mm_set1_pd(ix1);
+  for (int32_t top = iy0; top <= iy1; top += kRun) {
+    const int32_t rows = std::min(kRun, iy1 - top + 1);
+    for (int32_t i = 0; i < rows; ++i) {
+      const double dy = (top + i) - disc.cy;
+      const double dy2 = dy * dy;
+      // Half-widths of the two circles in this row, 0 where the row misses a circle.
+      const __m128d halves =
+          _mm_sqrt_pd(_mm_max_pd(_mm_sub_pd(radii2, _mm_set1_pd(dy2)), _mm_setzero_pd()));
+      // Columns outside [L, R] have zero coverage, columns in [IL, IR] full coverage; an
+      // inner half-width of 0 leaves [IL, IR] empty.
+      const __m128d lefts = _mm_max_pd(
+          CeilFast2(_mm_add_pd(_mm_sub_pd(centre, halves), left_band)), first);
+      const __m128d rights = _mm_min_pd(
+          FloorFast2(_mm_add_pd(_mm_add_pd(centre, halves), right_band)), last);
+      const __m128i l = _mm_cvttpd_epi32(lefts), r = _mm_cvttpd_epi32(rights);
+      L[i] = _mm_cvtsi128_si32(l);
+      IL[i] = _mm_cvtsi128_si32(_mm_srli_si128(l, 4));
+      R[i] = _mm_cvtsi128_si32(r);
+      IR[i] = _mm_cvtsi128_si32(_mm_srli_si128(r, 4));
+      dy2s[i] = dy2;
+    }
+    for (int32_t i = 0; i < rows; ++i) {
+      RGBQUAD* row = pixels + int64_t(top + i) * w;
+      if (L[i] > R[i]) continue;
+      if (IL[i] > IR[i]) {
+        ShadeSpan<Variant>(disc, row, L[i], R[i], dy2s[i]);
+        continue;
+      }
+      ShadeSpan<Variant>(disc, row, L[i], IL[i] - 1, dy2s[i]);
+      FillSpan<Variant>(disc, row, IL[i], IR[i]);
+      ShadeSpan<Variant>(disc, row, IR[i] + 1, R[i], dy2s[i]);
+    }
   }
-  ShadeSpan<Variant>(disc, row, L, IL - 1, dy2);
-  FillSpan(disc, row, IL, IR);
-  ShadeSpan<Variant>(disc, row, IR + 1, R, dy2);
 }
 
 template <typename Variant>
@@ -164,8 +131,7 @@ void DrawDiscs(const ViewSize& v, const PointArray& points, const ViewCamera& ca
       }
       continue;
     }
-    for (int32_t y = iy0; y <= iy1; ++y)
-      DrawDiscRow<Variant>(disc, v.pixels + int64_t(y) * v.w, ix0, ix1, y - disc.cy);
+    DrawDiscRows<Variant>(disc, v.pixels, v.w, iy0, iy1, ix0, ix1);
   }
 }
 

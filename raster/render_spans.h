@@ -1,0 +1,130 @@
+#pragma once
+// The pixel work of one row of a disc: shading pixels one by one with their own coverage,
+// and filling pixels of full coverage. Every byte is the one the blend
+// old x (1 - c) + colour x c, rounded to the nearest integer with halves to even, gives;
+// two neighbouring pixels are worked in the two lanes of one SSE2 register.
+
+#include <emmintrin.h>
+
+#include <cstdint>
+
+#include "raster/render_math.h"
+#include "scene/records.h"
+
+// What a disc pass writes. Blending with coverage 1 gives the colour exactly and with
+// coverage 0 the old value, so every variant can write full coverage as a plain store and
+// shade the rim without a branch; they differ only in the channels written and in the
+// fourth byte of an opaque pixel, which DiscCopyWhole copies from the point.
+struct DiscBlueGreen { static constexpr bool kRed = false, kBlueGreen = true, kCopyWhole = false; };
+struct DiscRed { static constexpr bool kRed = true, kBlueGreen = false, kCopyWhole = false; };
+struct DiscAllThree { static constexpr bool kRed = true, kBlueGreen = true, kCopyWhole = false; };
+struct DiscCopyWhole { static constexpr bool kRed = true, kBlueGreen = true, kCopyWhole = true; };
+
+// One disc, from projection to pixels.
+struct Disc {
+  double cx, cy;  // centre, pixels (not rounded)
+  double r;       // radius, pixels
+  double a;       // peak coverage, at most 1
+  double outer2;  // (r + 0.5)^2 and (r - 0.5)^2: the rim's circles, for estimates only
+  double inner2;
+  double blue, green, red;  // the colour bytes
+  RGBQUAD colour;
+  uint32_t keep;  // bits of an opaque pixel that stay
+  uint32_t set;   // bits an opaque pixel gets
+};
+
+// Coverage of the pixel at column x of a row whose (y - cy)^2 is dy2, before the clamp to
+// 0 and a: c = r - d + 0.5. It is never -0 (r - d = -0.5 gives +0) and never NaN.
+inline double RawCoverage(double cx, double r, double x, double dy2) {
+  const double dx = x - cx;
+  return r - SqrtExact(dx * dx + dy2) + 0.5;
+}
+
+// One pixel with its own coverage.
+template <typename Variant>
+inline void ShadePixel(const Disc& disc, RGBQUAD& pixel, double column, double dy2) {
+  const double c = ClampCoverage(RawCoverage(disc.cx, disc.r, column, dy2), disc.a);
+  const double rest = 1 - c;
+  RGBQUAD px = pixel;
+  if constexpr (Variant::kBlueGreen) {
+    px.rgbBlue = uint8_t(RoundToInt(px.rgbBlue * rest + disc.blue * c));
+    px.rgbGreen = uint8_t(RoundToInt(px.rgbGreen * rest + disc.green * c));
+  }
+  if constexpr (Variant::kRed) px.rgbRed = uint8_t(RoundToInt(px.rgbRed * rest + disc.red * c));
+  if constexpr (Variant::kCopyWhole) px.rgbAlpha = c == 1.0 ? disc.colour.rgbAlpha : px.rgbAlpha;
+  pixel = px;
+}
+
+// Pixels x0 to x1 of one row, each with its own coverage, two at a time.
+template <typename Variant>
+inline void ShadeSpan(const Disc& disc, RGBQUAD* row, int32_t x0, int32_t x1, double dy2) {
+  const __m128d cx = _mm_set1_pd(disc.cx), r = _mm_set1_pd(disc.r), a = _mm_set1_pd(disc.a);
+  const __m128d dyy = _mm_set1_pd(dy2), half = _mm_set1_pd(0.5), one = _mm_set1_pd(1.0);
+  const __m128d blue = _mm_set1_pd(disc.blue), green = _mm_set1_pd(disc.green);
+  const __m128d red = _mm_set1_pd(disc.red), two = _mm_set1_pd(2.0);
+  const __m128i alpha = _mm_set1_epi32(disc.colour.rgbAlpha), zero = _mm_setzero_si128();
+  __m128d column = _mm_set_pd(double(x0) + 1, double(x0));  // lane 0 the left pixel
+  int32_t x = x0;
+  for (; x < x1; x += 2, column = _mm_add_pd(column, two)) {
+    // Coverage, clamped to 0 and a (never NaN or -0, so max and min clamp exactly).
+    const __m128d dx = _mm_sub_pd(column, cx);
+    const __m128d d = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), dyy));
+    const __m128d c = _mm_min_pd(_mm_max_pd(_mm_add_pd(_mm_sub_pd(r, d), half), _mm_setzero_pd()), a);
+    const __m128d rest = _mm_sub_pd(one, c);
+
+    // The two pixels as 32-bit lanes per channel.
+    RGBQUAD* at = row + x;
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
+    const __m128i words = _mm_unpacklo_epi8(bytes, zero);
+    const __m128i p0 = _mm_unpacklo_epi16(words, zero);  // b0 g0 r0 a0
+    const __m128i p1 = _mm_unpackhi_epi16(words, zero);  // b1 g1 r1 a1
+    const __m128i bg = _mm_unpacklo_epi32(p0, p1);       // b0 b1 g0 g1
+    const __m128i ra = _mm_unpackhi_epi32(p0, p1);       // r0 r1 a0 a1
+
+    __m128i nb = bg, ng = _mm_srli_si128(bg, 8), nr = ra, na = _mm_srli_si128(ra, 8);
+    if constexpr (Variant::kBlueGreen) {
+      nb = _mm_cvtpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(nb), rest), _mm_mul_pd(blue, c)));
+      ng = _mm_cvtpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(ng), rest), _mm_mul_pd(green, c)));
+    }
+    if constexpr (Variant::kRed)
+      nr = _mm_cvtpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(nr), rest), _mm_mul_pd(red, c)));
+    if constexpr (Variant::kCopyWhole) {
+      const __m128i full = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpeq_pd(c, one)), 0x08);
+      na = _mm_or_si128(_mm_and_si128(full, alpha), _mm_andnot_si128(full, na));
+    }
+
+    // Back to bytes in pixel order.
+    const __m128i nbg = _mm_unpacklo_epi32(nb, ng);  // B0 G0 B1 G1
+    const __m128i nra = _mm_unpacklo_epi32(nr, na);  // R0 A0 R1 A1
+    const __m128i q0 = _mm_unpacklo_epi64(nbg, nra);
+    const __m128i q1 = _mm_unpackhi_epi64(nbg, nra);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(at),
+                     _mm_packus_epi16(_mm_packs_epi32(q0, q1), zero));
+  }
+  if (x == x1) ShadePixel<Variant>(disc, row[x], double(x), dy2);
+}
+
+// Pixels x0 to x1 of one row at full coverage, four at a time; a last group overlaps the
+// one before it, which writes the same bytes again.
+template <typename Variant>
+inline void FillSpan(const Disc& disc, RGBQUAD* row, int32_t x0, int32_t x1) {
+  const int32_t n = x1 - x0 + 1;
+  if (n < 4) {
+    PixelWord* words = reinterpret_cast<PixelWord*>(row);
+    for (int32_t x = x0; x <= x1; ++x) words[x] = (words[x] & disc.keep) | disc.set;
+    return;
+  }
+  const __m128i keep = _mm_set1_epi32(int32_t(disc.keep)), set = _mm_set1_epi32(int32_t(disc.set));
+  auto group = [&](RGBQUAD* at) {
+    __m128i* p = reinterpret_cast<__m128i*>(at);
+    if constexpr (Variant::kCopyWhole) {
+      _mm_storeu_si128(p, set);
+    } else {
+      _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(p), keep), set));
+    }
+  };
+  RGBQUAD* at = row + x0;
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) group(at + i);
+  if (i < n) group(at + n - 4);
+}
