@@ -218,12 +218,15 @@ ParseOutcome ParseToolArguments(const std::vector<std::string>& args) {
   try {
     CLI::App app{"Traces and draws the scenes of the field-line viewers without a window.",
                  "fieldlines"};
+    app.footer("Settings left out are the program's own at start-up.\n"
+               "Exit status: 0 done, 1 the result could not be made or written,\n"
+               "2 bad arguments (nothing is written then).");
     app.require_subcommand(0, 1);
     app.allow_extras();
     RawOptions raw;
 
     CLI::App* trace = app.add_subcommand("trace", "Write the program's scene as a point list.");
-    CLI::App* render = app.add_subcommand("render", "Draw the program's start-up picture.");
+    CLI::App* render = app.add_subcommand("render", "Draw the program's scene as its viewer does.");
     CLI::App* stats = app.add_subcommand("stats", "Report how accurately the lines are traced.");
     for (CLI::App* verb : {trace, render, stats}) {
       verb->allow_extras();
