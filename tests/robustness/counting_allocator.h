@@ -1,0 +1,20 @@
+#pragma once
+// A counting global allocator for the robustness tests: every operator new and delete of
+// the test program goes through it, so a test can read the bytes in use (not the RSS) and
+// make a chosen allocation fail as if memory had run out.
+
+#include <cstdint>
+
+namespace counting {
+
+// Bytes handed out by operator new and not yet given back.
+int64_t LiveBytes();
+// Allocations made so far.
+int64_t Allocations();
+// Makes the allocation after the next `count` succeed ones fail (std::bad_alloc, or null for
+// the nothrow forms); a negative count lets every allocation succeed again.
+void FailAllocationAfter(int64_t count);
+// True once an allocation has been refused since the last FailAllocationAfter.
+bool Refused();
+
+}  // namespace counting
