@@ -4,6 +4,7 @@
 #include <QBitmap>
 #include <QDialog>
 #include <QImage>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -385,4 +386,19 @@ TEST(QtMouse, TheDisplayControlsPictureReportsNoMouseEvents) {
   QTest::mousePress(pic, Qt::LeftButton, {}, QPoint(10, 20));
   QTest::mouseRelease(pic, Qt::LeftButton, {}, QPoint(10, 20));
   EXPECT_TRUE(events.Log.empty());
+}
+
+TEST(QtCaptions, ALabelShowsItsCaptionAndFitsItsText) {
+  QtToolkit toolkit(MakeWindowDefinition(kStereoview));
+  auto* label = qobject_cast<QLabel*>(toolkit.ControlWidget(ControlId::lblEyes));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text(), "Eye distance");
+  EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(0xFF, 0xFF, 0xFF));
+  int before = toolkit.ControlWidth(ControlId::lblEyes);
+  toolkit.SetCaption(ControlId::lblEyes, "Distance between eyes: 0.01");
+  EXPECT_EQ(toolkit.Caption(ControlId::lblEyes), "Distance between eyes: 0.01");
+  EXPECT_EQ(label->text(), "Distance between eyes: 0.01");
+  EXPECT_GT(toolkit.ControlWidth(ControlId::lblEyes), before);
+  EXPECT_EQ(toolkit.ControlWidth(ControlId::lblEyes), label->sizeHint().width());
+  EXPECT_EQ(label->width(), label->sizeHint().width());
 }
