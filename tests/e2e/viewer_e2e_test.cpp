@@ -83,6 +83,13 @@ int64_t ColouredPixels(const QImage& image) {
   return n;
 }
 
+int64_t CountPixels(const QImage& image, QRgb colour) {
+  int64_t n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) n += (image.pixel(x, y) & 0xFFFFFF) == colour;
+  return n;
+}
+
 // Pixels with red and no green or blue: where only the left eye's image lies.
 int64_t RedOnlyPixels(const QImage& image) {
   int64_t n = 0;
@@ -253,6 +260,12 @@ TEST_P(ViewerEndToEnd, RunsAsAPersonUsesIt) {
                     << "x" << pic.Height << " (menu bar " << run.MenuHeight() << ")";
   QImage rest = run.Shown();
   EXPECT_GT(ColouredPixels(rest), 100) << "the picture is blank";
+  if (stereo) {
+    // Red for one eye, cyan for the other, white where the two images meet.
+    EXPECT_GT(CountPixels(rest, 0xFF0000), 0);
+    EXPECT_GT(CountPixels(rest, 0x00FFFF), 0);
+    EXPECT_GT(CountPixels(rest, 0xFFFFFF), 0);
+  }
   if (const char* dir = std::getenv("E2E_SCREENSHOTS"))
     run.SaveScreenshot(std::string(dir) + "/" + program.Name + ".png");
 
