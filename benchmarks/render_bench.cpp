@@ -21,6 +21,7 @@
 #include "raster/array_view.h"
 #include "raster/bitmap_display.h"
 #include "raster/pixel_surface.h"
+#include "raster/render_math.h"
 #include "raster/renderer.h"
 #include "raster/stereo.h"
 #include "viewer/program_variant.h"
@@ -95,18 +96,18 @@ void DiscFloorPass(RGBQUAD* pixels, const PointArray& points, const ViewCamera& 
   uint32_t* memory = reinterpret_cast<uint32_t*>(pixels);
   const int32_t cw = kWidth / 2, ch = kHeight / 2;
   for (const TracePoint& point : points) {
-    ProjectedPoint pp;
-    if (!ProjectPoint(cam, point.Position, pp)) continue;
-    const double cx = cw + pp.ScreenX;
-    const double cy = ch - pp.ScreenY;
-    const double r = 10 / pp.Depth;
+    double ScreenX, ScreenY, Depth;
+    if (!ProjectDisc(cam, point.Position, ScreenX, ScreenY, Depth)) continue;
+    const double cx = cw + ScreenX;
+    const double cy = ch - ScreenY;
+    const double r = 10 / Depth;
     double a = 3.14 * r * r;
     if (a > 1) a = 1;
     if (a < 0.001) continue;
-    const double y0 = std::max(0.0, std::floor(cy + 0.5 - r));
-    const double y1 = std::min(std::ceil(cy - 0.5 + r), double(kHeight - 1));
-    const double x0 = std::max(std::floor(cx + 0.5 - r), 0.0);
-    const double x1 = std::min(std::ceil(cx - 0.5 + r), double(kWidth - 1));
+    const double y0 = MaxFast(0.0, FloorFast(cy + 0.5 - r));
+    const double y1 = MinFast(CeilFast(cy - 0.5 + r), double(kHeight - 1));
+    const double x0 = MaxFast(FloorFast(cx + 0.5 - r), 0.0);
+    const double x1 = MinFast(CeilFast(cx - 0.5 + r), double(kWidth - 1));
     if (!(y0 <= y1) || !(x0 <= x1)) continue;
     uint32_t value;
     std::memcpy(&value, &point.Colour, 4);
@@ -122,9 +123,9 @@ void PixelFloorPass(RGBQUAD* pixels, const PointArray& points, const ViewCamera&
   const int32_t cw = kWidth / 2, ch = kHeight / 2;
   for (const TracePoint& point : points) {
     ProjectedPoint3 pp;
-    if (!ProjectPoint(cam, point.Position, pp)) continue;
-    const double fx = std::nearbyint(cw + pp.ScreenX);
-    const double fy = std::nearbyint(ch - pp.ScreenY);
+    if (!ProjectPixel(cam, point.Position, pp)) continue;
+    const double fx = RoundHalfEven(cw + pp.ScreenX);
+    const double fy = RoundHalfEven(ch - pp.ScreenY);
     if (!(fx >= 0 && fy >= 0 && fx < kWidth && fy < kHeight)) continue;
     pixels[size_t(fy) * kWidth + size_t(fx)] = point.Colour;
   }
