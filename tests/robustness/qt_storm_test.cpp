@@ -1,0 +1,214 @@
+// Whole viewers on the Qt backend (offscreen platform): a storm of window resizes, empty
+// and minimised ones included, interleaved with ticks; and the bitmap layer refusing a
+// creation in the middle of a flight.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "platform/core/event_dispatch.h"
+#include "platform/qt/qt_toolkit.h"
+#include "raster/array_view.h"
+#include "viewer/frm3D.h"
+#include "viewer/window_definition.h"
+
+namespace {
+
+// Runs Qt's event loop until the condition holds or the limit has passed.
+bool WaitUntil(const std::function<bool()>& condition, int limit_ms = 20000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!condition()) {
+    if (clock.elapsed() > limit_ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
+
+// Passes every event to the viewer and counts the ticks and the surfaces seen.
+class CountingEvents final : public WindowEvents {
+ public:
+  CountingEvents(frm3D& viewer, Toolkit& toolkit) : viewer_(viewer), toolkit_(toolkit) {}
+  int64_t Ticks = 0;
+  int64_t Resizes = 0;       // Form_Resize events
+  int64_t EmptyClients = 0;  // of which with an empty client area
+  int32_t SmallestClient = INT32_MAX;  // the least client height seen
+  int64_t EmptySurfaces = 0;  // a handler ended with a surface of zero width or height
+
+  void Form_Load() override { viewer_.Form_Load(); }
+  void Form_Resize() override {
+    ++Resizes;
+    if (toolkit_.ClientWidth() <= 0 || toolkit_.ClientHeight() <= 0) ++EmptyClients;
+    SmallestClient = std::min(SmallestClient, toolkit_.ClientHeight());
+    viewer_.Form_Resize();
+    Check();
+  }
+  void Form_Unload() override { viewer_.Form_Unload(); }
+  void Form_KeyDown(int32_t k) override { viewer_.Form_KeyDown(k); }
+  void Control_Resize(ControlId id) override { viewer_.Control_Resize(id); Check(); }
+  void Pic_MouseDown(int32_t b, float x, float y) override { viewer_.Pic_MouseDown(b, x, y); }
+  void Pic_MouseMove(int32_t b, float x, float y) override { viewer_.Pic_MouseMove(b, x, y); }
+  void Pic_MouseUp(int32_t b, float x, float y) override { viewer_.Pic_MouseUp(b, x, y); }
+  void Scroll_Change(ControlId id) override { viewer_.Scroll_Change(id); }
+  void Scroll_Scroll(ControlId id) override { viewer_.Scroll_Scroll(id); }
+  void Button_Click(ControlId id) override { viewer_.Button_Click(id); }
+  void Menu_Click(MenuId id) override { viewer_.Menu_Click(id); }
+  void Timer1_Timer() override { viewer_.Timer1_Timer(); ++Ticks; Check(); }
+  void Terminate() override { viewer_.Terminate(); }
+
+ private:
+  void Check() {
+    const PixelSurface& s = viewer_.Surface();
+    if (s.hDIB != 0 && (s.w <= 0 || s.h <= 0)) ++EmptySurfaces;
+  }
+  frm3D& viewer_;
+  Toolkit& toolkit_;
+};
+
+struct QtFlight {
+  explicit QtFlight(const ProgramVariant& v)
+      : Toolkit(MakeWindowDefinition(v)), Viewer(MakeViewer(Toolkit, v)), Events(*Viewer, Toolkit) {
+    Toolkit.SetWindowEvents(&Events);
+    StartUp(Toolkit);
+  }
+  ~QtFlight() { Viewer.reset(); }
+
+  QtToolkit Toolkit;
+  std::unique_ptr<frm3D> Viewer;
+  CountingEvents Events;
+};
+
+struct Counts {
+  int32_t Bitmaps = 0, Contexts = 0, Slots = 0;
+  bool operator==(const Counts&) const = default;
+};
+Counts Now() { return {LiveBitmapCount(), LiveDeviceContextCount(), AryDescriptorSlotsInUse()}; }
+
+// Accepts the next message box and keeps its text.
+void AnswerMessageBox(QString* text) {
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [poll, text] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    *text = box->text();
+    box->accept();
+    poll->deleteLater();
+  });
+  poll->start(5);
+}
+
+class QtStorm : public testing::TestWithParam<const ProgramVariant*> {};
+
+std::string Named(const testing::TestParamInfo<const ProgramVariant*>& info) {
+  std::string name(info.param->Name);
+  for (char& c : name)
+    if (c == '-') c = '_';
+  return name;
+}
+
+TEST_P(QtStorm, TenThousandResizesWithTicksBetween) {
+  const ProgramVariant& v = *GetParam();
+  const Counts before = Now();
+  int32_t resizes = 0;
+  int64_t ticks = 0;
+  {
+    QtFlight f(v);
+    QMainWindow* window = f.Toolkit.Window();
+    window->showNormal();
+    std::mt19937 random(7);
+    auto below = [&](uint32_t n) { return int32_t(random() % n); };
+    for (; resizes < 10000 && !f.Toolkit.Ended(); ++resizes) {
+      switch (below(10)) {
+        case 0:
+          window->resize(0, 0);  // as small as the window gets
+          break;
+        case 1:
+          window->showMinimized();
+          break;
+        case 2:
+          window->showNormal();
+          window->resize(below(400), below(40));  // lower than the panel
+          break;
+        default:
+          if (window->isMinimized()) window->showNormal();
+          window->resize(1 + below(480), 1 + below(360));
+          break;
+      }
+      // Ticks between the resizes: the 1 ms timer runs while events are processed.
+      QCoreApplication::processEvents(QEventLoop::AllEvents, below(3));
+    }
+    ticks = f.Events.Ticks;
+    window->showNormal();
+    window->resize(320, 240);
+    const int64_t ticks_then = f.Events.Ticks;
+    EXPECT_TRUE(WaitUntil([&] { return f.Events.Ticks > ticks_then + 5 || f.Toolkit.Ended(); }));
+    EXPECT_FALSE(f.Toolkit.Ended()) << f.Toolkit.ExitStatus();
+    EXPECT_EQ(f.Events.EmptySurfaces, 0);
+    EXPECT_GT(f.Events.Resizes, 5000);
+    // The window's own minimum keeps the client area from going below a few pixels here;
+    // the storm still takes it lower than the panel.
+    EXPECT_LT(f.Events.SmallestClient, 40);
+    const PixelSurface& s = f.Viewer->Surface();
+    EXPECT_NE(s.hDIB, 0u);
+    EXPECT_GT(s.w, 0);
+    EXPECT_GT(s.h, 0);
+    EXPECT_EQ(LiveBitmapCount(), before.Bitmaps + 1);
+    std::printf("storm %s: %d resizes asked, %lld Form_Resize (%lld with an empty client, "
+                "least client height %d), %lld ticks\n", std::string(v.Name).c_str(), resizes,
+                (long long)f.Events.Resizes, (long long)f.Events.EmptyClients,
+                f.Events.SmallestClient, (long long)ticks);
+  }
+  EXPECT_EQ(resizes, 10000);
+  EXPECT_GT(ticks, 0);
+  EXPECT_EQ(Now(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, QtStorm, testing::Values(&kFlyviewC, &kFlyviewD, &kStereoview),
+                         Named);
+
+TEST(QtBitmapFault, RefusedCreationMidFlightEndsWithTheReport) {
+  for (const ProgramVariant* v : {&kFlyviewA, &kFlyviewF, &kStereoview}) {
+    SCOPED_TRACE(v->Name);
+    const Counts before = Now();
+    {
+      QtFlight f(*v);
+      QMainWindow* window = f.Toolkit.Window();
+      window->showNormal();
+      window->resize(300, 200);
+      const int64_t ticks = f.Events.Ticks;
+      ASSERT_TRUE(WaitUntil([&] { return f.Events.Ticks > ticks + 5; }));
+      QString text;
+      AnswerMessageBox(&text);
+      SetBitmapCreationFault(kErrorNotEnoughMemory);
+      window->resize(420, 260);
+      EXPECT_EQ(f.Toolkit.Exec(), kUncaughtErrorExitStatus);
+      SetBitmapCreationFault(0);
+      EXPECT_EQ(text.toStdString(),
+                "Run-time error 1111:\n\nCannot create DIB section. GetLastError = 8.");
+      EXPECT_TRUE(f.Toolkit.Ended());
+      EXPECT_EQ(f.Viewer->Surface().hDIB, 0u);
+    }
+    EXPECT_EQ(Now(), before);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
