@@ -278,6 +278,30 @@ TEST_P(RenderPointsDisc, RadiusTenOnAWholePixel) {
   EXPECT_EQ(canvas.at(30, 20).rgbBlue, 100);  // d = 10: half coverage, 100 exactly
 }
 
+TEST_P(RenderPointsDisc, RimsOfEveryRadiusAndOffsetMatchTheReference) {
+  // Discs from just above the smallest radius walked by rows to the largest there is,
+  // centred on, between and a hair beside whole pixels, their rims crossing the view.
+  const double radii[] = {0.56, 1.5, 2.99, 3, 3.01, 4.5, 7.25, 10, 10.5, 31.7, 100.5, 777, 9999};
+  const double offsets[] = {0, 0.25, 0.5, 0.75, 1e-9, 1 - 1e-9, 0.5 + 1e-12};
+  const int32_t w = 61, h = 37;
+  for (double r : radii)
+    for (double ox : offsets)
+      for (double oy : offsets) {
+        // Centre inside the view for small discs, beyond its left and top edges for large
+        // ones, so that the rim runs through the view.
+        const double shift = r < 20 ? 0 : r - 15;
+        const double sx = -double(w / 2) + 20 - shift + ox;  // ScreenX
+        const double sy = double(h / 2) - 15 + shift - oy;   // ScreenY
+        const double D = 10 / r;                             // Depth
+        const PointArray points = {{{D, -sx * D, sy * D}, {200, 120, 40, 9}},
+                                   {{D, -(sx + 3.3) * D, (sy - 2.1) * D}, {10, 250, 90, 3}}};
+        ExpectSameAsReference(kind(), state, points, UnitCamera(), w, h,
+                              "r " + std::to_string(r) + " offset " + std::to_string(ox) +
+                                  "," + std::to_string(oy));
+        if (HasFatalFailure()) return;
+      }
+}
+
 TEST_P(RenderPointsDisc, FaintAtDepth100AndNoneAt600) {
   const RGBQUAD white{255, 255, 255, 0};
   Canvas canvas(9, 9);
