@@ -1,12 +1,13 @@
 // Fuzzes ReadLeadingNumber, the reader of the typed answer of the "Perspective..." dialog,
-// with any bytes. The text lies in a heap block of exactly its size, so the address
+// and the dialog's acceptance of the answer, with any bytes. The text lies in a heap block of exactly its size, so the address
 // sanitizer sees any read past its end.
 //
 // Checked: the reading takes no more characters than there are; no number means value 0
 // and nothing taken; a number taken ends on a digit or its point, and reading just the characters it
 // took gives the same result bit for bit; the value is finite and agrees bit for bit with
 // the C library's strtod of the same characters, or the number lies beyond the range of a
-// double and is flagged so.
+// double and is flagged so. The dialog takes exactly the finite readings above 0.01, and
+// the default text it would then show reads back as the same distance to 15 digits.
 
 #include <cerrno>
 #include <cmath>
@@ -14,10 +15,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "viewer/number_reader.h"
+#include "viewer/settings.h"
 
 namespace {
 
@@ -34,6 +37,20 @@ bool SameReading(const NumberReading& a, const NumberReading& b) {
   return SameBits(a.Value, b.Value) && a.Length == b.Length && a.Finite == b.Finite;
 }
 
+// What the Perspective dialog makes of the answer.
+void CheckDialog(std::string_view text, const NumberReading& reading) {
+  const std::optional<double> taken = ReadTypedPerspective(text);
+  const bool acceptable = reading.Finite && reading.Value > kMinTypedPerspective;
+  Check(taken.has_value() == acceptable);
+  if (!taken) return;
+  Check(SameBits(*taken, reading.Value));
+  const std::string shown = PerspectiveDefaultText(*taken);
+  const NumberReading again = ReadLeadingNumber(shown);
+  Check(again.Length == shown.size() && again.Finite);
+  // Half a unit of the 15th digit is at most 5e-15 of the value.
+  Check(std::fabs(again.Value - *taken) <= 1e-14 * *taken);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -42,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(block.get(), size);
 
   const NumberReading reading = ReadLeadingNumber(text);
+  CheckDialog(text, reading);
   Check(reading.Length <= size);
   Check(std::isfinite(reading.Value));
   if (reading.Length == 0) {
