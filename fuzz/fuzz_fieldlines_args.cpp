@@ -21,14 +21,11 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include "fuzz/fuzz_check.h"
 #include "tools/fieldlines/options.h"
 #include "viewer/startup_state.h"
 
 namespace {
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
 
 constexpr std::string_view kWords[] = {
     // verbs and options
@@ -84,7 +81,7 @@ bool Finite(const Vector3& v) {
 std::string Spell(double v) {
   std::array<char, 64> buffer{};
   const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), v);
-  Check(result.ec == std::errc());
+  CHECK(result.ec == std::errc());
   return std::string(buffer.data(), result.ptr);
 }
 
@@ -129,18 +126,18 @@ bool KnownProgram(const ProgramVariant* program) {
 }
 
 void CheckValidRequest(const ToolRequest& req) {
-  Check(KnownProgram(req.program));
-  Check(FormatOfVerb(req.verb, req.format));
-  Check(std::isfinite(req.step) && std::isfinite(req.power));
-  Check(req.step > 0 || SameBits(req.step, StartupSettingsFor(*req.program).IntegStep));
+  CHECK(KnownProgram(req.program));
+  CHECK(FormatOfVerb(req.verb, req.format));
+  CHECK(std::isfinite(req.step) && std::isfinite(req.power));
+  CHECK(req.step > 0 || SameBits(req.step, StartupSettingsFor(*req.program).IntegStep));
   if (req.verb != Verb::Render) return;
-  Check(req.width > 0 && req.height > 0);
-  Check(int64_t(req.width) * int64_t(req.height) * 4 <= kMaxPictureBytes);
-  Check(std::isfinite(req.eyeDistance));
+  CHECK(req.width > 0 && req.height > 0);
+  CHECK(int64_t(req.width) * int64_t(req.height) * 4 <= kMaxPictureBytes);
+  CHECK(std::isfinite(req.eyeDistance));
   const ViewCamera& cam = req.camera;
-  Check(Finite(cam.Position));
-  Check(std::isfinite(cam.ViewDistance) && cam.ViewDistance != 0);
-  Check(std::isfinite(cam.PixelsPerUnit));
+  CHECK(Finite(cam.Position));
+  CHECK(std::isfinite(cam.ViewDistance) && cam.ViewDistance != 0);
+  CHECK(std::isfinite(cam.PixelsPerUnit));
 }
 
 // The arguments that spell out a request in full, "--name=value" throughout so that no
@@ -164,14 +161,14 @@ std::vector<std::string> SpellRequest(const ToolRequest& req) {
 }
 
 void CheckSameRequest(const ToolRequest& a, const ToolRequest& b) {
-  Check(a.verb == b.verb && a.program == b.program && a.format == b.format && a.out == b.out);
-  Check(SameBits(a.step, b.step) && SameBits(a.power, b.power));
+  CHECK(a.verb == b.verb && a.program == b.program && a.format == b.format && a.out == b.out);
+  CHECK(SameBits(a.step, b.step) && SameBits(a.power, b.power));
   if (a.verb != Verb::Render) return;
-  Check(a.width == b.width && a.height == b.height);
-  Check(SameBits(a.eyeDistance, b.eyeDistance));
-  Check(SameBits(a.camera.Position, b.camera.Position));
-  Check(SameBits(a.camera.ViewDistance, b.camera.ViewDistance));
-  Check(SameBits(a.camera.PixelsPerUnit, b.camera.PixelsPerUnit));
+  CHECK(a.width == b.width && a.height == b.height);
+  CHECK(SameBits(a.eyeDistance, b.eyeDistance));
+  CHECK(SameBits(a.camera.Position, b.camera.Position));
+  CHECK(SameBits(a.camera.ViewDistance, b.camera.ViewDistance));
+  CHECK(SameBits(a.camera.PixelsPerUnit, b.camera.PixelsPerUnit));
 }
 
 }  // namespace
@@ -206,20 +203,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const ParseOutcome outcome = ParseToolArguments(args);
   const ParseOutcome again = ParseToolArguments(args);
-  Check(again.kind == outcome.kind && again.text == outcome.text);
+  CHECK(again.kind == outcome.kind && again.text == outcome.text);
 
   switch (outcome.kind) {
     case ParseOutcome::Kind::Refused:
-      Check(!outcome.text.empty());
-      Check(outcome.text.find('\n') == std::string::npos);
+      CHECK(!outcome.text.empty());
+      CHECK(outcome.text.find('\n') == std::string::npos);
       break;
     case ParseOutcome::Kind::Help:
-      Check(!outcome.text.empty());
+      CHECK(!outcome.text.empty());
       break;
     case ParseOutcome::Kind::Run: {
       CheckValidRequest(outcome.request);
       const ParseOutcome spelled = ParseToolArguments(SpellRequest(outcome.request));
-      Check(spelled.kind == ParseOutcome::Kind::Run);
+      CHECK(spelled.kind == ParseOutcome::Kind::Run);
       CheckSameRequest(spelled.request, outcome.request);
       break;
     }

@@ -19,14 +19,11 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/fuzz_check.h"
 #include "viewer/number_reader.h"
 #include "viewer/settings.h"
 
 namespace {
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -41,14 +38,14 @@ bool SameReading(const NumberReading& a, const NumberReading& b) {
 void CheckDialog(std::string_view text, const NumberReading& reading) {
   const std::optional<double> taken = ReadTypedPerspective(text);
   const bool acceptable = reading.Finite && reading.Value > kMinTypedPerspective;
-  Check(taken.has_value() == acceptable);
+  CHECK(taken.has_value() == acceptable);
   if (!taken) return;
-  Check(SameBits(*taken, reading.Value));
+  CHECK(SameBits(*taken, reading.Value));
   const std::string shown = PerspectiveDefaultText(*taken);
   const NumberReading again = ReadLeadingNumber(shown);
-  Check(again.Length == shown.size() && again.Finite);
+  CHECK(again.Length == shown.size() && again.Finite);
   // Half a unit of the 15th digit is at most 5e-15 of the value.
-  Check(std::fabs(again.Value - *taken) <= 1e-14 * *taken);
+  CHECK(std::fabs(again.Value - *taken) <= 1e-14 * *taken);
 }
 
 }  // namespace
@@ -60,40 +57,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const NumberReading reading = ReadLeadingNumber(text);
   CheckDialog(text, reading);
-  Check(reading.Length <= size);
-  Check(std::isfinite(reading.Value));
+  CHECK(reading.Length <= size);
+  CHECK(std::isfinite(reading.Value));
   if (reading.Length == 0) {
-    Check(SameBits(reading.Value, 0.0) && reading.Finite);
+    CHECK(SameBits(reading.Value, 0.0) && reading.Finite);
     return 0;
   }
-  if (!reading.Finite) Check(reading.Value == 0);
+  if (!reading.Finite) CHECK(reading.Value == 0);
 
   // What was taken: blanks, then a number that ends on a digit or its point ("5.").
   const std::string_view taken = text.substr(0, reading.Length);
-  Check(IsDigit(taken.back()) || taken.back() == '.');
+  CHECK(IsDigit(taken.back()) || taken.back() == '.');
   size_t first = 0;
   while (first < taken.size() && IsBlank(taken[first])) ++first;
-  Check(first < taken.size());
+  CHECK(first < taken.size());
 
   // The characters taken, read alone, read the same.
   const std::unique_ptr<char[]> prefix(new char[reading.Length]);
   std::memcpy(prefix.get(), block.get(), reading.Length);
-  Check(SameReading(ReadLeadingNumber(std::string_view(prefix.get(), reading.Length)), reading));
+  CHECK(SameReading(ReadLeadingNumber(std::string_view(prefix.get(), reading.Length)), reading));
 
   // The C library reads the same number from the same characters (plain decimal only: it
   // would also take hexadecimal, "inf" and "nan", which the scan above never takes).
   const std::string number(taken.substr(first));
   for (char c : number)
-    Check(IsDigit(c) || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E');
+    CHECK(IsDigit(c) || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E');
   errno = 0;
   char* end = nullptr;
   const double expected = std::strtod(number.c_str(), &end);
-  Check(end == number.c_str() + number.size());
+  CHECK(end == number.c_str() + number.size());
   if (std::isinf(expected)) {
-    Check(!reading.Finite);  // too large for a double
+    CHECK(!reading.Finite);  // too large for a double
   } else {
-    Check(reading.Finite);
-    Check(SameBits(reading.Value, expected) || (errno == ERANGE && reading.Value == 0));
+    CHECK(reading.Finite);
+    CHECK(SameBits(reading.Value, expected) || (errno == ERANGE && reading.Value == 0));
   }
   return 0;
 }

@@ -2,28 +2,31 @@
 // position, basis, ViewDistance and PixelsPerUnit (non-finite values included), the
 // surface's size (1 to 4096 a side, at most 2^20 pixels, mostly small so that runs stay
 // quick), a handful of points anywhere, the variant and the channel switches. Two frames
-// are drawn with one RenderState, the second possibly at another size, as after a resize.
+// are drawn with one RenderState, the second possibly at another size, as after a resize;
+// then now and then a stereo frame with any eye distance.
 //
 // Checked: every write stays within the surface's memory (the bitmap layer allocates
 // exactly w * h * 4 bytes, so the address sanitizer sees any stray access), no undefined
 // behaviour, a clear with no points leaves the view all zero, the depth buffer has the
-// view's size whenever there are points, and no bitmap outlives the input.
+// view's size whenever there are points, a stereo frame gives the camera back bit for bit,
+// and no bitmap outlives the input.
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/core/bitmaps.h"
 #include "raster/pixel_surface.h"
+#include "raster/bitmap_display.h"
 #include "raster/renderer.h"
+#include "raster/stereo.h"
 
 namespace {
 
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
 
 constexpr RendererKind kKinds[] = {RendererKind::DiscStereo, RendererKind::DiscCopyOpaque,
                                    RendererKind::DiscBlendAll, RendererKind::PixelDepth,
@@ -114,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (f == 0 || in.ConsumeBool()) {
       const Size size = ConsumeSize(in);
       DIBCreate32(size.w, size.h, surface, dc);
-      Check(surface.w == size.w && surface.h == size.h);
+      CHECK(surface.w == size.w && surface.h == size.h);
     }
     const int32_t w = surface.w;
     const int32_t h = surface.h;
@@ -130,14 +133,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The depth buffer is made or cleared once there is a point to draw.
     if (kind == RendererKind::PixelDepth && !points.empty())
-      Check(state.DepthBuffer.size() == size_t(w) * size_t(h) && state.DepthW == w &&
+      CHECK(state.DepthBuffer.size() == size_t(w) * size_t(h) && state.DepthW == w &&
             state.DepthH == h);
     if (clear && points.empty()) {
-      Check(AllPixelsAre(pixels, size_t(w) * size_t(h), RGBQUAD{}));
+      CHECK(AllPixelsAre(pixels, size_t(w) * size_t(h), RGBQUAD{}));
     }
   }
+
+  // Now and then a stereo frame over the same surface, the eyes any distance apart: the
+  // camera comes back exactly as it went in, the borrowed record ends all zero, and while
+  // loading nothing is drawn.
+  if (in.ConsumeBool()) {
+    const double eye_distance = fuzz::ConsumeDouble(in);
+    const bool loading = in.ConsumeBool();
+    const size_t count = size_t(surface.w) * size_t(surface.h);
+    RGBQUAD* pixels = surface.Data.Elements();
+    const RGBQUAD fill = fuzz::ConsumeColour(in);
+    FillPixels(pixels, count, fill);
+    ViewCamera stereo_cam = cam;
+    PixelSurface current;
+    PlainSurfaceLender lender(surface);
+    RenderStereo(loading, stereo_cam, eye_distance, lender, current, points, state);
+    CHECK(std::memcmp(&stereo_cam, &cam, sizeof(ViewCamera)) == 0);
+    CHECK(current.hDIB == 0 && current.w == 0 && current.h == 0 &&
+          current.hObjectReplaced == 0 && current.Data.Descriptor == nullptr);
+    if (loading) CHECK(AllPixelsAre(pixels, count, fill));
+  }
+
   DIBDelete(surface);
   DeleteDeviceContext(dc);
-  Check(LiveBitmapCount() == bitmaps_before);
+  CHECK(LiveBitmapCount() == bitmaps_before);
   return 0;
 }

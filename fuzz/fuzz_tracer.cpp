@@ -11,14 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_input.h"
 #include "scene/tracer.h"
 
 namespace {
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
 
 bool SameBytes(const TracePoint& a, const TracePoint& b) {
   return std::memcmp(&a, &b, sizeof(TracePoint)) == 0;
@@ -67,20 +64,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     TraceFieldLine(points, charges, power, seed.x, seed.y, seed.z, colour, step);
 
-    Check(points.size() >= before.size());
-    Check(points.size() - before.size() <= size_t(kTraceStepLimit) + 1);
-    for (size_t i = 0; i < before.size(); ++i) Check(SameBytes(points[i], before[i]));
-    for (size_t i = before.size(); i < points.size(); ++i) Check(points[i].Colour == colour);
+    CHECK(points.size() >= before.size());
+    CHECK(points.size() - before.size() <= size_t(kTraceStepLimit) + 1);
+    for (size_t i = 0; i < before.size(); ++i) CHECK(SameBytes(points[i], before[i]));
+    for (size_t i = before.size(); i < points.size(); ++i) CHECK(points[i].Colour == colour);
     if (charges.empty()) {
       // One message box per call, and Points as it stood.
-      Check(boxes.shown == boxes_before + 1);
-      Check(points.size() == before.size());
+      CHECK(boxes.shown == boxes_before + 1);
+      CHECK(points.size() == before.size());
     } else {
-      Check(boxes.shown == boxes_before);
+      CHECK(boxes.shown == boxes_before);
     }
   }
 
-  Check(charges.size() == charges_before.size());
-  for (size_t k = 0; k < charges.size(); ++k) Check(SameBytes(charges[k], charges_before[k]));
+  CHECK(charges.size() == charges_before.size());
+  for (size_t k = 0; k < charges.size(); ++k) CHECK(SameBytes(charges[k], charges_before[k]));
   return 0;
 }
