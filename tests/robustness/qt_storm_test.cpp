@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -36,7 +37,8 @@ bool WaitUntil(const std::function<bool()>& condition, int limit_ms = 20000) {
   return true;
 }
 
-// Passes every event to the viewer and counts the ticks and the surfaces seen.
+// Passes every event to the viewer and counts the ticks and the surfaces seen. A test may
+// have the next tick or slider change raise an error once the viewer's handler has run.
 class CountingEvents final : public WindowEvents {
  public:
   CountingEvents(frm3D& viewer, Toolkit& toolkit) : viewer_(viewer), toolkit_(toolkit) {}
@@ -44,6 +46,8 @@ class CountingEvents final : public WindowEvents {
   int64_t Resizes = 0;       // Form_Resize events
   int64_t EmptyClients = 0;  // of which with an empty client area
   int32_t SmallestClient = INT32_MAX;  // the least client height seen
+  bool FailNextTick = false;
+  bool FailNextChange = false;
   int64_t EmptySurfaces = 0;  // a handler ended with a surface of zero width or height
 
   void Form_Load() override { viewer_.Form_Load(); }
@@ -60,11 +64,25 @@ class CountingEvents final : public WindowEvents {
   void Pic_MouseDown(int32_t b, float x, float y) override { viewer_.Pic_MouseDown(b, x, y); }
   void Pic_MouseMove(int32_t b, float x, float y) override { viewer_.Pic_MouseMove(b, x, y); }
   void Pic_MouseUp(int32_t b, float x, float y) override { viewer_.Pic_MouseUp(b, x, y); }
-  void Scroll_Change(ControlId id) override { viewer_.Scroll_Change(id); }
+  void Scroll_Change(ControlId id) override {
+    viewer_.Scroll_Change(id);
+    if (FailNextChange) {
+      FailNextChange = false;
+      RaiseError(6, "Scroll_Change", "Overflow");
+    }
+  }
   void Scroll_Scroll(ControlId id) override { viewer_.Scroll_Scroll(id); }
   void Button_Click(ControlId id) override { viewer_.Button_Click(id); }
   void Menu_Click(MenuId id) override { viewer_.Menu_Click(id); }
-  void Timer1_Timer() override { viewer_.Timer1_Timer(); ++Ticks; Check(); }
+  void Timer1_Timer() override {
+    viewer_.Timer1_Timer();
+    ++Ticks;
+    Check();
+    if (FailNextTick) {
+      FailNextTick = false;
+      RaiseError(9, "Timer1_Timer", "Subscript out of range");
+    }
+  }
   void Terminate() override { viewer_.Terminate(); }
 
  private:
@@ -200,6 +218,37 @@ TEST(QtBitmapFault, RefusedCreationMidFlightEndsWithTheReport) {
       EXPECT_EQ(f.Viewer->Surface().hDIB, 0u);
     }
     EXPECT_EQ(Now(), before);
+  }
+}
+
+// An error raised inside a tick or a slider's handler, with the viewer flying: the report,
+// status 1 from Exec, and nothing left behind.
+TEST(QtHandlerFault, AnErrorInATickOrASliderEndsWithItsReport) {
+  for (const bool in_tick : {true, false}) {
+    for (const ProgramVariant* v : {&kFlyviewB, &kStereoview}) {
+      SCOPED_TRACE(std::string(v->Name) + (in_tick ? " tick" : " slider"));
+      const Counts before = Now();
+      {
+        QtFlight f(*v);
+        const int64_t ticks = f.Events.Ticks;
+        ASSERT_TRUE(WaitUntil([&] { return f.Events.Ticks > ticks + 5; }));
+        QString text;
+        AnswerMessageBox(&text);
+        if (in_tick) {
+          f.Events.FailNextTick = true;
+        } else {
+          f.Events.FailNextChange = true;
+          auto* bar = qobject_cast<QScrollBar*>(f.Toolkit.ControlWidget(ControlId::scrPersp));
+          ASSERT_NE(bar, nullptr);
+          bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        }
+        EXPECT_EQ(f.Toolkit.Exec(), kUncaughtErrorExitStatus);
+        EXPECT_EQ(text.toStdString(), in_tick ? "Run-time error 9:\n\nSubscript out of range"
+                                              : "Run-time error 6:\n\nOverflow");
+        EXPECT_TRUE(f.Toolkit.Ended());
+      }
+      EXPECT_EQ(Now(), before);
+    }
   }
 }
 
