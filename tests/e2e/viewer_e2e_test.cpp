@@ -305,6 +305,24 @@ TEST_P(ViewerEndToEnd, RunsAsAPersonUsesIt) {
       return run.WaitForChangeFrom(before, kAttempt);
     })) << "the left drag did not turn the camera";
     EXPECT_EQ(MouseLocation(), (Point{press.X + 40, press.Y})) << "the pointer was not free";
+
+    // A right drag draws the green press marker over the picture until the button is let go.
+    Point mark = {press.X - 60, press.Y - 40};
+    auto marker_shown = [&] {
+      QImage shown = Grab({mark.X - 1, mark.Y - 1, 3, 3});
+      for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x)
+          if ((shown.pixel(x, y) & 0xFFFFFF) != 0x00FF00) return false;
+      return true;
+    };
+    MoveMouse(mark);
+    Xdotool("mousedown 3");
+    EXPECT_TRUE(Retry([&] {
+      Xdotool("mousemove_relative -- 5 5");
+      return WaitFor(marker_shown, kAttempt);
+    })) << "no press marker during the right drag";
+    Xdotool("mouseup 3");
+    EXPECT_TRUE(WaitFor([&] { return !marker_shown(); })) << "the marker stayed after release";
   }
 
   if (program.Window != Kind::Plain) {
