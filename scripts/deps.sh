@@ -5,7 +5,7 @@ set -euo pipefail
 PACKAGES=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libpng-dev
-  qt6-base-dev
+  qt6-base-dev libxcb-shm0-dev
   clang-14 libclang-rt-14-dev
   xvfb xdotool x11-utils openbox fonts-dejavu-core imagemagick python3
 )

@@ -25,6 +25,7 @@
 #include "platform/core/event_dispatch.h"
 #include "platform/core/message_box.h"
 #include "platform/qt/qt_widgets.h"
+#include "platform/qt/xcb_link.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ struct QtToolkit::State : QObject {
   QtToolkit& Owner;
   WindowDefinition Definition;
   double Dpi = 96;  // logical dots per inch of the primary screen
+  std::unique_ptr<XcbLink> Link;  // frames and the cursor straight through X, where it works
   std::unique_ptr<FormWindow> Window;
   ClientAreaWidget* Client = nullptr;
   std::map<ControlId, QtControl> Controls;
@@ -237,7 +239,7 @@ QWidget* QtToolkit::State::MakeWidget(QtControl& c, QWidget* parent) {
       c.Dc = CreateDeviceContext();
       QColor back = d.BackColour == kSystemColour ? parent->palette().color(QPalette::Window)
                                                   : QColor::fromRgb(d.BackColour);
-      auto* picture = new PictureWidget(parent, c.Dc, back);
+      auto* picture = new PictureWidget(parent, c.Dc, back, Link.get());
       if (id == ControlId::Pic) {
         picture->SetMouseHandlers({
             [this](int32_t b, float x, float y) { Deliver([&] { Events->Pic_MouseDown(b, x, y); }); },
@@ -368,6 +370,7 @@ void QtToolkit::State::Build() {
 QtToolkit::QtToolkit(const WindowDefinition& definition) : s_(std::make_unique<State>(*this)) {
   s_->Definition = definition;
   if (QScreen* screen = QGuiApplication::primaryScreen()) s_->Dpi = screen->logicalDotsPerInchX();
+  s_->Link = XcbLink::Make();
   s_->Build();
   SetMessageBoxHost(this);
 }
@@ -427,7 +430,14 @@ HDC QtToolkit::PictureDC(ControlId id) {
   return c.Dc;
 }
 
-void QtToolkit::Refresh(ControlId id) { s_->Control(id).Widget->repaint(); }
+void QtToolkit::Refresh(ControlId id) {
+  QtControl& c = s_->Control(id);
+  if (c.Definition.Kind == ControlKind::Picture) {
+    static_cast<PictureWidget*>(c.Widget)->Show();
+  } else {
+    c.Widget->repaint();
+  }
+}
 
 void QtToolkit::SetPicturePointer(ControlId id, int32_t pointer) {
   QWidget* widget = s_->Control(id).Widget;
@@ -519,11 +529,20 @@ void QtToolkit::SetScreenPointer(int32_t pointer) {
 }
 
 PointAPI QtToolkit::GetCursorPos() {
+  if (s_->Link) {
+    PointAPI p{0, 0};
+    s_->Link->CursorPos(p.x, p.y);
+    return p;
+  }
   QPoint p = QCursor::pos(QGuiApplication::primaryScreen());
   return PointAPI{p.x(), p.y()};
 }
 
 void QtToolkit::SetCursorPos(int32_t x, int32_t y) {
+  if (s_->Link) {
+    s_->Link->SetCursorPos(x, y);
+    return;
+  }
   QCursor::setPos(QGuiApplication::primaryScreen(), x, y);
 }
 
@@ -606,6 +625,7 @@ QMainWindow* QtToolkit::Window() { return s_->Window.get(); }
 QWidget* QtToolkit::ClientArea() { return s_->Client; }
 QWidget* QtToolkit::ControlWidget(ControlId id) { return s_->Control(id).Widget; }
 QTimer* QtToolkit::Timer() { return &s_->Timer; }
+XcbLink* QtToolkit::Link() { return s_->Link.get(); }
 bool QtToolkit::Ended() const { return s_->Ended; }
 int32_t QtToolkit::ExitStatus() const { return s_->ExitStatus; }
 int32_t QtToolkit::Beeps() const { return s_->Beeps; }

@@ -26,6 +26,7 @@
 class QMainWindow;
 class QWidget;
 class QTimer;
+class XcbLink;
 
 class QtToolkit final : public Toolkit {
  public:
@@ -82,6 +83,7 @@ class QtToolkit final : public Toolkit {
   QWidget* ClientArea();  // the window's client area, parent of the top-level controls
   QWidget* ControlWidget(ControlId id);
   QTimer* Timer();
+  XcbLink* Link();  // null unless frames go straight through the X server
   // True once the program has ended (End, ExitProgram, an uncaught error).
   bool Ended() const;
   int32_t ExitStatus() const;  // -1 while running

@@ -3,10 +3,13 @@
 #include <QCloseEvent>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
-PictureWidget::PictureWidget(QWidget* parent, HDC dc, QColor background)
-    : QWidget(parent), dc_(dc), background_(background) {
+#include "platform/qt/xcb_link.h"
+
+PictureWidget::PictureWidget(QWidget* parent, HDC dc, QColor background, XcbLink* link)
+    : QWidget(parent), dc_(dc), background_(background), link_(link) {
   setAttribute(Qt::WA_OpaquePaintEvent);  // every pixel is painted below
   setFocusPolicy(Qt::NoFocus);
 }
@@ -16,7 +19,32 @@ void PictureWidget::SetMouseHandlers(Mouse handlers) {
   setMouseTracking(true);  // moves are reported with no button held too
 }
 
-void PictureWidget::paintEvent(QPaintEvent*) {
+void PictureWidget::Show() {
+  if (link_ != nullptr) {
+    BitmapPixels image = BitmapMemory(CurrentBitmap(dc_));
+    if (link_->Put(*this, image.bits, image.w, image.h)) {
+      behind_ = true;
+      QWindow* window = this->window()->windowHandle();
+      if (window != watched_) {
+        if (watched_) watched_->removeEventFilter(this);
+        window->installEventFilter(this);
+        watched_ = window;
+      }
+      return;
+    }
+  }
+  repaint();
+}
+
+// The X server asks for a part of the window again: Qt answers from its backing store,
+// which is behind the picture shown, so the picture is painted anew there.
+bool PictureWidget::eventFilter(QObject*, QEvent* event) {
+  if (event->type() == QEvent::Expose && behind_) update();
+  return false;
+}
+
+void PictureWidget::paintEvent(QPaintEvent* event) {
+  if (event->rect().contains(rect())) behind_ = false;
   QPainter painter(this);
   BitmapPixels image = BitmapMemory(CurrentBitmap(dc_));
   if (image.bits != wrapped_bits_ || image.w != wrapped_.width() ||

@@ -4,16 +4,25 @@
 
 #include <QImage>
 #include <QMainWindow>
+#include <QPointer>
 #include <QWidget>
+#include <QWindow>
 #include <functional>
 
 #include "platform/core/bitmaps.h"
 
 class QMouseEvent;
+class XcbLink;
 
 // A picture control: its persistent image is the bitmap selected into its device context,
 // painted straight from that bitmap's memory. Whatever the image does not cover shows the
 // picture's background colour.
+//
+// Show puts the image on the screen at once. With an X link it goes straight to the
+// window's pixels (XcbLink::Put), leaving Qt's backing store of the window behind; an
+// exposure of the window then repaints the picture through Qt, so that what the X server
+// asks for again is the image and not the backing store's older frame. Without a link, or
+// where the link cannot show the picture, Show is Qt's repaint.
 class PictureWidget final : public QWidget {
  public:
   struct Mouse {
@@ -22,11 +31,15 @@ class PictureWidget final : public QWidget {
     std::function<void(int32_t button, float x, float y)> Up;
   };
 
-  PictureWidget(QWidget* parent, HDC dc, QColor background);
+  // link may be null; it outlives the widget.
+  PictureWidget(QWidget* parent, HDC dc, QColor background, XcbLink* link);
   // Mouse events are reported only once handlers are set (the fly windows' Pic).
   void SetMouseHandlers(Mouse handlers);
+  // Copies the image to the screen now.
+  void Show();
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -36,6 +49,9 @@ class PictureWidget final : public QWidget {
  private:
   HDC dc_;
   QColor background_;
+  XcbLink* link_;
+  bool behind_ = false;       // the window's backing store holds an older frame of the picture
+  QPointer<QWindow> watched_;  // the window whose exposures repaint the picture
   Mouse mouse_;
   const void* wrapped_bits_ = nullptr;  // the bitmap memory wrapped_ refers to
   QImage wrapped_;

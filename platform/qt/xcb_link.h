@@ -1,0 +1,46 @@
+#pragma once
+// The X server straight through Qt's own xcb connection, for the two things a tick does on
+// every frame: move and read the cursor, and put the picture on the screen. Through Qt both
+// allocate on every call (the repaint's regions, painter state, brushes; the cursor's list
+// of screens); here they allocate nothing of ours and copy the pixels once.
+//
+// Only on Qt's xcb platform, with the MIT-SHM extension, a 24-bit TrueColor screen stored
+// 4 bytes a pixel blue, green, red, fourth byte (the surface's own layout) and a device
+// pixel ratio of 1. Anywhere else Make returns nothing and the toolkit goes through Qt.
+
+#include <cstdint>
+#include <memory>
+
+struct xcb_connection_t;
+class QWidget;
+
+class XcbLink {
+ public:
+  // The link of the running QGuiApplication, or nothing where it cannot work.
+  static std::unique_ptr<XcbLink> Make();
+  ~XcbLink();
+  XcbLink(const XcbLink&) = delete;
+  XcbLink& operator=(const XcbLink&) = delete;
+
+  // The cursor in screen pixels.
+  void CursorPos(int32_t& x, int32_t& y);
+  void SetCursorPos(int32_t x, int32_t y);
+
+  // Puts w x h pixels (rows top to bottom, 4 bytes a pixel, no padding) into the top-level
+  // window of picture, at the picture's place, over the part of the picture that no
+  // sibling covers. Returns false when the picture cannot be shown this way (hidden, not
+  // exposed, scaled, covered by a sibling, or an image that does not fill the picture);
+  // the caller then repaints through Qt.
+  bool Put(QWidget& picture, const void* bits, int32_t w, int32_t h);
+
+  // Bytes of the shared segment, for tests: it grows with the largest picture put.
+  uint64_t SegmentBytes() const;
+  // Pictures put since the link was made, for tests.
+  int64_t Puts() const;
+
+  struct Shared;  // the X resources, defined in xcb_link.cpp
+
+ private:
+  explicit XcbLink(std::unique_ptr<Shared> shared);
+  std::unique_ptr<Shared> s_;
+};
