@@ -29,21 +29,27 @@ void MakeFieldLineScene(PointArray& Points, ChargeArray& Charges, RGBQUAD colour
   charges[1].Colour = colour;
   Charges = std::move(charges);
 
+  // The scene is put together in the storage of the one it replaces, whose room is most
+  // often all the new scene needs; it grows as the tracer grows Points when it is not.
+  PointArray scene;
+  scene.swap(Points);
+  scene.clear();
+  if (scene.capacity() < 2) scene.reserve(2);
+
   // A white marker on each charge.
-  PointArray points(2);
-  for (size_t k = 0; k < 2; ++k) {
-    points[k].Position = Charges[k].Position;
-    points[k].Colour = kWhite;
-  }
-  Points = std::move(points);
+  for (size_t k = 0; k < 2; ++k) scene.push_back({Charges[k].Position, kWhite});
 
   // Three rings of seeds around charge 0, one line per seed.
   for (double lift : kRingLifts) {
     for (int i = 0; i < kSeedsPerRing; ++i) {
       const Vector3 seed = FieldLineSeed(lift, i, step, pi);
-      TraceFieldLine(Points, Charges, power, seed.x, seed.y, seed.z, Charges[0].Colour, step);
+      TraceFieldLineKeepingRoom(scene, Charges, power, seed.x, seed.y, seed.z,
+                                Charges[0].Colour, step);
     }
   }
+  // Cut to its points, as each line's own trim would have left it.
+  TrimTracedPoints(scene);
+  Points.swap(scene);
 }
 
 void MakeTestCurve(PointArray& Points, double pi) {

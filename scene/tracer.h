@@ -27,6 +27,19 @@ inline constexpr const char* kMsgChargesUnallocated = "Application-defined error
 void TraceFieldLine(PointArray& Points, const ChargeArray& Charges, double power,
                     double startX, double startY, double startZ, RGBQUAD colour, double step);
 
+// TraceFieldLine without its final trim, for a caller that traces many lines into one
+// Points: the room that growing left over stays in place for the next line, so Points is
+// enlarged only now and then instead of once per line. The points appended, the growth and
+// the handling of failures are those of TraceFieldLine. After the last line the caller
+// calls TrimTracedPoints, which leaves Points as the same calls of TraceFieldLine would.
+void TraceFieldLineKeepingRoom(PointArray& Points, const ChargeArray& Charges, double power,
+                               double startX, double startY, double startZ, RGBQUAD colour,
+                               double step);
+
+// Cuts the spare room off Points, keeping its elements; an empty Points becomes
+// unallocated. A failure is shown as the tracer shows its own and leaves Points untrimmed.
+void TrimTracedPoints(PointArray& Points);
+
 // Room after growing a full Points of the given room: 1000 for none, otherwise
 // room x 1.5 rounded to the nearest integer, halves to even.
 size_t GrownRoom(size_t room);
