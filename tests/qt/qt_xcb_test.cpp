@@ -1,0 +1,290 @@
+// The Qt backend on a real X server (a private Xvfb with openbox): a picture's Refresh puts
+// the selected bitmap into the window's pixels itself, an exposure brings back the newest
+// frame rather than Qt's older copy, whatever the direct way cannot show goes through Qt,
+// and a frame with its cursor capture allocates nothing.
+
+#include <QApplication>
+#include <QCursor>
+#include <QMainWindow>
+#include <QPalette>
+#include <QWidget>
+#include <QPixmap>
+#include <QScreen>
+#include <QWindow>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <new>
+#include <ostream>
+#include <string>
+
+#include "platform/qt/qt_toolkit.h"
+#include "platform/qt/xcb_link.h"
+#include "tests/e2e/x_session.h"
+#include "tests/qt/qt_test_rig.h"
+#include "viewer/program_variant.h"
+#include "viewer/window_definition.h"
+
+// Qt's xcb platform talks to the session bus through libdbus, which keeps a buffer to the end.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+// Heap allocations of this thread while counting is on.
+namespace {
+std::atomic<int64_t> g_allocations{0};
+thread_local bool t_counting = false;
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (t_counting) g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return operator new(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+  return operator new(size, tag);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+constexpr int kPicW = 301;  // odd sizes: no row or column happens to line up
+constexpr int kPicH = 203;
+
+// A pattern that differs in every byte from pixel to pixel and from seed to seed.
+uint32_t PatternPixel(int x, int y, uint32_t seed) {
+  uint32_t v = uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u ^ seed * 97u;
+  v ^= v >> 13;
+  return (v * 0x5bd1e995u) & 0xFFFFFFu;  // red, green, blue; the fourth byte 0
+}
+
+void FillPattern(void* bits, int w, int h, uint32_t seed) {
+  auto* p = static_cast<uint32_t*>(bits);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) p[size_t(y) * size_t(w) + size_t(x)] = PatternPixel(x, y, seed);
+}
+
+// What the screen shows at the widget's place.
+QImage OnScreen(QWidget* widget, QSize size) {
+  QPoint at = widget->mapToGlobal(QPoint(0, 0));
+  return QGuiApplication::primaryScreen()
+      ->grabWindow(0, at.x(), at.y(), size.width(), size.height())
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+// Pixels of the screen that differ from the pattern over w x h at the widget's place.
+int64_t Mismatches(QWidget* widget, int w, int h, uint32_t seed) {
+  QImage shown = OnScreen(widget, QSize(w, h));
+  if (shown.width() != w || shown.height() != h) return int64_t(w) * h;
+  int64_t n = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) n += (shown.pixel(x, y) & 0xFFFFFFu) != PatternPixel(x, y, seed);
+  return n;
+}
+
+// flyview-d's window, shown, with its picture at kPicW x kPicH and a bitmap of that size
+// selected, painted with seed 1 through Qt.
+struct ShownPicture {
+  QtToolkit Toolkit{MakeWindowDefinition(kFlyviewD)};
+  LoggingEvents Events;
+  QWidget* Pic = nullptr;
+  HDC Dc = 0;
+  HBITMAP Bitmap = 0;
+  HBITMAP Stock = 0;
+  void* Bits = nullptr;
+
+  explicit ShownPicture(int w = kPicW, int h = kPicH) {
+    Toolkit.SetWindowEvents(&Events);
+    Toolkit.ShowWindow();
+    Toolkit.MoveControl(ControlId::Pic, 0, 0, kPicW, kPicH);
+    Pic = Toolkit.ControlWidget(ControlId::Pic);
+    Dc = Toolkit.PictureDC(ControlId::Pic);
+    BitmapInfo info;
+    info.bmiHeader.biSize = sizeof(BitmapInfoHeader);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    Bitmap = CreateBitmapSection(Dc, info, &Bits);
+    Stock = SelectBitmap(Dc, Bitmap);
+    FillPattern(Bits, w, h, 1);
+  }
+  ~ShownPicture() {
+    SelectBitmap(Dc, Stock);
+    DeleteBitmap(Bitmap);
+  }
+  bool Exposed() {
+    return WaitUntil([&] {
+      QWindow* w = Toolkit.Window()->windowHandle();
+      return w != nullptr && w->isExposed();
+    });
+  }
+};
+
+TEST(QtXcbLink, IsMadeOnTheXServer) {
+  ShownPicture shown;
+  ASSERT_NE(shown.Toolkit.Link(), nullptr) << "Qt runs on " << QGuiApplication::platformName().toStdString();
+}
+
+TEST(QtXcbPicture, RefreshPutsTheBitmapOnTheScreenPixelForPixel) {
+  ShownPicture shown;
+  ASSERT_TRUE(shown.Exposed());
+  XcbLink* link = shown.Toolkit.Link();
+  ASSERT_NE(link, nullptr);
+  for (uint32_t seed : {2u, 3u}) {
+    FillPattern(shown.Bits, kPicW, kPicH, seed);
+    const int64_t puts = link->Puts();
+    shown.Toolkit.Refresh(ControlId::Pic);
+    EXPECT_EQ(link->Puts(), puts + 1) << "the frame went through Qt's repaint";
+    int64_t mismatches = -1;
+    EXPECT_TRUE(WaitUntil([&] { return (mismatches = Mismatches(shown.Pic, kPicW, kPicH, seed)) == 0; }))
+        << mismatches << " pixels differ from the bitmap, seed " << seed;
+  }
+  EXPECT_GE(link->SegmentBytes(), uint64_t(kPicW) * kPicH * 4);
+}
+
+// Qt's backing store still holds the frame it painted itself (seed 1) when the newer frame
+// (seed 2) went straight to the window; uncovering the picture must bring back seed 2.
+TEST(QtXcbPicture, AnExposureShowsTheNewestFrameAndNotQtsOlderCopy) {
+  ShownPicture shown;
+  ASSERT_TRUE(shown.Exposed());
+  shown.Pic->repaint();  // Qt's own copy: seed 1
+  FillPattern(shown.Bits, kPicW, kPicH, 2);
+  shown.Toolkit.Refresh(ControlId::Pic);
+  ASSERT_TRUE(WaitUntil([&] { return Mismatches(shown.Pic, kPicW, kPicH, 2) == 0; }));
+
+  QWidget cover(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);  // over the picture, no WM
+  QPalette palette = cover.palette();
+  palette.setColor(QPalette::Window, QColor(0xFF, 0x00, 0xFF));
+  cover.setPalette(palette);
+  cover.setAutoFillBackground(true);
+  cover.setGeometry(QRect(shown.Pic->mapToGlobal(QPoint(20, 30)), QSize(150, 100)));
+  cover.show();
+  ASSERT_TRUE(WaitUntil([&] {
+    return (OnScreen(shown.Pic, QSize(kPicW, kPicH)).pixel(90, 80) & 0xFFFFFFu) == 0xFF00FFu;
+  })) << "the cover did not show over the picture";
+  cover.hide();
+  int64_t mismatches = -1;
+  EXPECT_TRUE(WaitUntil([&] { return (mismatches = Mismatches(shown.Pic, kPicW, kPicH, 2)) == 0; }))
+      << mismatches << " pixels of the uncovered picture are not the newest frame";
+}
+
+// Where the direct way cannot show the picture as Qt would, the frame goes through Qt.
+struct FallbackCase {
+  const char* Name;
+  int BitmapW, BitmapH;  // the selected bitmap's size
+  bool SiblingAbove;     // a control stacked above the picture covers part of it
+};
+
+void PrintTo(const FallbackCase& c, std::ostream* os) { *os << c.Name; }
+
+class QtXcbFallback : public testing::TestWithParam<FallbackCase> {};
+
+TEST_P(QtXcbFallback, GoesThroughQtAndShowsWhatQtWould) {
+  const FallbackCase& c = GetParam();
+  ShownPicture shown(c.BitmapW, c.BitmapH);
+  ASSERT_TRUE(shown.Exposed());
+  QWidget sibling(shown.Toolkit.ClientArea());
+  if (c.SiblingAbove) {
+    QPalette palette = sibling.palette();
+    palette.setColor(QPalette::Window, QColor(0x00, 0xFF, 0x00));
+    sibling.setPalette(palette);
+    sibling.setAutoFillBackground(true);
+    sibling.setGeometry(10, 10, 40, 30);
+    sibling.show();
+  }
+  FillPattern(shown.Bits, c.BitmapW, c.BitmapH, 4);
+  XcbLink* link = shown.Toolkit.Link();
+  ASSERT_NE(link, nullptr);
+  const int64_t puts = link->Puts();
+  shown.Toolkit.Refresh(ControlId::Pic);
+  EXPECT_EQ(link->Puts(), puts);
+  auto expected = [&](int x, int y) -> uint32_t {
+    if (c.SiblingAbove && x >= 10 && x < 50 && y >= 10 && y < 40) return 0x00FF00u;
+    if (x >= c.BitmapW || y >= c.BitmapH) return 0x000000u;  // the picture's background
+    return PatternPixel(x, y, 4);
+  };
+  int64_t mismatches = -1;
+  EXPECT_TRUE(WaitUntil([&] {
+    QImage s = OnScreen(shown.Pic, QSize(kPicW, kPicH));
+    mismatches = 0;
+    for (int y = 0; y < kPicH; ++y)
+      for (int x = 0; x < kPicW; ++x) mismatches += (s.pixel(x, y) & 0xFFFFFFu) != expected(x, y);
+    return mismatches == 0;
+  })) << mismatches << " pixels differ";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QtXcbFallback,
+    testing::Values(FallbackCase{"NarrowerBitmap", kPicW - 7, kPicH, false},
+                    FallbackCase{"LowerBitmap", kPicW, kPicH - 5, false},
+                    FallbackCase{"SiblingAbove", kPicW, kPicH, true}),
+    [](const testing::TestParamInfo<FallbackCase>& info) { return std::string(info.param.Name); });
+
+TEST(QtXcbCursor, IsPutAndReadInScreenPixels) {
+  ShownPicture shown;
+  for (PointAPI p : {PointAPI{123, 45}, PointAPI{0, 0}, PointAPI{639, 359}}) {
+    shown.Toolkit.SetCursorPos(p.x, p.y);
+    PointAPI read = shown.Toolkit.GetCursorPos();
+    EXPECT_EQ(read.x, p.x);
+    EXPECT_EQ(read.y, p.y);
+    QPoint qt = QCursor::pos();
+    EXPECT_EQ(qt, QPoint(p.x, p.y));
+  }
+}
+
+// What a tick asks of the toolkit: the cursor read and put back, the frame shown.
+TEST(QtXcbTick, TheCursorCaptureAndTheFrameAllocateNothing) {
+  ShownPicture shown;
+  ASSERT_TRUE(shown.Exposed());
+  XcbLink* link = shown.Toolkit.Link();
+  ASSERT_NE(link, nullptr);
+  auto frame = [&](int i) {
+    PointAPI p = shown.Toolkit.GetCursorPos();
+    shown.Toolkit.SetCursorPos(100 + i % 2, 100);
+    static_cast<uint32_t*>(shown.Bits)[0] = uint32_t(p.x);
+    shown.Toolkit.Refresh(ControlId::Pic);
+  };
+  for (int i = 0; i < 10; ++i) frame(i);
+  const int64_t puts = link->Puts();
+  const int64_t before = g_allocations.load();
+  t_counting = true;
+  for (int i = 0; i < 200; ++i) frame(i);
+  t_counting = false;
+  EXPECT_EQ(g_allocations.load() - before, 0);
+  EXPECT_EQ(link->Puts(), puts + 200);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "--gtest_list_tests", 18) == 0) {  // listing needs no display
+      testing::InitGoogleTest(&argc, argv);
+      return RUN_ALL_TESTS();
+    }
+  char dir[] = "/tmp/fieldlines-qt-xcb-XXXXXX";
+  if (mkdtemp(dir) == nullptr) return 1;
+  XSession session(640, 360, dir);
+  if (!session.Ready()) {
+    std::fprintf(stderr, "no X session; see %s\n", dir);
+    return 1;
+  }
+  qputenv("QT_QPA_PLATFORM", "xcb");
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
