@@ -27,8 +27,11 @@ for t in $TARGETS; do
   log="$BUILD_DIR/logs/$t.log"
   corpus=()
   if [ -d "fuzz/corpus/$t" ]; then corpus=("fuzz/corpus/$t"); fi
+  # The whole-viewer target is slow per input; let its inputs grow long at once.
+  extra=()
+  if [ "$t" = fuzz_viewer ]; then extra=(-len_control=0 -max_len=512); fi
   echo "fuzz: $t for ${SECONDS_PER_TARGET}s"
-  if "$BUILD_DIR/bin/$t" -max_total_time="$SECONDS_PER_TARGET" -print_final_stats=1 \
+  if "$BUILD_DIR/bin/$t" -max_total_time="$SECONDS_PER_TARGET" -print_final_stats=1 "${extra[@]}" \
        -artifact_prefix="$BUILD_DIR/artifacts/$t-" \
        "$BUILD_DIR/corpus/$t" "${corpus[@]}" >"$log" 2>&1; then
     runs=$(grep -Eo 'stat::number_of_executed_units: *[0-9]+' "$log" | grep -Eo '[0-9]+$' || echo "?")

@@ -2,7 +2,9 @@
 # Builds the libFuzzer targets in build-fuzz/ (clang 14, address and undefined-behaviour
 # sanitizers) and runs each one for a bounded number of inputs: the checked-in corpus
 # first, then fresh mutations. A crash, a leak or a sanitizer report fails the script.
-#   scripts/fuzz_smoke.sh [RUNS]      RUNS mutated inputs per target (default 10000)
+#   scripts/fuzz_smoke.sh [RUNS]      RUNS mutated inputs per target (default 10000; the
+#                                     whole-viewer target, which starts a viewer per input,
+#                                     runs a twentieth of them)
 # An input that runs longer than 60 s counts as a hang and fails the script too.
 # FUZZ_JOBS limits the build's parallelism (default: every processor).
 set -euo pipefail
@@ -23,11 +25,13 @@ trap 'rm -rf "$WORK"' EXIT
 mkdir -p "$BUILD_DIR/artifacts"
 for t in $TARGETS; do
   mkdir -p "$WORK/$t"
-  echo "fuzz smoke: $t ($RUNS runs)"
+  runs=$RUNS
+  if [ "$t" = fuzz_viewer ]; then runs=$(( RUNS / 20 > 0 ? RUNS / 20 : 1 )); fi
+  echo "fuzz smoke: $t ($runs runs)"
   # New inputs go to the scratch directory; the checked-in corpus is only read.
   corpus=()
   if [ -d "fuzz/corpus/$t" ]; then corpus=("fuzz/corpus/$t"); fi
-  if ! "$BUILD_DIR/bin/$t" -runs="$RUNS" -seed=1 -timeout=60 -print_final_stats=0 \
+  if ! "$BUILD_DIR/bin/$t" -runs="$runs" -seed=1 -timeout=60 -print_final_stats=0 \
         -artifact_prefix="$BUILD_DIR/artifacts/$t-" \
         "$WORK/$t" "${corpus[@]}" >"$WORK/$t.log" 2>&1; then
     tail -n 60 "$WORK/$t.log"
