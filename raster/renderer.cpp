@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "raster/render_math.h"
 #include "raster/render_spans.h"
@@ -135,12 +136,31 @@ void DrawDiscs(const ViewSize& v, const PointArray& points, const ViewCamera& ca
   }
 }
 
+// The cells of a depth buffer that the last frame wrote, in writing order. The next frame
+// zeroes only these instead of the whole buffer: the same zeros, at the cost of the
+// frame's own writes, and the cells stay in the cache.
+struct DepthWrites {
+  const float* cells = nullptr;  // the buffer these are of; another buffer is zeroed whole
+  int32_t w = 0, h = 0;
+  std::vector<int64_t> index;    // at least as long as the frame's point list
+  size_t count = 0;
+
+  bool Of(const std::vector<float>& buffer, int32_t bw, int32_t bh) const {
+    return cells == buffer.data() && w == bw && h == bh;
+  }
+};
+
+// One per thread, so that renderers on different threads never share one.
+thread_local DepthWrites writes;
+
 template <bool kDepth>
 void DrawPixels(const ViewSize& v, const PointArray& points, const ViewCamera& cam,
                 float* depth) {
   const int32_t cw = v.w / 2;
   const int32_t ch = v.h / 2;
   const double w = v.w, h = v.h;
+  int64_t* written = kDepth ? writes.index.data() : nullptr;
+  size_t count = 0;
   for (const TracePoint& point : points) {
     ProjectedPoint3 pp;
     if (!ProjectPixel(cam, point.Position, pp)) continue;
@@ -158,21 +178,36 @@ void DrawPixels(const ViewSize& v, const PointArray& points, const ViewCamera& c
     px.rgbBlue = uint8_t(RoundToInt(point.Colour.rgbBlue * f));
     px.rgbGreen = uint8_t(RoundToInt(point.Colour.rgbGreen * f));
     px.rgbRed = uint8_t(RoundToInt(point.Colour.rgbRed * f));
-    if constexpr (kDepth) depth[index] = float(pp.DistSq);
+    if constexpr (kDepth) {
+      depth[index] = float(pp.DistSq);
+      written[count++] = index;
+    }
   }
+  if constexpr (kDepth) writes.count = count;
 }
 
-// Zeroes the depth buffer, making it anew when the view's size changed.
-float* PrepareDepthBuffer(RenderState& state, const ViewSize& v) {
+// Zeroes the depth buffer, making it anew when the view's size changed, and readies the
+// record of the cells this frame writes for up to points cells.
+float* PrepareDepthBuffer(RenderState& state, const ViewSize& v, size_t points) {
   const size_t cells = size_t(v.w) * size_t(v.h);
-  if (state.DepthW != v.w || state.DepthH != v.h || state.DepthBuffer.size() != cells) {
-    state.DepthBuffer.assign(cells, 0.0f);
+  std::vector<float>& buffer = state.DepthBuffer;
+  if (state.DepthW != v.w || state.DepthH != v.h || buffer.size() != cells) {
+    buffer.assign(cells, 0.0f);
     state.DepthW = v.w;
     state.DepthH = v.h;
+  } else if (writes.Of(buffer, v.w, v.h)) {
+    float* depth = buffer.data();
+    for (size_t i = 0; i < writes.count; ++i) depth[writes.index[i]] = 0;
   } else {
-    std::fill(state.DepthBuffer.begin(), state.DepthBuffer.end(), 0.0f);
+    std::fill(buffer.begin(), buffer.end(), 0.0f);
   }
-  return state.DepthBuffer.data();
+  // From here the buffer is all zeros, whatever the resize below does.
+  writes.cells = buffer.data();
+  writes.w = v.w;
+  writes.h = v.h;
+  writes.count = 0;
+  if (writes.index.size() < points) writes.index.resize(points);
+  return buffer.data();
 }
 
 }  // namespace
@@ -197,7 +232,7 @@ void RenderPoints(RendererKind kind, const PixelView& view, const PointArray& po
       DrawDiscs<DiscAllThree>(v, points, cam);
       return;
     case RendererKind::PixelDepth:
-      DrawPixels<true>(v, points, cam, PrepareDepthBuffer(state, v));
+      DrawPixels<true>(v, points, cam, PrepareDepthBuffer(state, v, points.size()));
       return;
     case RendererKind::Pixel:
       DrawPixels<false>(v, points, cam, nullptr);

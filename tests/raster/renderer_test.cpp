@@ -457,4 +457,39 @@ TEST_P(RenderPointsPixel, DepthBufferFollowsTheViewAndStartsEmpty) {
   EXPECT_EQ(large.at(4, 3), (RGBQUAD{0, 0, 128, 0}));
 }
 
+TEST_P(RenderPointsPixel, EachFrameStartsFromAnEmptyDepthBuffer) {
+  // Frames of dense and sparse clouds through two states used in turn, some frames with
+  // more points than the one before, one at another size, one empty: every picture is the
+  // reference's and every depth buffer after a frame with points holds exactly its cells.
+  std::mt19937_64 rng(77);
+  std::uniform_real_distribution<double> pos(-0.4, 0.4), spread(0.1, 3);
+  RenderState other;
+  const int32_t sizes[][2] = {{31, 23}, {31, 23}, {31, 23}, {40, 9}, {31, 23}, {31, 23}, {31, 23}};
+  const int states[] = {0, 0, 1, 0, 0, 1, 1};
+  const size_t counts[] = {300, 20, 900, 500, 1, 0, 400};  // an empty list leaves the buffer
+  for (int frame = 0; frame < 7; ++frame) {
+    const int32_t w = sizes[frame][0], h = sizes[frame][1];
+    const double s = spread(rng);
+    PointArray points(counts[frame]);
+    for (TracePoint& p : points) {
+      p.Position = {1 + pos(rng), pos(rng) * s, pos(rng) * s};
+      p.Colour = {uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
+    }
+    ViewCamera cam = UnitCamera(10 + 10 * frame);
+    RenderState& used = states[frame] == 0 ? state : other;
+    Canvas canvas(w, h);
+    ReferenceImage ref{w, h, std::vector<RGBQUAD>(size_t(w) * h)};
+    std::vector<float> ref_depth;
+    RenderPoints(kind(), canvas.view, points, cam, used, true);
+    ReferenceRender(kind(), ref, points, cam, ref_depth, true, true, true);
+    for (size_t i = 0; i < ref.pixels.size(); ++i)
+      ASSERT_EQ(canvas.memory[i], ref.pixels[i]) << "frame " << frame << " pixel " << i;
+    if (kind() == RendererKind::PixelDepth && !points.empty()) {
+      ASSERT_EQ(used.DepthBuffer.size(), ref_depth.size()) << "frame " << frame;
+      for (size_t i = 0; i < ref_depth.size(); ++i)
+        ASSERT_EQ(used.DepthBuffer[i], ref_depth[i]) << "frame " << frame << " cell " << i;
+    }
+  }
+}
+
 }  // namespace
