@@ -18,6 +18,9 @@ double ComputePi();
 // Replaces Charges and Points by the field-line arrangement: the two charges in colour,
 // a white marker on each, then the 90 lines traced with power and step, in ring order.
 // Serves MakeELines and the load handler that builds the same arrangement itself.
+// The storage of the Points being replaced is used again: a rebuild of a scene no larger
+// than the last one traces without growing, and one of the same size allocates nothing
+// but the charges. Points ends with no spare room.
 void MakeFieldLineScene(PointArray& Points, ChargeArray& Charges, RGBQUAD colour,
                         double power, double step, double pi);
 

@@ -29,14 +29,6 @@ void WithTracerHandler(Body body) {
   }
 }
 
-// A copy of Points in new storage with the given room (at least its size).
-PointArray Moved(const PointArray& Points, size_t room) {
-  PointArray moved;
-  moved.reserve(room);
-  moved.insert(moved.end(), Points.begin(), Points.end());
-  return moved;
-}
-
 // Enlarges a full Points to GrownRoom of its room, keeping its elements. If the new
 // storage cannot be had, Points stays as it was.
 void Grow(PointArray& Points) { Points.reserve(GrownRoom(Points.capacity())); }
@@ -49,7 +41,7 @@ void Trim(PointArray& Points) {
     return;
   }
   if (Points.capacity() == Points.size()) return;
-  Moved(Points, Points.size()).swap(Points);
+  PointArray(Points.begin(), Points.end()).swap(Points);
 }
 
 // Steps 3 to 12 of a trace: walks the line and appends its points to Points, growing it

@@ -19,8 +19,9 @@ inline constexpr const char* kMsgChargesUnallocated = "Application-defined error
 // Traces the field line through (startX, startY, startZ) and appends its points, each with
 // colour, after the existing elements of Points. A charge's field falls off as
 // 1 / distance^power; step is the step length in metres and also the stop radius around
-// every charge. Charges is read only. Failures never reach the caller: they are shown in a
-// message box and Points is left as it stood when the failure happened.
+// every charge. Charges is read only. A full Points grows to GrownRoom of its room, and
+// Points ends with no spare room. Failures never reach the caller: they are shown in a
+// message box and Points is left as it stood when the failure happened, untrimmed.
 //
 // The step is an argument here; in the viewers it is the program's IntegStep setting or
 // its fixed step.

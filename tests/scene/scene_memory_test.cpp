@@ -96,6 +96,7 @@ TEST(TraceFieldLineKeepingRoom, GrowsByHalfAgainAndKeepsTheSpareRoom) {
 }
 
 TEST(TraceFieldLineKeepingRoom, LineThatFitsAllocatesNothing) {
+  ASSERT_EQ(LoneCharge().size(), 1u);  // made before counting
   PointArray points;
   points.reserve(2 * kLonePoints);
   const TracePoint* storage = points.data();
