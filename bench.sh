@@ -2,6 +2,8 @@
 # Builds and runs the benchmarks: ./bench.sh [--json FILE] [extra benchmark flags]
 # With --json, runs five repetitions, writes Google Benchmark's JSON to FILE and prints
 # the ratios of the medians (render to floor, rebuild to step floor, tick to its bound).
+# The repetitions of all benchmarks run interleaved in random order, so that a change of
+# load on a shared machine falls on every benchmark of a ratio alike.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -21,10 +23,11 @@ xvfb_pid=""
 cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
 trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then
-  # The tick benchmarks show frames on a real X server.
+  # The tick benchmarks show frames on a real X server, tall enough for a 1920x1080 picture
+  # with the menu bar or the settings panel of its window.
   for n in $(seq 90 130); do
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1920x1080x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb ":$n" -screen 0 1920x1200x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
     xvfb_pid=$!
     export DISPLAY=":$n"
     for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
@@ -34,7 +37,8 @@ fi
 
 if [ -n "$json" ]; then
   build/bin/fieldbench --benchmark_out="$json" --benchmark_out_format=json \
-    --benchmark_repetitions=5 --benchmark_report_aggregates_only=true "${args[@]}"
+    --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+    --benchmark_enable_random_interleaving=true "${args[@]}"
   python3 scripts/bench_ratios.py "$json"
 else
   build/bin/fieldbench "${args[@]}"

@@ -7,7 +7,9 @@
 //                            back, the render (stereoview: both passes), the repaint of the
 //                            picture from the surface, then Qt's pending events. Counter
 //                            allocations: heap allocations on this thread during 1000 ticks
-//                            after the first ten.
+//                            after the first ten; on_screen: the share of the picture on the
+//                            screen (the window sits at the top left corner; 1 on ./bench.sh's
+//                            1920x1200 Xvfb).
 //   tick/empty               the same tick of a window with nothing to draw: cursor, camera,
 //                            the zero-fill of the surface and the repaint
 //   scripted_tick/<program>  the same tick on the scripted toolkit, no display needed; its
@@ -37,6 +39,7 @@
 #include <QMainWindow>
 #include <QMetaObject>
 #include <QTimer>
+#include <QScreen>
 #include <QWidget>
 
 #include "platform/qt/qt_toolkit.h"
@@ -206,24 +209,41 @@ bool StartQt() {
   return true;
 }
 
-// Keeps Qt's event loop running until the condition holds or ten seconds have passed.
+// Keeps Qt's event loop running until the condition holds or the limit has passed.
 template <typename Condition>
-bool WaitUntil(Condition&& condition) {
+bool WaitUntil(Condition&& condition, int64_t limit_ms = 10000) {
   QElapsedTimer clock;
   clock.start();
   while (!condition()) {
-    if (clock.elapsed() > 10000) return false;
+    if (clock.elapsed() > limit_ms) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
   return true;
 }
 
-// Sizes the window so that its client area is width x height.
+// Sizes the window so that its client area is width x height, at the screen's top left
+// corner: the picture is then wholly on a 1920x1080 screen, and every frame shows all of it
+// (a window left where it was centred at its stored size would hang off the screen).
 void ResizeClientArea(QtToolkit& toolkit, int32_t width, int32_t height) {
   QMainWindow* window = toolkit.Window();
   const QSize frame = window->size() - toolkit.ClientArea()->size();
   window->setWindowState(Qt::WindowNoState);
-  window->resize(width + frame.width(), height + frame.height());
+  window->setGeometry(0, 0, width + frame.width(), height + frame.height());
+}
+
+// The share of the picture's pixels that lie on the screen: 1 when a frame shows all of it.
+double OnScreenShare(QWidget* picture) {
+  const QRect on(picture->mapToGlobal(QPoint(0, 0)), picture->size());
+  const QRect shown = on & picture->screen()->geometry();
+  if (on.isEmpty() || shown.isEmpty()) return 0;
+  return double(shown.width()) * shown.height() / (double(on.width()) * on.height());
+}
+
+// Waits a little for the window manager to put the window where it was asked to, so that
+// the whole picture is on the screen (./bench.sh's screen is tall enough for every window).
+double SettleOnScreen(QWidget* picture) {
+  WaitUntil([&] { return OnScreenShare(picture) == 1.0; }, 2000);
+  return OnScreenShare(picture);
 }
 
 // One tick as the timer gives it: the backend's own timeout handling, then Qt's events.
@@ -252,6 +272,9 @@ void BM_QtTick(benchmark::State& st, const ProgramVariant* variant) {
     st.SkipWithError("the window did not reach a 1920x1080 picture");
     return;
   }
+  const ControlId picture =
+      variant->Window == WindowKind::Stereo ? ControlId::DisplayPic : ControlId::Pic;
+  st.counters["on_screen"] = SettleOnScreen(toolkit.ControlWidget(picture));
   for (auto _ : st) QtTick(toolkit);
   if (toolkit.Ended()) {
     st.SkipWithError("the program ended during the ticks");
@@ -283,6 +306,7 @@ void BM_QtTickEmpty(benchmark::State& st) {
   });
   toolkit.Timer()->stop();
   if (sized) {
+    st.counters["on_screen"] = SettleOnScreen(toolkit.ControlWidget(ControlId::Pic));
     for (auto _ : st) QtTick(toolkit);
     st.counters["allocations"] =
         double(AllocationsPerThousandTicks("tick/empty", [&] { QtTick(toolkit); }));

@@ -19,6 +19,12 @@ def real_time(b):
     return b["real_time"]
 
 
+def in_ms(b):
+    """real_time in milliseconds, whatever unit the benchmark reported in."""
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
+    return b["real_time"] * scale
+
+
 PROGRAMS = ["stereoview"] + [f"flyview-{c}" for c in "abcdef"]
 CAMERAS = ["start", "far", "inside", "along"]
 
@@ -56,20 +62,26 @@ def main():
             print(f"{name:40s} {r:8.3f}  {floor}")
     ticks = [n for n in m if n.startswith("tick/") and n != "tick/empty"]
     if ticks and "tick/empty" in m:
-        empty = real_time(m["tick/empty"])
-        print(f"\n{'tick':40s} {'tick':>10s} {'bound':>10s}  (empty + 1.1 x render/start)")
-        for name in sorted(ticks):
+        empty = in_ms(m["tick/empty"])
+        unit = "ms"
+        print(f"\n{'tick':20s} {'tick':>8s} {'empty':>8s} {'render':>8s} {'bound':>8s} "
+              f"{'(t-e)/r':>8s} {'allocs':>7s}  ({unit}; bound = empty + 1.1 x render/<program>/start)")
+        for name in sorted(ticks, key=lambda n: PROGRAMS.index(n[5:]) if n[5:] in PROGRAMS else 99):
             program = name[len("tick/"):]
             render = m.get(f"render/{program}/start")
             if render is None:
                 continue
-            bound = empty + 1.1 * real_time(render)
-            unit = m[name].get("time_unit", "")
-            print(f"{name:40s} {real_time(m[name]):10.3f} {bound:10.3f} {unit}")
+            t, r = in_ms(m[name]), in_ms(render)
+            bound = empty + 1.1 * r
+            allocs = int(m[name].get("allocations", -1))
+            verdict = "meets" if t <= bound else "OVER"
+            print(f"{name:20s} {t:8.3f} {empty:8.3f} {r:8.3f} {bound:8.3f} {(t - empty) / r:8.2f} "
+                  f"{allocs:7d}  {verdict}")
+        print(f"{'tick/empty':20s} {empty:8.3f} {'':8s} {'':8s} {'':8s} {'':8s} "
+              f"{int(m['tick/empty'].get('allocations', -1)):7d}")
     for name, b in sorted(m.items()):
-        if "allocations" in b:
+        if "allocations" in b and not name.startswith("tick/"):
             print(f"{name}: {int(b['allocations'])} heap allocations during 1000 ticks")
-
 
 if __name__ == "__main__":
     main()
