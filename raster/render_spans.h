@@ -6,6 +6,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "raster/render_math.h"
@@ -55,17 +56,20 @@ inline void ShadePixel(const Disc& disc, RGBQUAD& pixel, double column, double d
   pixel = px;
 }
 
-// Pixels x0 to x1 of one row, each with its own coverage, two at a time.
+// The two pixels at left and right (the same pixel or two neighbours' words apart), lane 0
+// the left one, shaded with the coverage at the columns in column.
 template <typename Variant>
-inline void ShadeSpan(const Disc& disc, RGBQUAD* row, int32_t x0, int32_t x1, double dy2) {
-  const __m128d cx = _mm_set1_pd(disc.cx), r = _mm_set1_pd(disc.r), a = _mm_set1_pd(disc.a);
-  const __m128d dyy = _mm_set1_pd(dy2), half = _mm_set1_pd(0.5), one = _mm_set1_pd(1.0);
-  const __m128d blue = _mm_set1_pd(disc.blue), green = _mm_set1_pd(disc.green);
-  const __m128d red = _mm_set1_pd(disc.red), two = _mm_set1_pd(2.0);
-  const __m128i alpha = _mm_set1_epi32(disc.colour.rgbAlpha), zero = _mm_setzero_si128();
-  __m128d column = _mm_set_pd(double(x0) + 1, double(x0));  // lane 0 the left pixel
-  int32_t x = x0;
-  for (; x < x1; x += 2, column = _mm_add_pd(column, two)) {
+struct ShadeLanes {
+  __m128d cx, r, a, dyy, half, one, blue, green, red;
+  __m128i alpha, zero;
+  ShadeLanes(const Disc& disc, double dy2)
+      : cx(_mm_set1_pd(disc.cx)), r(_mm_set1_pd(disc.r)), a(_mm_set1_pd(disc.a)),
+        dyy(_mm_set1_pd(dy2)), half(_mm_set1_pd(0.5)), one(_mm_set1_pd(1.0)),
+        blue(_mm_set1_pd(disc.blue)), green(_mm_set1_pd(disc.green)), red(_mm_set1_pd(disc.red)),
+        alpha(_mm_set1_epi32(disc.colour.rgbAlpha)), zero(_mm_setzero_si128()) {}
+
+  // bytes holds the two pixels in its low eight bytes; the result likewise.
+  __m128i Shade(__m128i bytes, __m128d column) const {
     // Coverage, clamped to 0 and a (never NaN or -0, so max and min clamp exactly).
     const __m128d dx = _mm_sub_pd(column, cx);
     const __m128d d = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), dyy));
@@ -73,8 +77,6 @@ inline void ShadeSpan(const Disc& disc, RGBQUAD* row, int32_t x0, int32_t x1, do
     const __m128d rest = _mm_sub_pd(one, c);
 
     // The two pixels as 32-bit lanes per channel.
-    RGBQUAD* at = row + x;
-    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
     const __m128i words = _mm_unpacklo_epi8(bytes, zero);
     const __m128i p0 = _mm_unpacklo_epi16(words, zero);  // b0 g0 r0 a0
     const __m128i p1 = _mm_unpackhi_epi16(words, zero);  // b1 g1 r1 a1
@@ -98,10 +100,50 @@ inline void ShadeSpan(const Disc& disc, RGBQUAD* row, int32_t x0, int32_t x1, do
     const __m128i nra = _mm_unpacklo_epi32(nr, na);  // R0 A0 R1 A1
     const __m128i q0 = _mm_unpacklo_epi64(nbg, nra);
     const __m128i q1 = _mm_unpackhi_epi64(nbg, nra);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(at),
-                     _mm_packus_epi16(_mm_packs_epi32(q0, q1), zero));
+    return _mm_packus_epi16(_mm_packs_epi32(q0, q1), zero);
+  }
+};
+
+// Pixels x0 to x1 of one row, each with its own coverage, two at a time.
+template <typename Variant>
+inline void ShadeSpan(const Disc& disc, RGBQUAD* row, int32_t x0, int32_t x1, double dy2) {
+  const ShadeLanes<Variant> lanes(disc, dy2);
+  const __m128d two = _mm_set1_pd(2.0);
+  __m128d column = _mm_set_pd(double(x0) + 1, double(x0));  // lane 0 the left pixel
+  int32_t x = x0;
+  for (; x < x1; x += 2, column = _mm_add_pd(column, two)) {
+    __m128i* at = reinterpret_cast<__m128i*>(row + x);
+    _mm_storel_epi64(at, lanes.Shade(_mm_loadl_epi64(at), column));
   }
   if (x == x1) ShadePixel<Variant>(disc, row[x], double(x), dy2);
+}
+
+// The two rims of a row whose interior [il, ir] has full coverage: [l, il - 1] and
+// [ir + 1, r], one pixel of each in the two lanes, walking inwards from both ends. The
+// shorter rim's lane goes on into the interior, whose pixels get exactly the bytes of a
+// fill; the two lanes never reach one pixel.
+template <typename Variant>
+inline void ShadeRims(const Disc& disc, RGBQUAD* row, int32_t l, int32_t il, int32_t ir,
+                      int32_t r, double dy2) {
+  const int32_t n = std::max(il - l, r - ir);
+  if (l + n - 1 >= r - n + 1) {  // a narrow interior: each rim on its own
+    ShadeSpan<Variant>(disc, row, l, il - 1, dy2);
+    ShadeSpan<Variant>(disc, row, ir + 1, r, dy2);
+    return;
+  }
+  const ShadeLanes<Variant> lanes(disc, dy2);
+  const __m128d step = _mm_set_pd(-1.0, 1.0);
+  __m128d column = _mm_set_pd(double(r), double(l));
+  PixelWord* words = reinterpret_cast<PixelWord*>(row);
+  for (int32_t i = 0; i < n; ++i, column = _mm_add_pd(column, step)) {
+    PixelWord& left = words[l + i];
+    PixelWord& right = words[r - i];
+    const __m128i bytes =
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(left)), _mm_cvtsi32_si128(int32_t(right)));
+    const __m128i shaded = lanes.Shade(bytes, column);
+    left = uint32_t(_mm_cvtsi128_si32(shaded));
+    right = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(shaded, 4)));
+  }
 }
 
 // Pixels x0 to x1 of one row at full coverage, four at a time; a last group overlaps the

@@ -76,9 +76,8 @@ void DrawDiscRows(const Disc& disc, RGBQUAD* pixels, int32_t w, int32_t iy0, int
         ShadeSpan<Variant>(disc, row, L[i], R[i], dy2s[i]);
         continue;
       }
-      ShadeSpan<Variant>(disc, row, L[i], IL[i] - 1, dy2s[i]);
+      ShadeRims<Variant>(disc, row, L[i], IL[i], IR[i], R[i], dy2s[i]);
       FillSpan<Variant>(disc, row, IL[i], IR[i]);
-      ShadeSpan<Variant>(disc, row, IR[i] + 1, R[i], dy2s[i]);
     }
   }
 }
