@@ -118,6 +118,7 @@ struct XcbLink::Shared {
 
 std::unique_ptr<XcbLink> XcbLink::Make() {
   if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+  if (qEnvironmentVariableIsSet("FIELDLINES_NO_XCB_LINK")) return nullptr;
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   if (x11 == nullptr || x11->connection() == nullptr) return nullptr;
   QScreen* primary = QGuiApplication::primaryScreen();
@@ -210,13 +211,9 @@ bool XcbLink::Put(QWidget& picture, const void* bits, int32_t w, int32_t h) {
   s_->WaitForServer();
   const auto* src = static_cast<const uint8_t*>(bits);
   const int32_t sx = visible.x() - origin.x(), sy = visible.y() - origin.y();
-  if (sx == 0 && vw == w) {
-    std::memcpy(s_->Memory, src + size_t(sy) * size_t(w) * 4, size_t(vw) * size_t(vh) * 4);
-  } else {
-    for (int32_t row = 0; row < vh; ++row)
-      std::memcpy(s_->Memory + size_t(row) * size_t(vw) * 4,
-                  src + (size_t(sy + row) * size_t(w) + size_t(sx)) * 4, size_t(vw) * 4);
-  }
+  for (int32_t row = 0; row < vh; ++row)
+    std::memcpy(s_->Memory + size_t(row) * size_t(vw) * 4,
+                src + (size_t(sy + row) * size_t(w) + size_t(sx)) * 4, size_t(vw) * 4);
   xcb_shm_put_image(s_->Connection, window, s_->Gc, uint16_t(vw), uint16_t(vh), 0, 0,
                     uint16_t(vw), uint16_t(vh), int16_t(visible.x()), int16_t(visible.y()),
                     kDepth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, s_->Segment, 0);

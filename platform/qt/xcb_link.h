@@ -6,7 +6,8 @@
 //
 // Only on Qt's xcb platform, with the MIT-SHM extension, a 24-bit TrueColor screen stored
 // 4 bytes a pixel blue, green, red, fourth byte (the surface's own layout) and a device
-// pixel ratio of 1. Anywhere else Make returns nothing and the toolkit goes through Qt.
+// pixel ratio of 1. Anywhere else Make returns nothing and the toolkit goes through Qt; so
+// it does with FIELDLINES_NO_XCB_LINK set in the environment (to compare the two ways).
 
 #include <cstdint>
 #include <memory>
