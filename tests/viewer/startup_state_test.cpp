@@ -37,10 +37,18 @@ TEST_P(StartupSliders, LabelsShowTheSliderValues) {
   EXPECT_EQ(label(kPerspSlider, s.PerspPosition), r.persp);
   EXPECT_EQ(label(kEyesSlider, s.EyesPosition), r.eyes);
   // The settings in force are the values of the positions, not the values asked for.
-  if (s.IntegStepPosition >= 0) EXPECT_EQ(s.IntegStep, SliderValue(kIntegStepSlider, s.IntegStepPosition));
-  if (s.FallDownPosition >= 0) EXPECT_EQ(s.FallDownPower, SliderValue(kFallDownSlider, s.FallDownPosition));
-  if (s.PerspPosition >= 0) EXPECT_EQ(s.ViewDistance, SliderValue(kPerspSlider, s.PerspPosition));
-  if (s.EyesPosition >= 0) EXPECT_EQ(s.EyeDistance, SliderValue(kEyesSlider, s.EyesPosition));
+  if (s.IntegStepPosition >= 0) {
+    EXPECT_EQ(s.IntegStep, SliderValue(kIntegStepSlider, s.IntegStepPosition));
+  }
+  if (s.FallDownPosition >= 0) {
+    EXPECT_EQ(s.FallDownPower, SliderValue(kFallDownSlider, s.FallDownPosition));
+  }
+  if (s.PerspPosition >= 0) {
+    EXPECT_EQ(s.ViewDistance, SliderValue(kPerspSlider, s.PerspPosition));
+  }
+  if (s.EyesPosition >= 0) {
+    EXPECT_EQ(s.EyeDistance, SliderValue(kEyesSlider, s.EyesPosition));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
