@@ -43,7 +43,7 @@ struct XcbLink::Shared {
   xcb_connection_t* Connection = nullptr;
   xcb_window_t Root = 0;
   xcb_gcontext_t Gc = 0;
-  bool Broken = false;  // the segment could not be shared with the server
+  bool Broken = false;  // no segment could be made or shared with the server
 
   // The shared segment the pixels go through, grown to the largest picture put.
   xcb_shm_seg_t Segment = 0;
@@ -78,15 +78,20 @@ struct XcbLink::Shared {
     Bytes = 0;
   }
 
+  // Any failure leaves the pictures to Qt from then on.
   bool Reserve(uint64_t bytes) {
     if (bytes <= Bytes) return true;
     ReleaseSegment();
     ShmId = shmget(IPC_PRIVATE, size_t(bytes), IPC_CREAT | 0600);
-    if (ShmId < 0) return false;
+    if (ShmId < 0) {
+      Broken = true;
+      return false;
+    }
     void* memory = shmat(ShmId, nullptr, 0);
     if (memory == reinterpret_cast<void*>(-1)) {
       shmctl(ShmId, IPC_RMID, nullptr);
       ShmId = -1;
+      Broken = true;
       return false;
     }
     Memory = static_cast<uint8_t*>(memory);
