@@ -7,21 +7,11 @@
 #include <cstring>
 
 #include "frm3D_rig.h"
+#include "raster/bitmap_display.h"
 #include "raster/stereo.h"
 #include "viewer/startup_state.h"
 
 namespace {
-
-// Lends a surface that the test owns, as the display control lends its own.
-class TestLender final : public SurfaceLender {
- public:
-  explicit TestLender(const PixelSurface& surface) : surface_(surface) {}
-  void GetDIB(PixelSurface& CurrentDIB) override { CurrentDIB = surface_; }
-  void RestoreDIB(PixelSurface& CurrentDIB) override { CurrentDIB = PixelSurface{}; }
-
- private:
-  const PixelSurface& surface_;
-};
 
 // The start-up frame of the program at w x h, drawn without a window.
 std::vector<uint8_t> FreshFrame(const ProgramVariant& v, int32_t w, int32_t h) {
@@ -35,7 +25,7 @@ std::vector<uint8_t> FreshFrame(const ProgramVariant& v, int32_t w, int32_t h) {
   RenderState state;
   switch (v.Window) {
     case WindowKind::Stereo: {
-      TestLender lender(surface);
+      PlainSurfaceLender lender(surface);
       PixelSurface current;
       RenderStereo(false, cam, StartupSettingsFor(v).EyeDistance, lender, current, points,
                    state);

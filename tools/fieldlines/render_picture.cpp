@@ -6,22 +6,12 @@
 #include <png.h>
 
 #include "platform/core/bitmaps.h"
+#include "raster/bitmap_display.h"
 #include "raster/pixel_surface.h"
 #include "raster/renderer.h"
 #include "raster/stereo.h"
 
 namespace {
-
-// Lends the tool's own surface to RenderStereo, as the display control lends its one.
-class SurfaceOnLoan final : public SurfaceLender {
- public:
-  explicit SurfaceOnLoan(const PixelSurface& surface) : surface_(surface) {}
-  void GetDIB(PixelSurface& CurrentDIB) override { CurrentDIB = surface_; }
-  void RestoreDIB(PixelSurface& CurrentDIB) override { CurrentDIB = PixelSurface{}; }
-
- private:
-  const PixelSurface& surface_;
-};
 
 // Frees the surface and its device context however the drawing ends.
 struct SurfaceInContext {
@@ -47,7 +37,7 @@ Picture RenderPicture(const ProgramVariant& program, const PointArray& points,
   if (program.EyeSlider) {
     ViewCamera Camera = cam;
     PixelSurface CurrentDIB;
-    SurfaceOnLoan lender(target.surface);
+    PlainSurfaceLender lender(target.surface);
     RenderStereo(false, Camera, eyeDistance, lender, CurrentDIB, points, state);
   } else {
     RenderPoints(program.Renderer, target.surface.Data, points, cam, state, true);
