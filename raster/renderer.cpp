@@ -1,6 +1,7 @@
 #include "raster/renderer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -141,15 +142,21 @@ void DrawDiscs(const ViewSize& v, const PointArray& points, const ViewCamera& ca
 struct DepthWrites {
   const float* cells = nullptr;  // the buffer these are of; another buffer is zeroed whole
   int32_t w = 0, h = 0;
+  uint64_t frame = 0;            // depth frames drawn anywhere when this one was drawn
   std::vector<int64_t> index;    // at least as long as the frame's point list
   size_t count = 0;
 
-  bool Of(const std::vector<float>& buffer, int32_t bw, int32_t bh) const {
-    return cells == buffer.data() && w == bw && h == bh;
+  // Whether these are the writes of buffer's last frame: the same buffer, and no depth
+  // frame drawn since, on this thread or any other.
+  bool Of(const std::vector<float>& buffer, int32_t bw, int32_t bh, uint64_t drawn) const {
+    return cells == buffer.data() && w == bw && h == bh && frame == drawn;
   }
 };
 
-// One per thread, so that renderers on different threads never share one.
+// Depth frames drawn so far, on every thread.
+std::atomic<uint64_t> depth_frames{0};
+
+// One record per thread, so that renderers on different threads never share one.
 thread_local DepthWrites writes;
 
 template <bool kDepth>
@@ -194,7 +201,7 @@ float* PrepareDepthBuffer(RenderState& state, const ViewSize& v, size_t points) 
     buffer.assign(cells, 0.0f);
     state.DepthW = v.w;
     state.DepthH = v.h;
-  } else if (writes.Of(buffer, v.w, v.h)) {
+  } else if (writes.Of(buffer, v.w, v.h, depth_frames.load(std::memory_order_relaxed))) {
     float* depth = buffer.data();
     for (size_t i = 0; i < writes.count; ++i) depth[writes.index[i]] = 0;
   } else {
@@ -205,6 +212,7 @@ float* PrepareDepthBuffer(RenderState& state, const ViewSize& v, size_t points) 
   writes.w = v.w;
   writes.h = v.h;
   writes.count = 0;
+  writes.frame = depth_frames.fetch_add(1, std::memory_order_relaxed) + 1;
   if (writes.index.size() < points) writes.index.resize(points);
   return buffer.data();
 }

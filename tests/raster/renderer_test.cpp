@@ -6,6 +6,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "raster/render_math.h"
 #include "reference_renderer.h"
@@ -489,6 +490,28 @@ TEST_P(RenderPointsPixel, EachFrameStartsFromAnEmptyDepthBuffer) {
       for (size_t i = 0; i < ref_depth.size(); ++i)
         ASSERT_EQ(used.DepthBuffer[i], ref_depth[i]) << "frame " << frame << " cell " << i;
     }
+  }
+}
+
+TEST_P(RenderPointsPixel, AFrameDrawnOnAnotherThreadIsClearedToo) {
+  // One state drawn on this thread, then on another one with many points, then here again
+  // with one point: the last frame's depth buffer holds that one point's cell only.
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> pos(-0.4, 0.4);
+  PointArray many(500);
+  for (TracePoint& p : many) p = {{1 + pos(rng), pos(rng), pos(rng)}, {200, 100, 50, 0}};
+  const PointArray one{{{1, 0, 0}, {0, 0, 255, 0}}};
+  Canvas canvas(21, 15);
+  const ViewCamera cam = UnitCamera(20);
+  Render(canvas, one, cam, true);
+  std::thread([&] { Render(canvas, many, cam, true); }).join();
+  Render(canvas, one, cam, true);
+  ReferenceImage ref{21, 15, std::vector<RGBQUAD>(21 * 15)};
+  std::vector<float> ref_depth;
+  ReferenceRender(kind(), ref, one, cam, ref_depth, true, true, true);
+  for (size_t i = 0; i < ref.pixels.size(); ++i) ASSERT_EQ(canvas.memory[i], ref.pixels[i]) << i;
+  if (kind() == RendererKind::PixelDepth) {
+    for (size_t i = 0; i < ref_depth.size(); ++i) ASSERT_EQ(state.DepthBuffer[i], ref_depth[i]) << i;
   }
 }
 
