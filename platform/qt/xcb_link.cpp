@@ -11,6 +11,9 @@
 #include <QWindow>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -35,6 +38,31 @@ bool SurfaceLayout(const xcb_setup_t* setup, const xcb_screen_t* screen) {
     }
   }
   return false;
+}
+
+// Copies a row into the segment with stores that go around the cache: the frame is for the
+// server to read, and written through the cache it would push out the scene and the surface
+// that the next frame's render works on. Ends with StreamFence.
+void StreamCopy(uint8_t* dst, const uint8_t* src, size_t bytes) {
+#if defined(__SSE2__)
+  size_t head = (16 - (reinterpret_cast<uintptr_t>(dst) & 15)) & 15;  // to a 16-byte boundary
+  if (head > bytes) head = bytes;
+  std::memcpy(dst, src, head);
+  dst += head;
+  src += head;
+  bytes -= head;
+  for (; bytes >= 16; bytes -= 16, dst += 16, src += 16)
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(src)));
+#endif
+  std::memcpy(dst, src, bytes);
+}
+
+// The streamed rows are in memory before the server is told to read them.
+void StreamFence() {
+#if defined(__SSE2__)
+  _mm_sfence();
+#endif
 }
 
 }  // namespace
@@ -217,8 +245,9 @@ bool XcbLink::Put(QWidget& picture, const void* bits, int32_t w, int32_t h) {
   const auto* src = static_cast<const uint8_t*>(bits);
   const int32_t sx = visible.x() - origin.x(), sy = visible.y() - origin.y();
   for (int32_t row = 0; row < vh; ++row)
-    std::memcpy(s_->Memory + size_t(row) * size_t(vw) * 4,
-                src + (size_t(sy + row) * size_t(w) + size_t(sx)) * 4, size_t(vw) * 4);
+    StreamCopy(s_->Memory + size_t(row) * size_t(vw) * 4,
+               src + (size_t(sy + row) * size_t(w) + size_t(sx)) * 4, size_t(vw) * 4);
+  StreamFence();
   xcb_shm_put_image(s_->Connection, window, s_->Gc, uint16_t(vw), uint16_t(vh), 0, 0,
                     uint16_t(vw), uint16_t(vh), int16_t(visible.x()), int16_t(visible.y()),
                     kDepth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, s_->Segment, 0);
