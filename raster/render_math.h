@@ -57,16 +57,6 @@ inline __m128d CeilFast2(__m128d x) {
 inline double MaxFast(double a, double b) { return _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(a), _mm_set_sd(b))); }
 inline double MinFast(double a, double b) { return _mm_cvtsd_f64(_mm_min_sd(_mm_set_sd(a), _mm_set_sd(b))); }
 
-// std::sqrt as the one instruction, without the library's error path.
-inline double SqrtExact(double v) { return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(v))); }
-
-// Coverage clamped to 0 below and to a above, without branches: the same as
-// "if (c < 0) c = 0; if (c > a) c = a;" for every c that is not NaN or -0.
-inline double ClampCoverage(double c, double a) {
-  const __m128d low = _mm_max_sd(_mm_set_sd(c), _mm_setzero_pd());  // c > 0 ? c : 0
-  return _mm_cvtsd_f64(_mm_min_sd(low, _mm_set_sd(a)));             // c < a ? c : a
-}
-
 // ProjectPoint of the four-field record without DistSq, which the disc renderer does not
 // read: the same operations in the same order.
 inline bool ProjectDisc(const ViewCamera& cam, const Vector3& p, double& ScreenX,

@@ -34,28 +34,6 @@ struct Disc {
   uint32_t set;   // bits an opaque pixel gets
 };
 
-// Coverage of the pixel at column x of a row whose (y - cy)^2 is dy2, before the clamp to
-// 0 and a: c = r - d + 0.5. It is never -0 (r - d = -0.5 gives +0) and never NaN.
-inline double RawCoverage(double cx, double r, double x, double dy2) {
-  const double dx = x - cx;
-  return r - SqrtExact(dx * dx + dy2) + 0.5;
-}
-
-// One pixel with its own coverage.
-template <typename Variant>
-inline void ShadePixel(const Disc& disc, RGBQUAD& pixel, double column, double dy2) {
-  const double c = ClampCoverage(RawCoverage(disc.cx, disc.r, column, dy2), disc.a);
-  const double rest = 1 - c;
-  RGBQUAD px = pixel;
-  if constexpr (Variant::kBlueGreen) {
-    px.rgbBlue = uint8_t(RoundToInt(px.rgbBlue * rest + disc.blue * c));
-    px.rgbGreen = uint8_t(RoundToInt(px.rgbGreen * rest + disc.green * c));
-  }
-  if constexpr (Variant::kRed) px.rgbRed = uint8_t(RoundToInt(px.rgbRed * rest + disc.red * c));
-  if constexpr (Variant::kCopyWhole) px.rgbAlpha = c == 1.0 ? disc.colour.rgbAlpha : px.rgbAlpha;
-  pixel = px;
-}
-
 // The two pixels at left and right (the same pixel or two neighbours' words apart), lane 0
 // the left one, shaded with the coverage at the columns in column.
 template <typename Variant>
@@ -70,7 +48,8 @@ struct ShadeLanes {
 
   // bytes holds the two pixels in its low eight bytes; the result likewise.
   __m128i Shade(__m128i bytes, __m128d column) const {
-    // Coverage, clamped to 0 and a (never NaN or -0, so max and min clamp exactly).
+    // Coverage r - d + 0.5, clamped to 0 and a. It is never NaN, and never -0 (r - d = -0.5
+    // gives +0), so max and min clamp exactly.
     const __m128d dx = _mm_sub_pd(column, cx);
     const __m128d d = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), dyy));
     const __m128d c = _mm_min_pd(_mm_max_pd(_mm_add_pd(_mm_sub_pd(r, d), half), _mm_setzero_pd()), a);
@@ -115,7 +94,10 @@ inline void ShadeSpan(const Disc& disc, RGBQUAD* row, int32_t x0, int32_t x1, do
     __m128i* at = reinterpret_cast<__m128i*>(row + x);
     _mm_storel_epi64(at, lanes.Shade(_mm_loadl_epi64(at), column));
   }
-  if (x == x1) ShadePixel<Variant>(disc, row[x], double(x), dy2);
+  if (x == x1) {  // the last pixel alone in lane 0; lane 1 works on nothing
+    PixelWord& last = *reinterpret_cast<PixelWord*>(row + x);
+    last = uint32_t(_mm_cvtsi128_si32(lanes.Shade(_mm_cvtsi32_si128(int32_t(last)), column)));
+  }
 }
 
 // The two rims of a row whose interior [il, ir] has full coverage: [l, il - 1] and
