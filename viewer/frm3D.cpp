@@ -13,8 +13,8 @@ namespace {
 
 // Puts a slider at the position that stands for value; the slider's Change handler runs
 // before this returns when the position changes.
-void SetBarValue(Toolkit& toolkit, ControlId slider, const SliderSpec& spec, double value) {
-  toolkit.SetScrollValue(slider, BarPositionFor(value, spec.lo, spec.hi, spec.curve,
+void SetBarValue(Toolkit& toolkit, ControlId slider, const SliderScale& scale, double value) {
+  toolkit.SetScrollValue(slider, BarPositionFor(value, scale.lo, scale.hi, scale.curve,
                                                 toolkit.ScrollMin(slider),
                                                 toolkit.ScrollMax(slider)));
 }

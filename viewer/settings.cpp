@@ -30,8 +30,8 @@ const SettingsSlider* FindSettingsSlider(ControlId bar) {
   return nullptr;
 }
 
-double GetBarValue(Toolkit& toolkit, ControlId slider, const SliderSpec& spec) {
-  return GetBarValue(toolkit.ScrollValue(slider), spec.lo, spec.hi, spec.curve,
+double GetBarValue(Toolkit& toolkit, ControlId slider, const SliderScale& scale) {
+  return GetBarValue(toolkit.ScrollValue(slider), scale.lo, scale.hi, scale.curve,
                      toolkit.ScrollMin(slider), toolkit.ScrollMax(slider));
 }
 
@@ -60,7 +60,7 @@ void frm3D::SliderChanged(ControlId id) {
   if (slider == nullptr) return;
 
   // Store the value the position stands for.
-  const double value = GetBarValue(toolkit_, slider->Bar, *slider->Spec);
+  const double value = GetBarValue(toolkit_, slider->Bar, *slider->Scale);
   switch (slider->Setting) {
     case SliderSetting::IntegStep: program_.IntegStep = value; break;
     case SliderSetting::FallDownPower: FallDownPower_ = value; break;
@@ -68,7 +68,7 @@ void frm3D::SliderChanged(ControlId id) {
     case SliderSetting::EyeDistance: EyeDistance_ = value; break;
   }
 
-  toolkit_.SetCaption(slider->Label, SliderCaption(*slider->Spec, value));
+  toolkit_.SetCaption(slider->Label, SliderCaption(*slider->Scale, value));
 
   // Act on it; while loading, MakePoints, the render and the repaint do nothing.
   switch (slider->Action) {

@@ -24,7 +24,7 @@ enum class SliderSetting { IntegStep, FallDownPower, ViewDistance, EyeDistance }
 struct SettingsSlider {
   ControlId Bar;
   ControlId Label;
-  const SliderSpec* Spec;
+  const SliderScale* Scale;
   SliderSetting Setting;
   SliderAction Action;
 };
@@ -33,7 +33,7 @@ struct SettingsSlider {
 const SettingsSlider* FindSettingsSlider(ControlId bar);
 
 // The value the slider's current position stands for (its own minimum and maximum).
-double GetBarValue(Toolkit& toolkit, ControlId slider, const SliderSpec& spec);
+double GetBarValue(Toolkit& toolkit, ControlId slider, const SliderScale& scale);
 
 inline constexpr std::string_view kPerspectivePrompt =
     "Distance from your eyes to the monitor, in meters.";

@@ -34,9 +34,9 @@ std::string FormatRounded(double value, int decimals) {
   return text;
 }
 
-std::string SliderCaption(const SliderSpec& spec, double value) {
-  std::string caption(spec.Prefix);
-  caption += FormatRounded(value, spec.Decimals);
-  caption += spec.Suffix;
+std::string SliderCaption(const SliderScale& scale, double value) {
+  std::string caption(scale.Prefix);
+  caption += FormatRounded(value, scale.Decimals);
+  caption += scale.Suffix;
   return caption;
 }

@@ -20,7 +20,7 @@ int32_t BarPositionFor(double value, double lo, double hi, double curve,
                        int32_t min = kBarMin, int32_t max = kBarMax);
 
 // One settings slider with its label.
-struct SliderSpec {
+struct SliderScale {
   std::string_view Name;           // the scroll bar, e.g. "scrIntegStep"
   std::string_view Label;          // its label, e.g. "lblInteg"
   double lo = 0;
@@ -32,20 +32,20 @@ struct SliderSpec {
   std::string_view DesignCaption;  // what the label shows before start-up sets it
 };
 
-inline constexpr SliderSpec kIntegStepSlider{
+inline constexpr SliderScale kIntegStepSlider{
     "scrIntegStep", "lblInteg", 0.0001, 0.1, 2, "Integrate step: ", 6, "m", "Integrate step"};
-inline constexpr SliderSpec kFallDownSlider{
+inline constexpr SliderScale kFallDownSlider{
     "scrFallDown", "lblPow", 0.1, 8, 2, "Falldown power: ", 3, "", "Falldown power"};
-inline constexpr SliderSpec kPerspSlider{
+inline constexpr SliderScale kPerspSlider{
     "scrPersp", "lblPersp", 0.01, 5, 2, "Perspective: ", 4, "m", "Perspective"};
-inline constexpr SliderSpec kEyesSlider{
+inline constexpr SliderScale kEyesSlider{
     "scrEyes", "lblEyes", 0.0001, 0.02, 2, "Distance between eyes: ", 4, "", "Eye distance"};
 
-inline double SliderValue(const SliderSpec& spec, int32_t position) {
-  return GetBarValue(position, spec.lo, spec.hi, spec.curve);
+inline double SliderValue(const SliderScale& scale, int32_t position) {
+  return GetBarValue(position, scale.lo, scale.hi, scale.curve);
 }
-inline int32_t SliderPosition(const SliderSpec& spec, double value) {
-  return BarPositionFor(value, spec.lo, spec.hi, spec.curve);
+inline int32_t SliderPosition(const SliderScale& scale, double value) {
+  return BarPositionFor(value, scale.lo, scale.hi, scale.curve);
 }
 
 // value rounded to decimals places (halves to even), printed as the shortest plain
@@ -53,4 +53,4 @@ inline int32_t SliderPosition(const SliderSpec& spec, double value) {
 std::string FormatRounded(double value, int decimals);
 
 // The label caption for a slider value: prefix + rounded value + suffix.
-std::string SliderCaption(const SliderSpec& spec, double value);
+std::string SliderCaption(const SliderScale& scale, double value);

@@ -8,9 +8,9 @@ double DefaultPixelsPerUnit() { return double(float(100 / 2.54 * 96)); }
 namespace {
 
 // The value a slider holds once start-up has set it from value.
-double ThroughSlider(const SliderSpec& spec, double value, int32_t& position) {
-  position = SliderPosition(spec, value);
-  return SliderValue(spec, position);
+double ThroughSlider(const SliderScale& scale, double value, int32_t& position) {
+  position = SliderPosition(scale, value);
+  return SliderValue(scale, position);
 }
 
 }  // namespace

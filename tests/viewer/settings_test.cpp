@@ -137,12 +137,12 @@ TEST_P(SliderPositions, StoreTheValueSetTheLabelAndAct) {
 
   const double value = Setting(*v.Window, c.Bar);
   if (c.Position == 0) {
-    EXPECT_EQ(value, slider.Spec->lo);
+    EXPECT_EQ(value, slider.Scale->lo);
   }
   if (c.Position == 32767) {
-    EXPECT_EQ(value, slider.Spec->hi);
+    EXPECT_EQ(value, slider.Scale->hi);
   }
-  EXPECT_EQ(value, GetBarValue(c.Position, slider.Spec->lo, slider.Spec->hi, 2));
+  EXPECT_EQ(value, GetBarValue(c.Position, slider.Scale->lo, slider.Scale->hi, 2));
   EXPECT_EQ(v.Toolkit.Caption(slider.Label), c.Label);
   EXPECT_EQ(v.Refreshes(), refreshes + 1);  // rendered and repainted once
 

@@ -7,20 +7,20 @@
 
 namespace {
 
-const SliderSpec* const kSliders[] = {&kIntegStepSlider, &kFallDownSlider, &kPerspSlider,
+const SliderScale* const kSliders[] = {&kIntegStepSlider, &kFallDownSlider, &kPerspSlider,
                                       &kEyesSlider};
 
 TEST(GetBarValue, EndsGiveLoAndHi) {
   const struct {
-    const SliderSpec* spec;
+    const SliderScale* scale;
     double atMin, atMax;
   } cases[] = {{&kIntegStepSlider, 0.0001, 0.1},
                {&kFallDownSlider, 0.1, 8},
                {&kPerspSlider, 0.01, 5},
                {&kEyesSlider, 0.0001, 0.02}};
   for (const auto& c : cases) {
-    EXPECT_EQ(SliderValue(*c.spec, kBarMin), c.atMin) << c.spec->Name;
-    EXPECT_EQ(SliderValue(*c.spec, kBarMax), c.atMax) << c.spec->Name;
+    EXPECT_EQ(SliderValue(*c.scale, kBarMin), c.atMin) << c.scale->Name;
+    EXPECT_EQ(SliderValue(*c.scale, kBarMax), c.atMax) << c.scale->Name;
   }
 }
 
@@ -53,9 +53,9 @@ TEST(BarPositionFor, SquareRootCurveRoundedHalfToEven) {
 }
 
 TEST(BarPositionFor, EveryPositionSurvivesTheRoundTrip) {
-  for (const SliderSpec* spec : kSliders)
+  for (const SliderScale* scale : kSliders)
     for (int32_t p = kBarMin; p <= kBarMax; ++p)
-      ASSERT_EQ(SliderPosition(*spec, SliderValue(*spec, p)), p) << spec->Name;
+      ASSERT_EQ(SliderPosition(*scale, SliderValue(*scale, p)), p) << scale->Name;
 }
 
 TEST(FormatRounded, ShortestPlainDecimal) {

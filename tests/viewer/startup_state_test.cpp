@@ -29,8 +29,8 @@ class StartupSliders : public ::testing::TestWithParam<StartRow> {};
 TEST_P(StartupSliders, LabelsShowTheSliderValues) {
   const StartRow& r = GetParam();
   const StartupSettings s = StartupSettingsFor(*r.program);
-  const auto label = [](const SliderSpec& spec, int32_t pos) {
-    return pos < 0 ? std::string() : SliderCaption(spec, SliderValue(spec, pos));
+  const auto label = [](const SliderScale& scale, int32_t pos) {
+    return pos < 0 ? std::string() : SliderCaption(scale, SliderValue(scale, pos));
   };
   EXPECT_EQ(label(kIntegStepSlider, s.IntegStepPosition), r.step);
   EXPECT_EQ(label(kFallDownSlider, s.FallDownPosition), r.power);
