@@ -1,7 +1,6 @@
 #include "raster/renderer.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -136,36 +135,14 @@ void DrawDiscs(const ViewSize& v, const PointArray& points, const ViewCamera& ca
   }
 }
 
-// The cells of a depth buffer that the last frame wrote, in writing order. The next frame
-// zeroes only these instead of the whole buffer: the same zeros, at the cost of the
-// frame's own writes, and the cells stay in the cache.
-struct DepthWrites {
-  const float* cells = nullptr;  // the buffer these are of; another buffer is zeroed whole
-  int32_t w = 0, h = 0;
-  uint64_t frame = 0;            // depth frames drawn anywhere when this one was drawn
-  std::vector<int64_t> index;    // at least as long as the frame's point list
-  size_t count = 0;
-
-  // Whether these are the writes of buffer's last frame: the same buffer, and no depth
-  // frame drawn since, on this thread or any other.
-  bool Of(const std::vector<float>& buffer, int32_t bw, int32_t bh, uint64_t drawn) const {
-    return cells == buffer.data() && w == bw && h == bh && frame == drawn;
-  }
-};
-
-// Depth frames drawn so far, on every thread.
-std::atomic<uint64_t> depth_frames{0};
-
-// One record per thread, so that renderers on different threads never share one.
-thread_local DepthWrites writes;
-
 template <bool kDepth>
 void DrawPixels(const ViewSize& v, const PointArray& points, const ViewCamera& cam,
-                float* depth) {
+                RenderState* state) {
   const int32_t cw = v.w / 2;
   const int32_t ch = v.h / 2;
   const double w = v.w, h = v.h;
-  int64_t* written = kDepth ? writes.index.data() : nullptr;
+  float* depth = kDepth ? state->DepthBuffer.data() : nullptr;
+  int64_t* written = kDepth ? state->DepthWrites.data() : nullptr;
   size_t count = 0;
   for (const TracePoint& point : points) {
     ProjectedPoint3 pp;
@@ -189,32 +166,25 @@ void DrawPixels(const ViewSize& v, const PointArray& points, const ViewCamera& c
       written[count++] = index;
     }
   }
-  if constexpr (kDepth) writes.count = count;
+  if constexpr (kDepth) state->DepthWriteCount = count;
 }
 
 // Zeroes the depth buffer, making it anew when the view's size changed, and readies the
 // record of the cells this frame writes for up to points cells.
-float* PrepareDepthBuffer(RenderState& state, const ViewSize& v, size_t points) {
+RenderState* PrepareDepthBuffer(RenderState& state, const ViewSize& v, size_t points) {
   const size_t cells = size_t(v.w) * size_t(v.h);
   std::vector<float>& buffer = state.DepthBuffer;
   if (state.DepthW != v.w || state.DepthH != v.h || buffer.size() != cells) {
     buffer.assign(cells, 0.0f);
     state.DepthW = v.w;
     state.DepthH = v.h;
-  } else if (writes.Of(buffer, v.w, v.h, depth_frames.load(std::memory_order_relaxed))) {
-    float* depth = buffer.data();
-    for (size_t i = 0; i < writes.count; ++i) depth[writes.index[i]] = 0;
   } else {
-    std::fill(buffer.begin(), buffer.end(), 0.0f);
+    float* depth = buffer.data();
+    for (size_t i = 0; i < state.DepthWriteCount; ++i) depth[state.DepthWrites[i]] = 0;
   }
-  // From here the buffer is all zeros, whatever the resize below does.
-  writes.cells = buffer.data();
-  writes.w = v.w;
-  writes.h = v.h;
-  writes.count = 0;
-  writes.frame = depth_frames.fetch_add(1, std::memory_order_relaxed) + 1;
-  if (writes.index.size() < points) writes.index.resize(points);
-  return buffer.data();
+  state.DepthWriteCount = 0;
+  if (state.DepthWrites.size() < points) state.DepthWrites.resize(points);
+  return &state;
 }
 
 }  // namespace

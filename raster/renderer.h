@@ -27,12 +27,18 @@ struct RenderState {
   std::vector<float> DepthBuffer;
   int32_t DepthW = 0;
   int32_t DepthH = 0;
+  // The cells of DepthBuffer that the last frame wrote, in writing order: the first
+  // DepthWriteCount of DepthWrites. The next frame zeroes only these instead of the whole
+  // buffer, which gives the same zeros. Only the renderer writes DepthBuffer.
+  std::vector<int64_t> DepthWrites;
+  size_t DepthWriteCount = 0;
 };
 
 // Draws points into view (width and height from its upper bounds) as seen through cam.
 // ClearFirst zero-fills the whole view first. DrawRed and DrawBlueGreen switch the
 // channels for DiscStereo; every other variant writes blue, green and red always. An
-// empty point list only clears (when asked). Allocates nothing once state has its size.
+// empty point list only clears (when asked). Allocates nothing once state has its size and
+// has drawn a point list at least as long.
 void RenderPoints(RendererKind kind, const PixelView& view, const PointArray& points,
                   const ViewCamera& cam, RenderState& state, bool ClearFirst,
                   bool DrawRed = true, bool DrawBlueGreen = true);

@@ -226,7 +226,9 @@ Sweep SweepAllocationFailures(const ProgramVariant& v, Action action, int32_t li
         // Refused within the tracer, whose own handler shows the error and returns: the
         // program goes on flying.
         EXPECT_EQ(s.MessageBoxes.size(), 1u);
-        if (!s.MessageBoxes.empty()) EXPECT_EQ(s.MessageBoxes[0].Text, "Out of memory");
+        if (!s.MessageBoxes.empty()) {
+          EXPECT_EQ(s.MessageBoxes[0].Text, "Out of memory");
+        }
         EXPECT_TRUE(f.Toolkit.Tick());
         ++in_tracer;
       } else if (reached) {
