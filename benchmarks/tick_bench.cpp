@@ -32,6 +32,7 @@
 #include "viewer/navigation.h"
 #include "viewer/startup_state.h"
 #include "viewer/window_definition.h"
+#include "tests/robustness/counting_allocator.h"
 
 #if FIELDLINES_BENCH_QT
 #include <QApplication>
@@ -44,33 +45,6 @@
 
 #include "platform/qt/qt_toolkit.h"
 #endif
-
-// Heap allocations, counted on the thread that asks for it.
-namespace {
-std::atomic<int64_t> g_allocations{0};
-thread_local bool t_counting = false;
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (t_counting) g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return operator new(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-  return operator new(size, tag);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -88,11 +62,9 @@ int64_t AllocationsPerThousandTicks(const std::string& name, Tick&& tick) {
   auto it = counted.find(name);
   if (it != counted.end()) return it->second;
   for (int32_t i = 0; i < kWarmTicks; ++i) tick();
-  const int64_t before = g_allocations.load();
-  t_counting = true;
+  const int64_t before = counting::ThisThreadAllocations();
   for (int32_t i = 0; i < kCountedTicks; ++i) tick();
-  t_counting = false;
-  return counted[name] = g_allocations.load() - before;
+  return counted[name] = counting::ThisThreadAllocations() - before;
 }
 
 // flyview-d's window (a picture filling the client area) with a viewer that only flies,

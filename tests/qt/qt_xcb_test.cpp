@@ -24,38 +24,12 @@
 #include "platform/qt/xcb_link.h"
 #include "tests/e2e/x_session.h"
 #include "tests/qt/qt_test_rig.h"
+#include "tests/robustness/counting_allocator.h"
 #include "viewer/program_variant.h"
 #include "viewer/window_definition.h"
 
 // Qt's xcb platform talks to the session bus through libdbus, which keeps a buffer to the end.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
-
-// Heap allocations of this thread while counting is on.
-namespace {
-std::atomic<int64_t> g_allocations{0};
-thread_local bool t_counting = false;
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (t_counting) g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return operator new(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-  return operator new(size, tag);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -259,11 +233,9 @@ TEST(QtXcbTick, TheCursorCaptureAndTheFrameAllocateNothing) {
   };
   for (int i = 0; i < 10; ++i) frame(i);
   const int64_t puts = link->Puts();
-  const int64_t before = g_allocations.load();
-  t_counting = true;
+  const int64_t before = counting::ThisThreadAllocations();
   for (int i = 0; i < 200; ++i) frame(i);
-  t_counting = false;
-  EXPECT_EQ(g_allocations.load() - before, 0);
+  EXPECT_EQ(counting::ThisThreadAllocations() - before, 0);
   EXPECT_EQ(link->Puts(), puts + 200);
 }
 

@@ -11,6 +11,7 @@ std::atomic<int64_t> live_bytes{0};
 std::atomic<int64_t> allocations{0};
 std::atomic<int64_t> fail_countdown{-1};
 std::atomic<bool> refused{false};
+thread_local int64_t thread_allocations = 0;
 
 // Each block carries its size in a header as large as the alignment it was made with.
 struct Header {
@@ -46,6 +47,7 @@ void* Allocate(size_t size, size_t alignment) {
   header->offset = user - reinterpret_cast<uintptr_t>(block);
   live_bytes += int64_t(size);
   ++allocations;
+  ++thread_allocations;
   return reinterpret_cast<void*>(user);
 }
 
@@ -68,6 +70,7 @@ namespace counting {
 
 int64_t LiveBytes() { return live_bytes.load(); }
 int64_t Allocations() { return allocations.load(); }
+int64_t ThisThreadAllocations() { return thread_allocations; }
 void FailAllocationAfter(int64_t count) {
   refused = false;
   fail_countdown = count;

@@ -1,5 +1,5 @@
 #pragma once
-// A counting global allocator for the robustness tests: every operator new and delete of
+// A counting global allocator for the robustness tests, the Qt tests and the benchmarks: every operator new and delete of
 // the test program goes through it, so a test can read the bytes in use (not the RSS) and
 // make a chosen allocation fail as if memory had run out.
 
@@ -11,6 +11,8 @@ namespace counting {
 int64_t LiveBytes();
 // Allocations made so far.
 int64_t Allocations();
+// Allocations made so far by the calling thread.
+int64_t ThisThreadAllocations();
 // Makes the allocation after the next `count` succeed ones fail (std::bad_alloc, or null for
 // the nothrow forms); a negative count lets every allocation succeed again.
 void FailAllocationAfter(int64_t count);
