@@ -269,11 +269,14 @@ TEST_P(ViewerEndToEnd, RunsAsAPersonUsesIt) {
   if (const char* dir = std::getenv("E2E_SCREENSHOTS"))
     run.SaveScreenshot(std::string(dir) + "/" + program.Name + ".png");
 
-  // Holding arrow up flies forward.
+  // Holding an arrow key flies. stereoview has no Reset, and how far it flies depends on how
+  // many ticks the key is held for; flying back keeps the whole cloud in front of the camera,
+  // so the eye-distance check below always has its red and cyan images to compare.
+  const std::string arrow = stereo ? "Down" : "Up";
   Xdotool("windowactivate --sync " + window);
-  Xdotool("keydown Up");
-  EXPECT_TRUE(run.WaitForChangeFrom(rest)) << "arrow up did not move the camera";
-  Xdotool("keyup Up");
+  Xdotool("keydown " + arrow);
+  EXPECT_TRUE(run.WaitForChangeFrom(rest)) << "arrow " << arrow << " did not move the camera";
+  Xdotool("keyup " + arrow);
 
   // Esc stops the flight: the pointer is free again.
   Xdotool("key Escape");
