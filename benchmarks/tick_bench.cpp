@@ -6,7 +6,8 @@
 //                            through the backend's event dispatch, the cursor read and put
 //                            back, the render (stereoview: both passes), the repaint of the
 //                            picture from the surface, then Qt's pending events. Counter
-//                            allocations: heap allocations on this thread during 1000 ticks
+//                            allocations: heap blocks (malloc and operator new, libraries
+//                            included) asked for on this thread during 1000 ticks
 //                            after the first ten; on_screen: the share of the picture on the
 //                            screen (the window sits at the top left corner; 1 on ./bench.sh's
 //                            1920x1200 Xvfb).
@@ -54,6 +55,12 @@ constexpr double kPixelsPerUnit = 3779.527587890625;  // 100 cm at 96 dpi, as a 
 constexpr int32_t kWarmTicks = 10;
 constexpr int32_t kCountedTicks = 1000;
 
+// The heap blocks this thread has asked for: malloc's and operator new's alike.
+int64_t HeapBlocks() {
+  const int64_t blocks = counting::ThisThreadHeapBlocks();
+  return blocks >= 0 ? blocks : counting::ThisThreadAllocations();
+}
+
 // Runs tick() kWarmTicks times, then counts the allocations of kCountedTicks more. Counted
 // once per name and run, not again for each repetition.
 template <typename Tick>
@@ -62,9 +69,9 @@ int64_t AllocationsPerThousandTicks(const std::string& name, Tick&& tick) {
   auto it = counted.find(name);
   if (it != counted.end()) return it->second;
   for (int32_t i = 0; i < kWarmTicks; ++i) tick();
-  const int64_t before = counting::ThisThreadAllocations();
+  const int64_t before = HeapBlocks();
   for (int32_t i = 0; i < kCountedTicks; ++i) tick();
-  return counted[name] = counting::ThisThreadAllocations() - before;
+  return counted[name] = HeapBlocks() - before;
 }
 
 // flyview-d's window (a picture filling the client area) with a viewer that only flies,

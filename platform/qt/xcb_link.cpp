@@ -1,5 +1,7 @@
 #include "platform/qt/xcb_link.h"
 
+#include <unistd.h>
+
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <xcb/shm.h>
@@ -9,11 +11,15 @@
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include "platform/qt/x_wire.h"
 
 namespace {
 
@@ -68,21 +74,21 @@ void StreamFence() {
 }  // namespace
 
 struct XcbLink::Shared {
-  xcb_connection_t* Connection = nullptr;
+  std::unique_ptr<XWire> Wire;
   xcb_window_t Root = 0;
   xcb_gcontext_t Gc = 0;
   bool Broken = false;  // no segment could be made or shared with the server
 
   // The shared segment the pixels go through, grown to the largest picture put.
-  xcb_shm_seg_t Segment = 0;
+  uint32_t Segment = 0;
   int ShmId = -1;
   uint8_t* Memory = nullptr;
   uint64_t Bytes = 0;
 
-  // The round trip after the latest put: once its reply is in, the server has read the
+  // The round trip after the latest put: once it is answered, the server has read the
   // segment and it may be written again.
   bool Pending = false;
-  xcb_get_input_focus_cookie_t PendingCookie{};
+  uint64_t PendingMark = 0;
 
   // The depth of the latest window put into.
   xcb_window_t CheckedWindow = 0;
@@ -93,12 +99,12 @@ struct XcbLink::Shared {
   void WaitForServer() {
     if (!Pending) return;
     Pending = false;
-    std::free(xcb_get_input_focus_reply(Connection, PendingCookie, nullptr));
+    Wire->WaitFor(PendingMark);
   }
 
   void ReleaseSegment() {
     WaitForServer();
-    if (Segment != 0) xcb_shm_detach(Connection, Segment);
+    if (Segment != 0) Wire->ShmDetach(Segment);
     if (Memory != nullptr) shmdt(Memory);
     Segment = 0;
     Memory = nullptr;
@@ -123,12 +129,10 @@ struct XcbLink::Shared {
       return false;
     }
     Memory = static_cast<uint8_t*>(memory);
-    Segment = xcb_generate_id(Connection);
-    xcb_generic_error_t* error =
-        xcb_request_check(Connection, xcb_shm_attach_checked(Connection, Segment, uint32_t(ShmId), 1));
+    Segment = Wire->NewId();
+    const bool attached = Segment != 0 && Wire->ShmAttach(Segment, uint32_t(ShmId));
     shmctl(ShmId, IPC_RMID, nullptr);  // goes once both sides have let go of it
-    if (error != nullptr) {  // a server that cannot see our memory (another machine)
-      std::free(error);
+    if (!attached) {  // a server that cannot see our memory (another machine)
       Segment = 0;
       ReleaseSegment();
       Broken = true;
@@ -141,13 +145,30 @@ struct XcbLink::Shared {
   bool DepthOk(xcb_window_t window) {
     if (window == CheckedWindow) return WindowOk;
     CheckedWindow = window;
-    xcb_get_geometry_reply_t* g =
-        xcb_get_geometry_reply(Connection, xcb_get_geometry(Connection, window), nullptr);
-    WindowOk = g != nullptr && g->depth == kDepth;
-    std::free(g);
+    uint8_t depth = 0;
+    WindowOk = Wire->WindowDepth(window, depth) && depth == kDepth;
     return WindowOk;
   }
 };
+
+namespace {
+
+// Interns an atom of a name no other process uses through Qt's connection; the link's own
+// connection finds it only on the same server.
+bool SameServer(xcb_connection_t* qt, XWire& wire) {
+  char name[64];
+  std::snprintf(name, sizeof name, "_FIELDLINES_LINK_%ld_%llx", long(getpid()),
+                static_cast<unsigned long long>(
+                    std::chrono::steady_clock::now().time_since_epoch().count()));
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+      qt, xcb_intern_atom(qt, 0, uint16_t(std::strlen(name)), name), nullptr);
+  if (reply == nullptr) return false;
+  const xcb_atom_t atom = reply->atom;
+  std::free(reply);
+  return wire.HasAtom(name, atom);
+}
+
+}  // namespace
 
 std::unique_ptr<XcbLink> XcbLink::Make() {
   if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
@@ -156,25 +177,21 @@ std::unique_ptr<XcbLink> XcbLink::Make() {
   if (x11 == nullptr || x11->connection() == nullptr) return nullptr;
   QScreen* primary = QGuiApplication::primaryScreen();
   if (primary == nullptr || primary->devicePixelRatio() != 1.0) return nullptr;
-  xcb_connection_t* c = x11->connection();
-  const xcb_setup_t* setup = xcb_get_setup(c);
-  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
-  if (screens.rem != 1) return nullptr;  // one screen, so that its root is the cursor's
-  const xcb_screen_t* screen = screens.data;
-  if (!SurfaceLayout(setup, screen)) return nullptr;
-  const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c, &xcb_shm_id);
-  if (shm == nullptr || !shm->present) return nullptr;
-  xcb_shm_query_version_reply_t* version =
-      xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr);
-  if (version == nullptr) return nullptr;
-  std::free(version);
+
+  std::unique_ptr<XWire> wire = XWire::Connect();
+  if (wire == nullptr || wire->ShmOpcode() == 0) return nullptr;
+  if (wire->ScreenCount() != 1) return nullptr;  // one screen, so that its root is the cursor's
+  const xcb_screen_t* screen = wire->FirstScreen();
+  if (!SurfaceLayout(wire->Setup(), screen)) return nullptr;
+  if (!SameServer(x11->connection(), *wire)) return nullptr;
 
   auto shared = std::make_unique<Shared>();
-  shared->Connection = c;
   shared->Root = screen->root;
-  shared->Gc = xcb_generate_id(c);
-  const uint32_t no_exposures = 0;
-  xcb_create_gc(c, shared->Gc, screen->root, XCB_GC_GRAPHICS_EXPOSURES, &no_exposures);
+  shared->Gc = wire->NewId();
+  if (shared->Gc == 0) return nullptr;
+  wire->CreateGc(shared->Gc, screen->root, XCB_GC_GRAPHICS_EXPOSURES, 0);
+  wire->Flush();
+  shared->Wire = std::move(wire);
   return std::unique_ptr<XcbLink>(new XcbLink(std::move(shared)));
 }
 
@@ -182,17 +199,15 @@ XcbLink::XcbLink(std::unique_ptr<Shared> shared) : s_(std::move(shared)) {}
 
 XcbLink::~XcbLink() {
   s_->ReleaseSegment();
-  xcb_free_gc(s_->Connection, s_->Gc);
-  xcb_flush(s_->Connection);
+  s_->Wire->FreeGc(s_->Gc);
+  s_->Wire->Flush();
 }
 
 void XcbLink::CursorPos(int32_t& x, int32_t& y) {
-  xcb_query_pointer_reply_t* p =
-      xcb_query_pointer_reply(s_->Connection, xcb_query_pointer(s_->Connection, s_->Root), nullptr);
-  if (p == nullptr) return;  // the connection is gone: the position stays as it was
-  x = p->root_x;
-  y = p->root_y;
-  std::free(p);
+  int16_t px, py;
+  if (!s_->Wire->QueryPointer(s_->Root, px, py)) return;  // no server: the position stays
+  x = px;
+  y = py;
 }
 
 void XcbLink::SetCursorPos(int32_t x, int32_t y) {
@@ -200,12 +215,13 @@ void XcbLink::SetCursorPos(int32_t x, int32_t y) {
   int32_t now_x = x + 1, now_y = y;
   CursorPos(now_x, now_y);
   if (now_x == x && now_y == y) return;
-  xcb_warp_pointer(s_->Connection, XCB_NONE, s_->Root, 0, 0, 0, 0, int16_t(x), int16_t(y));
-  xcb_flush(s_->Connection);
+  s_->Wire->WarpPointer(s_->Root, int16_t(x), int16_t(y));
+  // Carried out before anything Qt asks of the server next, on its own connection.
+  s_->Wire->WaitFor(s_->Wire->Mark());
 }
 
 bool XcbLink::Put(QWidget& picture, const void* bits, int32_t w, int32_t h) {
-  if (s_->Broken || bits == nullptr || !picture.isVisible()) return false;
+  if (s_->Broken || s_->Wire->Broken() || bits == nullptr || !picture.isVisible()) return false;
   if (w < picture.width() || h < picture.height()) return false;  // strips to fill: Qt does it
   QWindow* handle = picture.window()->windowHandle();
   if (handle == nullptr || !handle->isExposed() || handle->devicePixelRatio() != 1.0)
@@ -248,12 +264,11 @@ bool XcbLink::Put(QWidget& picture, const void* bits, int32_t w, int32_t h) {
     StreamCopy(s_->Memory + size_t(row) * size_t(vw) * 4,
                src + (size_t(sy + row) * size_t(w) + size_t(sx)) * 4, size_t(vw) * 4);
   StreamFence();
-  xcb_shm_put_image(s_->Connection, window, s_->Gc, uint16_t(vw), uint16_t(vh), 0, 0,
-                    uint16_t(vw), uint16_t(vh), int16_t(visible.x()), int16_t(visible.y()),
-                    kDepth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, s_->Segment, 0);
-  s_->PendingCookie = xcb_get_input_focus(s_->Connection);
+  s_->Wire->ShmPutImage(window, s_->Gc, uint16_t(vw), uint16_t(vh), int16_t(visible.x()),
+                        int16_t(visible.y()), kDepth, s_->Segment);
+  s_->PendingMark = s_->Wire->Mark();
   s_->Pending = true;
-  xcb_flush(s_->Connection);
+  s_->Wire->Flush();
   ++s_->Puts;
   return true;
 }

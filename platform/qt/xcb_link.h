@@ -1,18 +1,19 @@
 #pragma once
-// The X server straight through Qt's own xcb connection, for the two things a tick does on
-// every frame: move and read the cursor, and put the picture on the screen. Through Qt both
-// allocate on every call (the repaint's regions, painter state, brushes; the cursor's list
-// of screens); here they allocate nothing of ours and copy the pixels once.
+// The X server straight, for the two things a tick does on every frame: move and read the
+// cursor, and put the picture on the screen. Through Qt both allocate on every call (the
+// repaint's regions, painter state, brushes; the cursor's list of screens), and so does
+// libxcb for every reply; the link's own connection (x_wire.h) allocates nothing a frame
+// and the pixels are copied once, into a segment of memory shared with the server.
 //
 // Only on Qt's xcb platform, with the MIT-SHM extension, a 24-bit TrueColor screen stored
-// 4 bytes a pixel blue, green, red, fourth byte (the surface's own layout) and a device
-// pixel ratio of 1. Anywhere else Make returns nothing and the toolkit goes through Qt; so
-// it does with FIELDLINES_NO_XCB_LINK set in the environment (to compare the two ways).
+// 4 bytes a pixel blue, green, red, fourth byte (the surface's own layout), a device pixel
+// ratio of 1, and a DISPLAY that names Qt's own server. Anywhere else Make returns nothing
+// and the toolkit goes through Qt; so it does with FIELDLINES_NO_XCB_LINK set in the
+// environment (to compare the two ways).
 
 #include <cstdint>
 #include <memory>
 
-struct xcb_connection_t;
 class QWidget;
 
 class XcbLink {

@@ -233,9 +233,11 @@ TEST(QtXcbTick, TheCursorCaptureAndTheFrameAllocateNothing) {
   };
   for (int i = 0; i < 10; ++i) frame(i);
   const int64_t puts = link->Puts();
-  const int64_t before = counting::ThisThreadAllocations();
+  // Every heap block counts, libxcb's replies among them (malloc), not only operator new's.
+  const int64_t before = counting::ThisThreadHeapBlocks();
+  ASSERT_GE(before, 0) << "a build whose sanitizer keeps malloc to itself";
   for (int i = 0; i < 200; ++i) frame(i);
-  EXPECT_EQ(counting::ThisThreadAllocations() - before, 0);
+  EXPECT_EQ(counting::ThisThreadHeapBlocks() - before, 0);
   EXPECT_EQ(link->Puts(), puts + 200);
 }
 

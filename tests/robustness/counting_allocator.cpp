@@ -1,6 +1,7 @@
 #include "counting_allocator.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
@@ -12,6 +13,7 @@ std::atomic<int64_t> allocations{0};
 std::atomic<int64_t> fail_countdown{-1};
 std::atomic<bool> refused{false};
 thread_local int64_t thread_allocations = 0;
+thread_local int64_t thread_heap_blocks = 0;
 
 // Each block carries its size in a header as large as the alignment it was made with.
 struct Header {
@@ -71,6 +73,11 @@ namespace counting {
 int64_t LiveBytes() { return live_bytes.load(); }
 int64_t Allocations() { return allocations.load(); }
 int64_t ThisThreadAllocations() { return thread_allocations; }
+#if defined(__SANITIZE_ADDRESS__)
+int64_t ThisThreadHeapBlocks() { return -1; }
+#else
+int64_t ThisThreadHeapBlocks() { return thread_heap_blocks; }
+#endif
 void FailAllocationAfter(int64_t count) {
   refused = false;
   fail_countdown = count;
@@ -78,6 +85,46 @@ void FailAllocationAfter(int64_t count) {
 bool Refused() { return refused.load(); }
 
 }  // namespace counting
+
+// The C allocation functions of the whole program, libraries included, counted and passed
+// on to the C library's own. A sanitizer that intercepts them keeps them to itself.
+#if !defined(__SANITIZE_ADDRESS__)
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* p, size_t size);
+void* __libc_memalign(size_t alignment, size_t size);
+
+void* malloc(size_t size) {
+  ++thread_heap_blocks;
+  return __libc_malloc(size);
+}
+void* calloc(size_t count, size_t size) {
+  ++thread_heap_blocks;
+  return __libc_calloc(count, size);
+}
+void* realloc(void* p, size_t size) {
+  ++thread_heap_blocks;  // a new block, or the old one moved or grown
+  return __libc_realloc(p, size);
+}
+void* memalign(size_t alignment, size_t size) {
+  ++thread_heap_blocks;
+  return __libc_memalign(alignment, size);
+}
+void* aligned_alloc(size_t alignment, size_t size) {
+  ++thread_heap_blocks;
+  return __libc_memalign(alignment, size);
+}
+int posix_memalign(void** out, size_t alignment, size_t size) {
+  if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0) return EINVAL;
+  ++thread_heap_blocks;
+  void* p = __libc_memalign(alignment, size);
+  if (p == nullptr) return ENOMEM;
+  *out = p;
+  return 0;
+}
+}  // extern "C"
+#endif
 
 void* operator new(size_t size) { return AllocateOrThrow(size, 0); }
 void* operator new[](size_t size) { return AllocateOrThrow(size, 0); }
