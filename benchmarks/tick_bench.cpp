@@ -137,7 +137,10 @@ void BM_ScriptedTick(benchmark::State& st, const ProgramVariant* variant) {
   }
   st.counters["points"] = double(viewer->Points().size());
   st.counters["allocations"] = double(AllocationsPerThousandTicks(
-      "scripted_tick/" + std::string(variant->Name), [&] { toolkit.Tick(); }));
+      "scripted_tick/" + std::string(variant->Name), [&] {
+        toolkit.Tick();
+        toolkit.State().Events.clear();
+      }));
 }
 
 void BM_ScriptedTickEmpty(benchmark::State& st) {
@@ -158,7 +161,10 @@ void BM_ScriptedTickEmpty(benchmark::State& st) {
     toolkit.State().Events.clear();
   }
   st.counters["allocations"] =
-      double(AllocationsPerThousandTicks("scripted_tick/empty", [&] { toolkit.Tick(); }));
+      double(AllocationsPerThousandTicks("scripted_tick/empty", [&] {
+        toolkit.Tick();
+        toolkit.State().Events.clear();
+      }));
   DIBRestoreReplaced(surface, dc);
   DIBDelete(surface);
 }
