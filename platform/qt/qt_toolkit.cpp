@@ -1,5 +1,6 @@
 #include "platform/qt/qt_toolkit.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QBitmap>
 #include <QCursor>
@@ -371,6 +372,10 @@ QtToolkit::QtToolkit(const WindowDefinition& definition) : s_(std::make_unique<S
   s_->Definition = definition;
   if (QScreen* screen = QGuiApplication::primaryScreen()) s_->Dpi = screen->logicalDotsPerInchX();
   s_->Link = XcbLink::Make();
+  if (s_->Link)
+    if (QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance())
+      QObject::connect(events, &QAbstractEventDispatcher::aboutToBlock, s_.get(),
+                       [link = s_->Link.get()] { link->ShowHeld(); });
   s_->Build();
   SetMessageBoxHost(this);
 }

@@ -45,6 +45,7 @@ bool PictureWidget::eventFilter(QObject*, QEvent* event) {
 
 void PictureWidget::paintEvent(QPaintEvent* event) {
   if (event->rect().contains(rect())) behind_ = false;
+  if (link_ != nullptr) link_->Painted(*this);
   QPainter painter(this);
   BitmapPixels image = BitmapMemory(CurrentBitmap(dc_));
   if (image.bits != wrapped_bits_ || image.w != wrapped_.width() ||

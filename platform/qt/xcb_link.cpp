@@ -90,6 +90,21 @@ struct XcbLink::Shared {
   bool Pending = false;
   uint64_t PendingMark = 0;
 
+  // A frame copied into the segment whose put waits for the tick's cursor read (see Put).
+  struct Frame {
+    const QWidget* Picture = nullptr;
+    xcb_window_t Window = 0;
+    uint16_t W = 0, H = 0;
+    int16_t X = 0, Y = 0;
+  };
+  Frame Held;
+  bool Holding = false;
+  bool CursorReadSincePut = false;
+
+  // The pointer as the latest CursorPos read it, for the SetCursorPos right after it.
+  bool CursorFresh = false;
+  int32_t CursorX = 0, CursorY = 0;
+
   // The depth of the latest window put into.
   xcb_window_t CheckedWindow = 0;
   bool WindowOk = false;
@@ -102,7 +117,22 @@ struct XcbLink::Shared {
     Wire->WaitFor(PendingMark);
   }
 
+  // Asks the server to show the frame in the segment.
+  void Send(const Frame& f) {
+    Wire->ShmPutImage(f.Window, Gc, f.W, f.H, f.X, f.Y, kDepth, Segment);
+    PendingMark = Wire->Mark();
+    Pending = true;
+    Wire->Flush();
+  }
+
+  void SendHeld() {
+    if (!Holding) return;
+    Holding = false;
+    Send(Held);
+  }
+
   void ReleaseSegment() {
+    Holding = false;  // its pixels go with the segment
     WaitForServer();
     if (Segment != 0) Wire->ShmDetach(Segment);
     if (Memory != nullptr) shmdt(Memory);
@@ -205,19 +235,43 @@ XcbLink::~XcbLink() {
 
 void XcbLink::CursorPos(int32_t& x, int32_t& y) {
   int16_t px, py;
-  if (!s_->Wire->QueryPointer(s_->Root, px, py)) return;  // no server: the position stays
+  const bool read = s_->Wire->QueryPointer(s_->Root, px, py);
+  s_->CursorReadSincePut = true;
+  s_->SendHeld();  // the server answered while it was free; now it shows the last frame
+  if (!read) {  // no server: the position stays
+    s_->CursorFresh = false;
+    return;
+  }
   x = px;
   y = py;
+  s_->CursorFresh = true;
+  s_->CursorX = x;
+  s_->CursorY = y;
 }
 
 void XcbLink::SetCursorPos(int32_t x, int32_t y) {
-  // Like Qt, the pointer is warped only when it is somewhere else.
+  // Like Qt, the pointer is warped only when it is somewhere else. Right after CursorPos
+  // the position it read serves: had the pointer moved since, the warp left out is made
+  // up by the next read, which finds it away from x, y.
   int32_t now_x = x + 1, now_y = y;
-  CursorPos(now_x, now_y);
+  if (s_->CursorFresh) {
+    now_x = s_->CursorX;
+    now_y = s_->CursorY;
+  } else {
+    CursorPos(now_x, now_y);
+  }
+  s_->CursorFresh = false;
   if (now_x == x && now_y == y) return;
   s_->Wire->WarpPointer(s_->Root, int16_t(x), int16_t(y));
-  // Carried out before anything Qt asks of the server next, on its own connection.
-  s_->Wire->WaitFor(s_->Wire->Mark());
+  s_->Wire->Flush();
+}
+
+void XcbLink::ShowHeld() { s_->SendHeld(); }
+
+void XcbLink::WaitForServer() { s_->WaitForServer(); }
+
+void XcbLink::Painted(const QWidget& picture) {
+  if (s_->Holding && s_->Held.Picture == &picture) s_->Holding = false;
 }
 
 bool XcbLink::Put(QWidget& picture, const void* bits, int32_t w, int32_t h) {
@@ -254,6 +308,12 @@ bool XcbLink::Put(QWidget& picture, const void* bits, int32_t w, int32_t h) {
   if (vw > kMaxSide || vh > kMaxSide) return false;
   const xcb_window_t window = xcb_window_t(handle->winId());
   if (!s_->DepthOk(window)) return false;
+  const Shared::Frame frame{&picture, window, uint16_t(vw), uint16_t(vh), int16_t(visible.x()),
+                           int16_t(visible.y())};
+  s_->CursorFresh = false;
+  // A held frame of the same place is replaced unseen; one of another place is shown first.
+  if (s_->Holding && (s_->Held.Picture != &picture || s_->Held.Window != window)) s_->SendHeld();
+  s_->Holding = false;
   if (!s_->Reserve(uint64_t(w) * uint64_t(h) * 4)) return false;
 
   // Copy the visible rows into the segment once the server has read the previous frame.
@@ -264,12 +324,18 @@ bool XcbLink::Put(QWidget& picture, const void* bits, int32_t w, int32_t h) {
     StreamCopy(s_->Memory + size_t(row) * size_t(vw) * 4,
                src + (size_t(sy + row) * size_t(w) + size_t(sx)) * 4, size_t(vw) * 4);
   StreamFence();
-  s_->Wire->ShmPutImage(window, s_->Gc, uint16_t(vw), uint16_t(vh), int16_t(visible.x()),
-                        int16_t(visible.y()), kDepth, s_->Segment);
-  s_->PendingMark = s_->Wire->Mark();
-  s_->Pending = true;
-  s_->Wire->Flush();
   ++s_->Puts;
+  // The server copies a frame into the window in one piece, and answers nothing meanwhile.
+  // When the cursor was read since the last frame, as a tick does, the next tick reads it
+  // again first thing, and would wait for that copy: the frame is held until that read has
+  // its answer (or the event loop is about to wait), so the copy runs beside the render.
+  if (s_->CursorReadSincePut) {
+    s_->Held = frame;
+    s_->Holding = true;
+  } else {
+    s_->Send(frame);
+  }
+  s_->CursorReadSincePut = false;
   return true;
 }
 

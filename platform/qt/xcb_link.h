@@ -35,9 +35,17 @@ class XcbLink {
   // the caller then repaints through Qt.
   bool Put(QWidget& picture, const void* bits, int32_t w, int32_t h);
 
+  // A frame put while the cursor is being captured is held back until the next CursorPos
+  // has its answer or ShowHeld is called (the toolkit does before the event loop waits).
+  void ShowHeld();
+  // Waits until the server has put the frames sent on the screen; a held one stays held.
+  void WaitForServer();
+  // Qt painted the picture itself: a frame held for it is older and is dropped.
+  void Painted(const QWidget& picture);
+
   // Bytes of the shared segment, for tests: it grows with the largest picture put.
   uint64_t SegmentBytes() const;
-  // Pictures put since the link was made, for tests.
+  // Pictures taken by Put since the link was made (held ones included), for tests.
   int64_t Puts() const;
 
   struct Shared;  // the X resources, defined in xcb_link.cpp

@@ -4,6 +4,8 @@
 // and a frame with its cursor capture allocates nothing.
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QCursor>
 #include <QMainWindow>
 #include <QPalette>
@@ -239,6 +241,50 @@ TEST(QtXcbTick, TheCursorCaptureAndTheFrameAllocateNothing) {
   for (int i = 0; i < 200; ++i) frame(i);
   EXPECT_EQ(counting::ThisThreadHeapBlocks() - before, 0);
   EXPECT_EQ(link->Puts(), puts + 200);
+}
+
+// A tick reads the cursor before its render; the frame of the tick before is put on the
+// screen only once that read has its answer, so the server's copy runs beside the render.
+TEST(QtXcbTick, AFrameAfterACursorReadIsShownAtTheNextReadOrWhenTheLoopWaits) {
+  ShownPicture shown;
+  ASSERT_TRUE(shown.Exposed());
+  XcbLink* link = shown.Toolkit.Link();
+  ASSERT_NE(link, nullptr);
+  FillPattern(shown.Bits, kPicW, kPicH, 5);
+  shown.Toolkit.Refresh(ControlId::Pic);  // no cursor read before it: shown at once
+  ASSERT_TRUE(WaitUntil([&] { return Mismatches(shown.Pic, kPicW, kPicH, 5) == 0; }));
+
+  shown.Toolkit.GetCursorPos();
+  FillPattern(shown.Bits, kPicW, kPicH, 6);
+  shown.Toolkit.Refresh(ControlId::Pic);
+  link->WaitForServer();  // what was sent is on the screen: the held frame is not
+  EXPECT_EQ(Mismatches(shown.Pic, kPicW, kPicH, 5), 0) << "the frame was not held";
+  shown.Toolkit.GetCursorPos();
+  EXPECT_TRUE(WaitUntil([&] { return Mismatches(shown.Pic, kPicW, kPicH, 6) == 0; }));
+
+  shown.Toolkit.GetCursorPos();
+  FillPattern(shown.Bits, kPicW, kPicH, 7);
+  shown.Toolkit.Refresh(ControlId::Pic);
+  QEventLoop idle;  // waits for events: the loop shows what it holds before it blocks
+  QTimer::singleShot(50, &idle, &QEventLoop::quit);
+  idle.exec();
+  EXPECT_TRUE(WaitUntil([&] { return Mismatches(shown.Pic, kPicW, kPicH, 7) == 0; }));
+}
+
+TEST(QtXcbTick, QtsOwnPaintDropsAHeldFrame) {
+  ShownPicture shown;
+  ASSERT_TRUE(shown.Exposed());
+  XcbLink* link = shown.Toolkit.Link();
+  ASSERT_NE(link, nullptr);
+  shown.Toolkit.GetCursorPos();
+  FillPattern(shown.Bits, kPicW, kPicH, 8);
+  shown.Toolkit.Refresh(ControlId::Pic);  // held
+  FillPattern(shown.Bits, kPicW, kPicH, 9);
+  shown.Pic->repaint();  // through Qt: the newer pixels
+  ASSERT_TRUE(WaitUntil([&] { return Mismatches(shown.Pic, kPicW, kPicH, 9) == 0; }));
+  shown.Toolkit.GetCursorPos();  // would show the held frame, had it been kept
+  link->WaitForServer();
+  EXPECT_EQ(Mismatches(shown.Pic, kPicW, kPicH, 9), 0);
 }
 
 }  // namespace
