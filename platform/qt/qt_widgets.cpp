@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QImage>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -45,7 +46,7 @@ bool PictureWidget::eventFilter(QObject*, QEvent* event) {
 
 void PictureWidget::paintEvent(QPaintEvent* event) {
   if (event->rect().contains(rect())) behind_ = false;
-  if (link_ != nullptr) link_->Painted(*this);
+  if (link_ != nullptr) link_->Forget(*this);
   QPainter painter(this);
   BitmapPixels image = BitmapMemory(CurrentBitmap(dc_));
   if (image.bits != wrapped_bits_ || image.w != wrapped_.width() ||
@@ -67,6 +68,16 @@ void PictureWidget::paintEvent(QPaintEvent* event) {
   // What the image does not cover: the strip to its right and the one below it.
   if (w < width()) painter.fillRect(w, 0, width() - w, h < height() ? h : height(), background_);
   if (h < height()) painter.fillRect(0, h, width(), height() - h, background_);
+}
+
+// A frame the link holds for the picture's old place would land where the picture no
+// longer is.
+void PictureWidget::moveEvent(QMoveEvent*) {
+  if (link_ != nullptr) link_->Forget(*this);
+}
+
+void PictureWidget::resizeEvent(QResizeEvent*) {
+  if (link_ != nullptr) link_->Forget(*this);
 }
 
 void PictureWidget::mousePressEvent(QMouseEvent* event) {

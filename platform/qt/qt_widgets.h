@@ -35,12 +35,15 @@ class PictureWidget final : public QWidget {
   PictureWidget(QWidget* parent, HDC dc, QColor background, XcbLink* link);
   // Mouse events are reported only once handlers are set (the fly windows' Pic).
   void SetMouseHandlers(Mouse handlers);
-  // Copies the image to the screen now.
+  // Copies the image to the screen: now, or, through the link while the cursor is being
+  // captured, once the next tick has read the cursor.
   void Show();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;

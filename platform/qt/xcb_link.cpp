@@ -270,7 +270,7 @@ void XcbLink::ShowHeld() { s_->SendHeld(); }
 
 void XcbLink::WaitForServer() { s_->WaitForServer(); }
 
-void XcbLink::Painted(const QWidget& picture) {
+void XcbLink::Forget(const QWidget& picture) {
   if (s_->Holding && s_->Held.Picture == &picture) s_->Holding = false;
 }
 
@@ -303,7 +303,10 @@ bool XcbLink::Put(QWidget& picture, const void* bits, int32_t w, int32_t h) {
     }
     visible &= parent->rect();
   }
-  if (visible.isEmpty()) return true;  // nothing of the picture is in the window
+  if (visible.isEmpty()) {  // nothing of the picture is in the window
+    Forget(picture);
+    return true;
+  }
   const int32_t vw = visible.width(), vh = visible.height();
   if (vw > kMaxSide || vh > kMaxSide) return false;
   const xcb_window_t window = xcb_window_t(handle->winId());

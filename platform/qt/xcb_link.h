@@ -40,8 +40,9 @@ class XcbLink {
   void ShowHeld();
   // Waits until the server has put the frames sent on the screen; a held one stays held.
   void WaitForServer();
-  // Qt painted the picture itself: a frame held for it is older and is dropped.
-  void Painted(const QWidget& picture);
+  // Drops a frame held for the picture: Qt painted it itself (with newer pixels), or it
+  // moved or changed its size.
+  void Forget(const QWidget& picture);
 
   // Bytes of the shared segment, for tests: it grows with the largest picture put.
   uint64_t SegmentBytes() const;
