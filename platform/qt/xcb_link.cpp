@@ -99,11 +99,7 @@ struct XcbLink::Shared {
   };
   Frame Held;
   bool Holding = false;
-  bool CursorReadSincePut = false;
-
-  // The pointer as the latest CursorPos read it, for the SetCursorPos right after it.
-  bool CursorFresh = false;
-  int32_t CursorX = 0, CursorY = 0;
+  bool CursorSetSincePut = false;
 
   // The depth of the latest window put into.
   xcb_window_t CheckedWindow = 0;
@@ -235,35 +231,22 @@ XcbLink::~XcbLink() {
 
 void XcbLink::CursorPos(int32_t& x, int32_t& y) {
   int16_t px, py;
-  const bool read = s_->Wire->QueryPointer(s_->Root, px, py);
-  s_->CursorReadSincePut = true;
-  s_->SendHeld();  // the server answered while it was free; now it shows the last frame
-  if (!read) {  // no server: the position stays
-    s_->CursorFresh = false;
-    return;
-  }
+  if (!s_->Wire->QueryPointer(s_->Root, px, py)) return;  // no server: the position stays
   x = px;
   y = py;
-  s_->CursorFresh = true;
-  s_->CursorX = x;
-  s_->CursorY = y;
 }
 
 void XcbLink::SetCursorPos(int32_t x, int32_t y) {
-  // Like Qt, the pointer is warped only when it is somewhere else. Right after CursorPos
-  // the position it read serves: had the pointer moved since, the warp left out is made
-  // up by the next read, which finds it away from x, y.
+  // Like Qt, the pointer is warped only when it is somewhere else.
   int32_t now_x = x + 1, now_y = y;
-  if (s_->CursorFresh) {
-    now_x = s_->CursorX;
-    now_y = s_->CursorY;
-  } else {
-    CursorPos(now_x, now_y);
+  CursorPos(now_x, now_y);
+  if (now_x != x || now_y != y) {
+    s_->Wire->WarpPointer(s_->Root, int16_t(x), int16_t(y));
+    // Carried out before anything Qt asks of the server next, on its own connection.
+    s_->Wire->WaitFor(s_->Wire->Mark());
   }
-  s_->CursorFresh = false;
-  if (now_x == x && now_y == y) return;
-  s_->Wire->WarpPointer(s_->Root, int16_t(x), int16_t(y));
-  s_->Wire->Flush();
+  s_->CursorSetSincePut = true;
+  s_->SendHeld();  // the cursor's round trips are answered: now the server may copy
 }
 
 void XcbLink::ShowHeld() { s_->SendHeld(); }
@@ -313,7 +296,6 @@ bool XcbLink::Put(QWidget& picture, const void* bits, int32_t w, int32_t h) {
   if (!s_->DepthOk(window)) return false;
   const Shared::Frame frame{&picture, window, uint16_t(vw), uint16_t(vh), int16_t(visible.x()),
                            int16_t(visible.y())};
-  s_->CursorFresh = false;
   // A held frame of the same place is replaced unseen; one of another place is shown first.
   if (s_->Holding && (s_->Held.Picture != &picture || s_->Held.Window != window)) s_->SendHeld();
   s_->Holding = false;
@@ -329,16 +311,16 @@ bool XcbLink::Put(QWidget& picture, const void* bits, int32_t w, int32_t h) {
   StreamFence();
   ++s_->Puts;
   // The server copies a frame into the window in one piece, and answers nothing meanwhile.
-  // When the cursor was read since the last frame, as a tick does, the next tick reads it
-  // again first thing, and would wait for that copy: the frame is held until that read has
-  // its answer (or the event loop is about to wait), so the copy runs beside the render.
-  if (s_->CursorReadSincePut) {
+  // When the cursor was captured since the last frame, as a tick does, the next tick reads
+  // and puts it back first thing, and would wait for that copy: the frame is held until
+  // then (or until the event loop is about to wait), so the copy runs beside the render.
+  if (s_->CursorSetSincePut) {
     s_->Held = frame;
     s_->Holding = true;
   } else {
     s_->Send(frame);
   }
-  s_->CursorReadSincePut = false;
+  s_->CursorSetSincePut = false;
   return true;
 }
 

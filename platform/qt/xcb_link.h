@@ -35,8 +35,9 @@ class XcbLink {
   // the caller then repaints through Qt.
   bool Put(QWidget& picture, const void* bits, int32_t w, int32_t h);
 
-  // A frame put while the cursor is being captured is held back until the next CursorPos
-  // has its answer or ShowHeld is called (the toolkit does before the event loop waits).
+  // A frame put while the cursor is being captured (SetCursorPos since the frame before) is
+  // held back until the next SetCursorPos has been answered or ShowHeld is called (the
+  // toolkit does before the event loop waits).
   void ShowHeld();
   // Waits until the server has put the frames sent on the screen; a held one stays held.
   void WaitForServer();

@@ -243,9 +243,10 @@ TEST(QtXcbTick, TheCursorCaptureAndTheFrameAllocateNothing) {
   EXPECT_EQ(link->Puts(), puts + 200);
 }
 
-// A tick reads the cursor before its render; the frame of the tick before is put on the
-// screen only once that read has its answer, so the server's copy runs beside the render.
-TEST(QtXcbTick, AFrameAfterACursorReadIsShownAtTheNextReadOrWhenTheLoopWaits) {
+// A tick reads the cursor and puts it back before its render; the frame of the tick before
+// is put on the screen only once that has been answered, so the server's copy of it runs
+// beside the render.
+TEST(QtXcbTick, AFrameAfterACursorCaptureIsShownAtTheNextOrWhenTheLoopWaits) {
   ShownPicture shown;
   ASSERT_TRUE(shown.Exposed());
   XcbLink* link = shown.Toolkit.Link();
@@ -254,15 +255,15 @@ TEST(QtXcbTick, AFrameAfterACursorReadIsShownAtTheNextReadOrWhenTheLoopWaits) {
   shown.Toolkit.Refresh(ControlId::Pic);  // no cursor read before it: shown at once
   ASSERT_TRUE(WaitUntil([&] { return Mismatches(shown.Pic, kPicW, kPicH, 5) == 0; }));
 
-  shown.Toolkit.GetCursorPos();
+  shown.Toolkit.SetCursorPos(100, 100);
   FillPattern(shown.Bits, kPicW, kPicH, 6);
   shown.Toolkit.Refresh(ControlId::Pic);
   link->WaitForServer();  // what was sent is on the screen: the held frame is not
   EXPECT_EQ(Mismatches(shown.Pic, kPicW, kPicH, 5), 0) << "the frame was not held";
-  shown.Toolkit.GetCursorPos();
+  shown.Toolkit.SetCursorPos(100, 100);
   EXPECT_TRUE(WaitUntil([&] { return Mismatches(shown.Pic, kPicW, kPicH, 6) == 0; }));
 
-  shown.Toolkit.GetCursorPos();
+  shown.Toolkit.SetCursorPos(100, 100);
   FillPattern(shown.Bits, kPicW, kPicH, 7);
   shown.Toolkit.Refresh(ControlId::Pic);
   QEventLoop idle;  // waits for events: the loop shows what it holds before it blocks
@@ -276,13 +277,13 @@ TEST(QtXcbTick, QtsOwnPaintDropsAHeldFrame) {
   ASSERT_TRUE(shown.Exposed());
   XcbLink* link = shown.Toolkit.Link();
   ASSERT_NE(link, nullptr);
-  shown.Toolkit.GetCursorPos();
+  shown.Toolkit.SetCursorPos(100, 100);
   FillPattern(shown.Bits, kPicW, kPicH, 8);
   shown.Toolkit.Refresh(ControlId::Pic);  // held
   FillPattern(shown.Bits, kPicW, kPicH, 9);
   shown.Pic->repaint();  // through Qt: the newer pixels
   ASSERT_TRUE(WaitUntil([&] { return Mismatches(shown.Pic, kPicW, kPicH, 9) == 0; }));
-  shown.Toolkit.GetCursorPos();  // would show the held frame, had it been kept
+  shown.Toolkit.SetCursorPos(100, 100);  // would show the held frame, had it been kept
   link->WaitForServer();
   EXPECT_EQ(Mismatches(shown.Pic, kPicW, kPicH, 9), 0);
 }
