@@ -1,10 +1,14 @@
 #include "raster/renderer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "raster/disc_kernel.h"
+#include "raster/render_avx2.h"
 #include "raster/render_math.h"
 #include "raster/render_spans.h"
 
@@ -82,57 +86,168 @@ void DrawDiscRows(const Disc& disc, RGBQUAD* pixels, int32_t w, int32_t iy0, int
   }
 }
 
+// The disc of one point and its bounding square clipped to the view, in pixel indices;
+// false when the point draws nothing.
+struct DiscSquare {
+  int32_t iy0, iy1, ix0, ix1;
+};
+
 template <typename Variant>
-void DrawDiscs(const ViewSize& v, const PointArray& points, const ViewCamera& cam) {
-  const int32_t cw = v.w / 2;
-  const int32_t ch = v.h / 2;
-  const double last_x = v.w - 1;
-  const double last_y = v.h - 1;
+[[gnu::always_inline]] inline bool MakeDisc(const TracePoint& point, const ViewCamera& cam,
+                                            int32_t cw, int32_t ch, double last_x,
+                                            double last_y, Disc& disc, DiscSquare& square) {
   constexpr uint32_t kBlueGreenBits = 0x0000FFFF, kRedBits = 0x00FF0000;
   constexpr uint32_t kWritten =
       Variant::kCopyWhole ? 0xFFFFFFFF
                           : (Variant::kBlueGreen ? kBlueGreenBits : 0) | (Variant::kRed ? kRedBits : 0);
+  double ScreenX, ScreenY, Depth;
+  if (!ProjectDisc(cam, point.Position, ScreenX, ScreenY, Depth)) return false;
+  disc.cx = cw + ScreenX;
+  disc.cy = ch - ScreenY;
+  // A centre at infinity or not a number puts no disc on the view.
+  if (!std::isfinite(disc.cx) || !std::isfinite(disc.cy)) return false;
+  disc.r = 10 / Depth;              // pixels
+  disc.a = 3.14 * disc.r * disc.r;  // peak coverage: the disc's area in pixels, at most 1
+  if (disc.a > 1) disc.a = 1;
+  if (disc.a < 0.001) return false;
+  disc.outer2 = (disc.r + 0.5) * (disc.r + 0.5);
+  disc.inner2 = disc.r > 0.5 ? (disc.r - 0.5) * (disc.r - 0.5) : 0;
+  disc.colour = point.Colour;
+  disc.blue = point.Colour.rgbBlue;
+  disc.green = point.Colour.rgbGreen;
+  disc.red = point.Colour.rgbRed;
+  uint32_t word;
+  std::memcpy(&word, &point.Colour, 4);
+  disc.keep = ~kWritten;
+  disc.set = word & kWritten;
+
+  // The bounding square, clipped to the view in floating point.
+  const double y0 = MaxFast(0.0, FloorFast(disc.cy + 0.5 - disc.r));
+  const double y1 = MinFast(CeilFast(disc.cy - 0.5 + disc.r), last_y);
+  const double x0 = MaxFast(FloorFast(disc.cx + 0.5 - disc.r), 0.0);
+  const double x1 = MinFast(CeilFast(disc.cx - 0.5 + disc.r), last_x);
+  if (!(y0 <= y1) || !(x0 <= x1)) return false;
+  square = {int32_t(y0), int32_t(y1), int32_t(x0), int32_t(x1)};
+  return true;
+}
+
+// Discs smaller than kSpanRadius, and those of less than full peak coverage, shade their
+// whole square.
+inline bool ShadesSquare(const Disc& disc) { return disc.r < kSpanRadius || disc.a < 1; }
+
+template <typename Variant>
+void DrawDiscs(const ViewSize& v, const PointArray& points, const ViewCamera& cam) {
+  const int32_t cw = v.w / 2, ch = v.h / 2;
+  const double last_x = v.w - 1, last_y = v.h - 1;
   for (const TracePoint& point : points) {
-    double ScreenX, ScreenY, Depth;
-    if (!ProjectDisc(cam, point.Position, ScreenX, ScreenY, Depth)) continue;
     Disc disc;
-    disc.cx = cw + ScreenX;
-    disc.cy = ch - ScreenY;
-    // A centre at infinity or not a number puts no disc on the view.
-    if (!std::isfinite(disc.cx) || !std::isfinite(disc.cy)) continue;
-    disc.r = 10 / Depth;           // pixels
-    disc.a = 3.14 * disc.r * disc.r;  // peak coverage: the disc's area in pixels, at most 1
-    if (disc.a > 1) disc.a = 1;
-    if (disc.a < 0.001) continue;
-    disc.outer2 = (disc.r + 0.5) * (disc.r + 0.5);
-    disc.inner2 = disc.r > 0.5 ? (disc.r - 0.5) * (disc.r - 0.5) : 0;
-    disc.colour = point.Colour;
-    disc.blue = point.Colour.rgbBlue;
-    disc.green = point.Colour.rgbGreen;
-    disc.red = point.Colour.rgbRed;
-    uint32_t word;
-    std::memcpy(&word, &point.Colour, 4);
-    disc.keep = ~kWritten;
-    disc.set = word & kWritten;
-
-    // The bounding square, clipped to the view in floating point.
-    const double y0 = MaxFast(0.0, FloorFast(disc.cy + 0.5 - disc.r));
-    const double y1 = MinFast(CeilFast(disc.cy - 0.5 + disc.r), last_y);
-    const double x0 = MaxFast(FloorFast(disc.cx + 0.5 - disc.r), 0.0);
-    const double x1 = MinFast(CeilFast(disc.cx - 0.5 + disc.r), last_x);
-    if (!(y0 <= y1) || !(x0 <= x1)) continue;
-    const int32_t iy0 = int32_t(y0), iy1 = int32_t(y1);
-    const int32_t ix0 = int32_t(x0), ix1 = int32_t(x1);
-
-    if (disc.r < kSpanRadius || disc.a < 1) {
-      for (int32_t y = iy0; y <= iy1; ++y) {
+    DiscSquare sq;
+    if (!MakeDisc<Variant>(point, cam, cw, ch, last_x, last_y, disc, sq)) continue;
+    if (ShadesSquare(disc)) {
+      for (int32_t y = sq.iy0; y <= sq.iy1; ++y) {
         const double dy = y - disc.cy;
-        ShadeSpan<Variant>(disc, v.pixels + int64_t(y) * v.w, ix0, ix1, dy * dy);
+        ShadeSpan<Variant>(disc, v.pixels + int64_t(y) * v.w, sq.ix0, sq.ix1, dy * dy);
       }
       continue;
     }
-    DrawDiscRows<Variant>(disc, v.pixels, v.w, iy0, iy1, ix0, ix1);
+    DrawDiscRows<Variant>(disc, v.pixels, v.w, sq.iy0, sq.iy1, sq.ix0, sq.ix1);
   }
+}
+
+// DrawDiscRows in four lanes: the spans of two rows per estimate, two pixels of each rim
+// per step, the small discs' squares four pixels at a time. The view is at least four
+// pixels wide.
+template <typename Variant>
+FIELDLINES_AVX2 void DrawDiscRowsAvx2(const Disc& disc, const ShadeLanes4<Variant>& lanes,
+                                      RGBQUAD* pixels, int32_t w, int32_t iy0, int32_t iy1,
+                                      int32_t ix0, int32_t ix1) {
+  constexpr int32_t kRun = 32;  // even: rows go in pairs
+  alignas(16) int32_t lefts[kRun][2], rights[kRun][2];  // outer, inner circle of each row
+  alignas(16) double dy2s[kRun];
+  // Lanes 0 and 1 work on the outer and inner circle of one row, 2 and 3 on the next row.
+  const __m256d radii2 = _mm256_setr_pd(disc.outer2, disc.inner2, disc.outer2, disc.inner2);
+  const __m256d centre = _mm256_set1_pd(disc.cx);
+  const __m256d left_band = _mm256_setr_pd(-kEdgeBand, kEdgeBand, -kEdgeBand, kEdgeBand);
+  const __m256d right_band = _mm256_setr_pd(kEdgeBand, -kEdgeBand, kEdgeBand, -kEdgeBand);
+  const __m256d first = _mm256_set1_pd(ix0), last = _mm256_set1_pd(ix1);
+  const __m256d pair = _mm256_setr_pd(0, 0, 1, 1);
+  for (int32_t top = iy0; top <= iy1; top += kRun) {
+    const int32_t rows = std::min(kRun, iy1 - top + 1);
+    for (int32_t i = 0; i < rows; i += 2) {
+      const __m256d dy = _mm256_sub_pd(_mm256_add_pd(_mm256_set1_pd(top + i), pair),
+                                       _mm256_set1_pd(disc.cy));
+      const __m256d dy2 = _mm256_mul_pd(dy, dy);
+      const __m256d halves = _mm256_sqrt_pd(
+          _mm256_max_pd(_mm256_sub_pd(radii2, dy2), _mm256_setzero_pd()));
+      const __m256d l = _mm256_max_pd(
+          CeilFast4(_mm256_add_pd(_mm256_sub_pd(centre, halves), left_band)), first);
+      const __m256d r = _mm256_min_pd(
+          FloorFast4(_mm256_add_pd(_mm256_add_pd(centre, halves), right_band)), last);
+      _mm_store_si128(reinterpret_cast<__m128i*>(lefts[i]), _mm256_cvttpd_epi32(l));
+      _mm_store_si128(reinterpret_cast<__m128i*>(rights[i]), _mm256_cvttpd_epi32(r));
+      _mm_store_pd(dy2s + i, _mm256_castpd256_pd128(_mm256_permute4x64_pd(dy2, 0x08)));
+    }
+    for (int32_t i = 0; i < rows; ++i) {
+      RGBQUAD* row = pixels + int64_t(top + i) * w;
+      const int32_t L = lefts[i][0], IL = lefts[i][1], R = rights[i][0], IR = rights[i][1];
+      if (L > R) continue;
+      const __m256d dy2 = _mm256_set1_pd(dy2s[i]);
+      if (IL > IR || !ShadeRims4<Variant>(lanes, row, L, IL, IR, R, dy2)) {
+        ShadeSpan4<Variant>(lanes, row, L, R, w, dy2);  // an interior pixel gets a fill's bytes
+        continue;
+      }
+      FillSpan8<Variant>(disc, row, IL, IR);
+    }
+  }
+}
+
+template <typename Variant>
+FIELDLINES_AVX2 void DrawDiscsAvx2(const ViewSize& v, const PointArray& points,
+                                   const ViewCamera& cam) {
+  const int32_t cw = v.w / 2, ch = v.h / 2;
+  const double last_x = v.w - 1, last_y = v.h - 1;
+  for (const TracePoint& point : points) {
+    Disc disc;
+    DiscSquare sq;
+    if (!MakeDisc<Variant>(point, cam, cw, ch, last_x, last_y, disc, sq)) continue;
+    const ShadeLanes4<Variant> lanes(disc);
+    if (ShadesSquare(disc)) {
+      for (int32_t y = sq.iy0; y <= sq.iy1; ++y) {
+        const double dy = y - disc.cy;
+        ShadeSpan4<Variant>(lanes, v.pixels + int64_t(y) * v.w, sq.ix0, sq.ix1, v.w,
+                            _mm256_set1_pd(dy * dy));
+      }
+      continue;
+    }
+    DrawDiscRowsAvx2<Variant>(disc, lanes, v.pixels, v.w, sq.iy0, sq.iy1, sq.ix0, sq.ix1);
+  }
+}
+
+// The kernel chosen once: AVX2 where the processor has it and the environment does not
+// ask for SSE2.
+bool HasAvx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+
+std::atomic<DiscKernel>& KernelChoice() {
+  static std::atomic<DiscKernel> choice = [] {
+    const char* forced = std::getenv("FIELDLINES_DISC_KERNEL");
+    const bool sse2 = forced != nullptr && std::strcmp(forced, "sse2") == 0;
+    return HasAvx2() && !sse2 ? DiscKernel::Avx2 : DiscKernel::Sse2;
+  }();
+  return choice;
+}
+
+template <typename Variant>
+void DrawDiscsWith(const ViewSize& v, const PointArray& points, const ViewCamera& cam) {
+  if (v.w >= 4 && KernelChoice().load(std::memory_order_relaxed) == DiscKernel::Avx2)
+    DrawDiscsAvx2<Variant>(v, points, cam);
+  else
+    DrawDiscs<Variant>(v, points, cam);
 }
 
 template <bool kDepth>
@@ -198,15 +313,15 @@ void RenderPoints(RendererKind kind, const PixelView& view, const PointArray& po
 
   switch (kind) {
     case RendererKind::DiscStereo:
-      if (DrawRed && DrawBlueGreen) DrawDiscs<DiscAllThree>(v, points, cam);
-      else if (DrawRed) DrawDiscs<DiscRed>(v, points, cam);
-      else if (DrawBlueGreen) DrawDiscs<DiscBlueGreen>(v, points, cam);
+      if (DrawRed && DrawBlueGreen) DrawDiscsWith<DiscAllThree>(v, points, cam);
+      else if (DrawRed) DrawDiscsWith<DiscRed>(v, points, cam);
+      else if (DrawBlueGreen) DrawDiscsWith<DiscBlueGreen>(v, points, cam);
       return;
     case RendererKind::DiscCopyOpaque:
-      DrawDiscs<DiscCopyWhole>(v, points, cam);
+      DrawDiscsWith<DiscCopyWhole>(v, points, cam);
       return;
     case RendererKind::DiscBlendAll:
-      DrawDiscs<DiscAllThree>(v, points, cam);
+      DrawDiscsWith<DiscAllThree>(v, points, cam);
       return;
     case RendererKind::PixelDepth:
       DrawPixels<true>(v, points, cam, PrepareDepthBuffer(state, v, points.size()));
@@ -215,4 +330,22 @@ void RenderPoints(RendererKind kind, const PixelView& view, const PointArray& po
       DrawPixels<false>(v, points, cam, nullptr);
       return;
   }
+}
+
+DiscKernel ActiveDiscKernel() { return KernelChoice().load(std::memory_order_relaxed); }
+
+bool DiscKernelAvailable(DiscKernel kernel) {
+  switch (kernel) {
+    case DiscKernel::Sse2:
+      return true;
+    case DiscKernel::Avx2:
+      return HasAvx2();
+  }
+  return false;
+}
+
+bool SetDiscKernel(DiscKernel kernel) {
+  if (!DiscKernelAvailable(kernel)) return false;
+  KernelChoice().store(kernel, std::memory_order_relaxed);
+  return true;
 }

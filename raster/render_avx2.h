@@ -1,0 +1,160 @@
+#pragma once
+// The pixel work of the disc renderer in the four double lanes of AVX2, for processors
+// that have it: the same operations in the same order as render_spans.h, four pixels at a
+// time. Every routine here carries the avx2 target itself, so that this header adds no
+// AVX instruction to code that runs on any x86-64; the renderer calls it only after
+// checking the processor once. No FMA: avx2 alone does not enable it, and contraction is
+// off, so every product is rounded before its sum.
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "raster/render_math.h"
+#include "raster/render_spans.h"
+
+#define FIELDLINES_AVX2 __attribute__((target("avx2")))
+
+// FloorFast2 and CeilFast2 in four lanes.
+FIELDLINES_AVX2 inline __m256d FloorFast4(__m256d x) {
+  const __m256d shift = _mm256_set1_pd(kRoundShift);
+  const __m256d t = _mm256_sub_pd(_mm256_add_pd(x, shift), shift);
+  return _mm256_sub_pd(t, _mm256_and_pd(_mm256_cmp_pd(t, x, _CMP_GT_OQ), _mm256_set1_pd(1.0)));
+}
+FIELDLINES_AVX2 inline __m256d CeilFast4(__m256d x) {
+  const __m256d shift = _mm256_set1_pd(kRoundShift);
+  const __m256d t = _mm256_sub_pd(_mm256_add_pd(x, shift), shift);
+  return _mm256_add_pd(t, _mm256_and_pd(_mm256_cmp_pd(t, x, _CMP_LT_OQ), _mm256_set1_pd(1.0)));
+}
+
+// Four pixels as 32-bit words, each lane with its own column and squared row distance.
+template <typename Variant>
+struct ShadeLanes4 {
+  __m256d cx, r, a, half, one, blue, green, red;
+  __m128i keep;   // the bits a blend leaves as they were
+  __m128i alpha;  // DiscCopyWhole: the point's fourth byte, in place
+  __m128i byte;
+
+  FIELDLINES_AVX2 explicit ShadeLanes4(const Disc& disc)
+      : cx(_mm256_set1_pd(disc.cx)), r(_mm256_set1_pd(disc.r)), a(_mm256_set1_pd(disc.a)),
+        half(_mm256_set1_pd(0.5)), one(_mm256_set1_pd(1.0)), blue(_mm256_set1_pd(disc.blue)),
+        green(_mm256_set1_pd(disc.green)), red(_mm256_set1_pd(disc.red)),
+        keep(_mm_set1_epi32(int32_t(~((Variant::kBlueGreen ? 0x0000FFFFu : 0u) |
+                                      (Variant::kRed ? 0x00FF0000u : 0u))))),
+        alpha(_mm_set1_epi32(int32_t(uint32_t(disc.colour.rgbAlpha) << 24))),
+        byte(_mm_set1_epi32(0xFF)) {}
+
+  // The coverage of the pixels at column, dy2 rows away squared: r - d + 0.5 clamped to 0
+  // and a (never NaN, never -0, so max and min clamp exactly).
+  FIELDLINES_AVX2 __m256d Coverage(__m256d column, __m256d dy2) const {
+    const __m256d dx = _mm256_sub_pd(column, cx);
+    const __m256d d = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), dy2));
+    return _mm256_min_pd(
+        _mm256_max_pd(_mm256_add_pd(_mm256_sub_pd(r, d), half), _mm256_setzero_pd()), a);
+  }
+
+  // One channel of four pixels: old x (1 - c) + colour x c, rounded to nearest even.
+  FIELDLINES_AVX2 static __m128i Blend(__m128i old, __m256d colour, __m256d c, __m256d rest) {
+    const __m256d mixed =
+        _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(old), rest), _mm256_mul_pd(colour, c));
+    return _mm256_cvtpd_epi32(mixed);
+  }
+
+  // The four pixels in words blended with coverage c; a lane with c = 0 keeps its bytes.
+  FIELDLINES_AVX2 __m128i Shade(__m128i words, __m256d c) const {
+    const __m256d rest = _mm256_sub_pd(one, c);
+    __m128i out = _mm_and_si128(words, keep);
+    if constexpr (Variant::kBlueGreen) {
+      const __m128i b = Blend(_mm_and_si128(words, byte), blue, c, rest);
+      const __m128i g = Blend(_mm_and_si128(_mm_srli_epi32(words, 8), byte), green, c, rest);
+      out = _mm_or_si128(out, _mm_or_si128(b, _mm_slli_epi32(g, 8)));
+    }
+    if constexpr (Variant::kRed) {
+      const __m128i rd = Blend(_mm_and_si128(_mm_srli_epi32(words, 16), byte), red, c, rest);
+      out = _mm_or_si128(out, _mm_slli_epi32(rd, 16));
+    }
+    if constexpr (Variant::kCopyWhole) {
+      // Lanes of coverage exactly 1 take the point's fourth byte.
+      const __m256i full = _mm256_castpd_si256(_mm256_cmp_pd(c, one, _CMP_EQ_OQ));
+      const __m128i full32 = _mm256_castsi256_si128(
+          _mm256_permutevar8x32_epi32(full, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+      const __m128i fourth = _mm_set1_epi32(int32_t(0xFF000000u));
+      out = _mm_or_si128(_mm_andnot_si128(_mm_and_si128(full32, fourth), out),
+                         _mm_and_si128(full32, alpha));
+    }
+    return out;
+  }
+};
+
+// Pixels x0 to x1 of one row of a view w wide, each with its own coverage, four at a time.
+// A last group of fewer than four takes the pixels to its right as well, or, at the view's
+// right edge, those to its left, with coverage 0, which writes their bytes back unchanged.
+template <typename Variant>
+FIELDLINES_AVX2 inline void ShadeSpan4(const ShadeLanes4<Variant>& lanes, RGBQUAD* row,
+                                       int32_t x0, int32_t x1, int32_t w, __m256d dy2) {
+  const __m256d four = _mm256_set1_pd(4.0);
+  __m256d column = _mm256_add_pd(_mm256_set1_pd(double(x0)), _mm256_setr_pd(0, 1, 2, 3));
+  int32_t x = x0;
+  for (; x + 3 <= x1; x += 4, column = _mm256_add_pd(column, four)) {
+    __m128i* at = reinterpret_cast<__m128i*>(row + x);
+    _mm_storeu_si128(at, lanes.Shade(_mm_loadu_si128(at), lanes.Coverage(column, dy2)));
+  }
+  if (x > x1) return;
+  const int32_t start = std::min(x, w - 4);  // w >= 4: the caller checks
+  column = _mm256_add_pd(_mm256_set1_pd(double(start)), _mm256_setr_pd(0, 1, 2, 3));
+  const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(column, _mm256_set1_pd(double(x)), _CMP_GE_OQ),
+                                       _mm256_cmp_pd(column, _mm256_set1_pd(double(x1)), _CMP_LE_OQ));
+  __m128i* at = reinterpret_cast<__m128i*>(row + start);
+  const __m256d c = _mm256_and_pd(lanes.Coverage(column, dy2), inside);
+  _mm_storeu_si128(at, lanes.Shade(_mm_loadu_si128(at), c));
+}
+
+// The two rims of a row whose interior [il, ir] has full coverage: [l, il - 1] and
+// [ir + 1, r], two neighbouring pixels of each per step, walking inwards from both ends:
+// lanes 0 and 1 on the left, 2 and 3 on the right. A lane that runs past its rim works
+// in the interior and writes exactly the bytes of a fill. Returns false, having written
+// nothing, when the two sides would meet; the caller shades the row whole then.
+template <typename Variant>
+FIELDLINES_AVX2 inline bool ShadeRims4(const ShadeLanes4<Variant>& lanes, RGBQUAD* row,
+                                       int32_t l, int32_t il, int32_t ir, int32_t r,
+                                       __m256d dy2) {
+  const int32_t steps = (std::max(il - l, r - ir) + 1) / 2;
+  if (l + 2 * steps - 1 >= r - 2 * steps + 1) return false;
+  const __m256d step = _mm256_setr_pd(2, 2, -2, -2);
+  __m256d column = _mm256_setr_pd(double(l), double(l) + 1, double(r) - 1, double(r));
+  for (int32_t i = 0; i < steps; ++i, column = _mm256_add_pd(column, step)) {
+    __m128i* left = reinterpret_cast<__m128i*>(row + l + 2 * i);
+    __m128i* right = reinterpret_cast<__m128i*>(row + r - 2 * i - 1);
+    const __m128i words = _mm_unpacklo_epi64(_mm_loadl_epi64(left), _mm_loadl_epi64(right));
+    const __m128i shaded = lanes.Shade(words, lanes.Coverage(column, dy2));
+    _mm_storel_epi64(left, shaded);
+    _mm_storel_pd(reinterpret_cast<double*>(right), _mm_castsi128_pd(_mm_unpackhi_epi64(shaded, shaded)));
+  }
+  return true;
+}
+
+// Pixels x0 to x1 of one row at full coverage, eight at a time; a last group overlaps
+// the one before it, which writes the same bytes again.
+template <typename Variant>
+FIELDLINES_AVX2 inline void FillSpan8(const Disc& disc, RGBQUAD* row, int32_t x0, int32_t x1) {
+  const int32_t n = x1 - x0 + 1;
+  if (n < 8) {
+    FillSpan<Variant>(disc, row, x0, x1);
+    return;
+  }
+  const __m256i keep = _mm256_set1_epi32(int32_t(disc.keep));
+  const __m256i set = _mm256_set1_epi32(int32_t(disc.set));
+  auto group = [&](RGBQUAD* at) FIELDLINES_AVX2 {
+    __m256i* p = reinterpret_cast<__m256i*>(at);
+    if constexpr (Variant::kCopyWhole) {
+      _mm256_storeu_si256(p, set);
+    } else {
+      _mm256_storeu_si256(p, _mm256_or_si256(_mm256_and_si256(_mm256_loadu_si256(p), keep), set));
+    }
+  };
+  RGBQUAD* at = row + x0;
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) group(at + i);
+  if (i < n) group(at + n - 8);
+}
