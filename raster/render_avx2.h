@@ -33,7 +33,8 @@ template <typename Variant>
 struct ShadeLanes4 {
   __m256d cx, r, a, half, one, blue, green, red;
   __m128i keep;   // the bits a blend leaves as they were
-  __m128i alpha;  // DiscCopyWhole: the point's fourth byte, in place
+  __m128i alpha;   // DiscCopyWhole: the point's fourth byte, in place
+  __m128i fourth;  // the fourth byte's bits
   __m128i byte;
 
   FIELDLINES_AVX2 explicit ShadeLanes4(const Disc& disc)
@@ -43,6 +44,7 @@ struct ShadeLanes4 {
         keep(_mm_set1_epi32(int32_t(~((Variant::kBlueGreen ? 0x0000FFFFu : 0u) |
                                       (Variant::kRed ? 0x00FF0000u : 0u))))),
         alpha(_mm_set1_epi32(int32_t(uint32_t(disc.colour.rgbAlpha) << 24))),
+        fourth(_mm_set1_epi32(int32_t(0xFF000000u))),
         byte(_mm_set1_epi32(0xFF)) {}
 
   // The coverage of the pixels at column, dy2 rows away squared: r - d + 0.5 clamped to 0
@@ -79,9 +81,7 @@ struct ShadeLanes4 {
       const __m256i full = _mm256_castpd_si256(_mm256_cmp_pd(c, one, _CMP_EQ_OQ));
       const __m128i full32 = _mm256_castsi256_si128(
           _mm256_permutevar8x32_epi32(full, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
-      const __m128i fourth = _mm_set1_epi32(int32_t(0xFF000000u));
-      out = _mm_or_si128(_mm_andnot_si128(_mm_and_si128(full32, fourth), out),
-                         _mm_and_si128(full32, alpha));
+      out = _mm_blendv_epi8(out, alpha, _mm_and_si128(full32, fourth));
     }
     return out;
   }
@@ -110,17 +110,19 @@ FIELDLINES_AVX2 inline void ShadeSpan4(const ShadeLanes4<Variant>& lanes, RGBQUA
   _mm_storeu_si128(at, lanes.Shade(_mm_loadu_si128(at), c));
 }
 
-// The two rims of a row whose interior [il, ir] has full coverage: [l, il - 1] and
-// [ir + 1, r], two neighbouring pixels of each per step, walking inwards from both ends:
-// lanes 0 and 1 on the left, 2 and 3 on the right. A lane that runs past its rim works
-// in the interior and writes exactly the bytes of a fill. Returns false, having written
-// nothing, when the two sides would meet; the caller shades the row whole then.
-template <typename Variant>
-FIELDLINES_AVX2 inline bool ShadeRims4(const ShadeLanes4<Variant>& lanes, RGBQUAD* row,
-                                       int32_t l, int32_t il, int32_t ir, int32_t r,
-                                       __m256d dy2) {
+// The two rims of a row, [l, il - 1] and [ir + 1, r], when its interior [il, ir] has full
+// coverage: two neighbouring pixels of each rim per step, walking inwards from both ends,
+// lanes 0 and 1 on the left, 2 and 3 on the right. A lane that runs past its rim works in
+// the interior and writes exactly the bytes of a fill. RimSteps gives the number of
+// steps, or 0 where the two sides would meet; the caller shades such a row whole instead.
+inline int32_t RimSteps(int32_t l, int32_t il, int32_t ir, int32_t r) {
   const int32_t steps = (std::max(il - l, r - ir) + 1) / 2;
-  if (l + 2 * steps - 1 >= r - 2 * steps + 1) return false;
+  return l + 2 * steps - 1 < r - 2 * steps + 1 ? steps : 0;
+}
+
+template <typename Variant>
+FIELDLINES_AVX2 inline void ShadeRims4(const ShadeLanes4<Variant>& lanes, RGBQUAD* row,
+                                       int32_t l, int32_t r, int32_t steps, __m256d dy2) {
   const __m256d step = _mm256_setr_pd(2, 2, -2, -2);
   __m256d column = _mm256_setr_pd(double(l), double(l) + 1, double(r) - 1, double(r));
   for (int32_t i = 0; i < steps; ++i, column = _mm256_add_pd(column, step)) {
@@ -131,30 +133,48 @@ FIELDLINES_AVX2 inline bool ShadeRims4(const ShadeLanes4<Variant>& lanes, RGBQUA
     _mm_storel_epi64(left, shaded);
     _mm_storel_pd(reinterpret_cast<double*>(right), _mm_castsi128_pd(_mm_unpackhi_epi64(shaded, shaded)));
   }
-  return true;
 }
 
-// Pixels x0 to x1 of one row at full coverage, eight at a time; a last group overlaps
-// the one before it, which writes the same bytes again.
+// Pixels x0 to x1 of one row at full coverage, eight at a time. A last group overlaps the
+// one before it; it is read before the others are written, so that every group reads
+// bytes that no store of its own span has changed, and both write the same bytes where
+// they overlap.
 template <typename Variant>
 FIELDLINES_AVX2 inline void FillSpan8(const Disc& disc, RGBQUAD* row, int32_t x0, int32_t x1) {
+  PixelWord* words = reinterpret_cast<PixelWord*>(row);
   const int32_t n = x1 - x0 + 1;
+  if (n < 4) {
+    for (int32_t x = x0; x <= x1; ++x) words[x] = (words[x] & disc.keep) | disc.set;
+    return;
+  }
   if (n < 8) {
-    FillSpan<Variant>(disc, row, x0, x1);
+    const __m128i keep = _mm_set1_epi32(int32_t(disc.keep)), set = _mm_set1_epi32(int32_t(disc.set));
+    __m128i* first = reinterpret_cast<__m128i*>(row + x0);
+    __m128i* last = reinterpret_cast<__m128i*>(row + x1 - 3);
+    if constexpr (Variant::kCopyWhole) {
+      _mm_storeu_si128(first, set);
+      _mm_storeu_si128(last, set);
+    } else {
+      const __m128i a = _mm_or_si128(_mm_and_si128(_mm_loadu_si128(first), keep), set);
+      const __m128i b = _mm_or_si128(_mm_and_si128(_mm_loadu_si128(last), keep), set);
+      _mm_storeu_si128(first, a);
+      _mm_storeu_si128(last, b);
+    }
     return;
   }
   const __m256i keep = _mm256_set1_epi32(int32_t(disc.keep));
   const __m256i set = _mm256_set1_epi32(int32_t(disc.set));
-  auto group = [&](RGBQUAD* at) FIELDLINES_AVX2 {
-    __m256i* p = reinterpret_cast<__m256i*>(at);
+  __m256i* last = reinterpret_cast<__m256i*>(row + x1 - 7);
+  __m256i tail = set;
+  if constexpr (!Variant::kCopyWhole)
+    tail = _mm256_or_si256(_mm256_and_si256(_mm256_loadu_si256(last), keep), set);
+  for (int32_t x = x0; x + 7 < x1; x += 8) {
+    __m256i* p = reinterpret_cast<__m256i*>(row + x);
     if constexpr (Variant::kCopyWhole) {
       _mm256_storeu_si256(p, set);
     } else {
       _mm256_storeu_si256(p, _mm256_or_si256(_mm256_and_si256(_mm256_loadu_si256(p), keep), set));
     }
-  };
-  RGBQUAD* at = row + x0;
-  int32_t i = 0;
-  for (; i + 8 <= n; i += 8) group(at + i);
-  if (i < n) group(at + n - 8);
+  }
+  _mm256_storeu_si256(last, tail);
 }

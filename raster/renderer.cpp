@@ -192,10 +192,12 @@ FIELDLINES_AVX2 void DrawDiscRowsAvx2(const Disc& disc, const ShadeLanes4<Varian
       const int32_t L = lefts[i][0], IL = lefts[i][1], R = rights[i][0], IR = rights[i][1];
       if (L > R) continue;
       const __m256d dy2 = _mm256_set1_pd(dy2s[i]);
-      if (IL > IR || !ShadeRims4<Variant>(lanes, row, L, IL, IR, R, dy2)) {
+      const int32_t steps = IL <= IR ? RimSteps(L, IL, IR, R) : 0;
+      if (steps == 0) {
         ShadeSpan4<Variant>(lanes, row, L, R, w, dy2);  // an interior pixel gets a fill's bytes
         continue;
       }
+      ShadeRims4<Variant>(lanes, row, L, R, steps, dy2);
       FillSpan8<Variant>(disc, row, IL, IR);
     }
   }
