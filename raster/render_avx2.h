@@ -135,6 +135,42 @@ FIELDLINES_AVX2 inline void ShadeRims4(const ShadeLanes4<Variant>& lanes, RGBQUA
   }
 }
 
+// A row whose rims take one step of ShadeRims4 (each at most two pixels long): the four
+// rim pixels are read and shaded first, then the interior [il, ir] is filled with
+// groups of four that lie within [l, r] and may cover rim pixels too, and then the rims
+// are written over them. So every group reads only bytes from before this row was
+// drawn, and the row takes no loop; the row [l, r] is at least four pixels long.
+template <typename Variant>
+FIELDLINES_AVX2 inline void ShadeRowOneStep(const Disc& disc, const ShadeLanes4<Variant>& lanes,
+                                            RGBQUAD* row, int32_t l, int32_t il, int32_t ir,
+                                            int32_t r, __m256d dy2) {
+  __m128i* left = reinterpret_cast<__m128i*>(row + l);
+  __m128i* right = reinterpret_cast<__m128i*>(row + r - 1);
+  const __m256d column = _mm256_setr_pd(double(l), double(l) + 1, double(r) - 1, double(r));
+  const __m128i shaded = lanes.Shade(_mm_unpacklo_epi64(_mm_loadl_epi64(left), _mm_loadl_epi64(right)),
+                                     lanes.Coverage(column, dy2));
+  const int32_t n = ir - il + 1;
+  if (n <= 8) {
+    const __m128i keep = _mm_set1_epi32(int32_t(disc.keep)), set = _mm_set1_epi32(int32_t(disc.set));
+    // [il, ir] within the groups at a and b, both inside [l, r].
+    __m128i* a = reinterpret_cast<__m128i*>(row + std::min(il, r - 3));
+    __m128i* b = reinterpret_cast<__m128i*>(row + std::max(ir - 3, l));
+    if constexpr (Variant::kCopyWhole) {
+      _mm_storeu_si128(a, set);
+      _mm_storeu_si128(b, set);
+    } else {
+      const __m128i fa = _mm_or_si128(_mm_and_si128(_mm_loadu_si128(a), keep), set);
+      const __m128i fb = _mm_or_si128(_mm_and_si128(_mm_loadu_si128(b), keep), set);
+      _mm_storeu_si128(a, fa);
+      _mm_storeu_si128(b, fb);
+    }
+  } else {
+    FillSpan8<Variant>(disc, row, il, ir);
+  }
+  _mm_storel_epi64(left, shaded);
+  _mm_storel_pd(reinterpret_cast<double*>(right), _mm_castsi128_pd(_mm_unpackhi_epi64(shaded, shaded)));
+}
+
 // Pixels x0 to x1 of one row at full coverage, eight at a time. A last group overlaps the
 // one before it; it is read before the others are written, so that every group reads
 // bytes that no store of its own span has changed, and both write the same bytes where

@@ -199,6 +199,10 @@ FIELDLINES_AVX2 void DrawDiscRowsAvx2(const Disc& disc, const ShadeLanes4<Varian
         ShadeSpan4<Variant>(lanes, row, L, R, w, dy2);  // an interior pixel gets a fill's bytes
         continue;
       }
+      if (steps == 1) {
+        ShadeRowOneStep<Variant>(disc, lanes, row, L, IL, IR, R, dy2);
+        continue;
+      }
       ShadeRims4<Variant>(lanes, row, L, R, steps, dy2);
       FillSpan8<Variant>(disc, row, IL, IR);
     }
