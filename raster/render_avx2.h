@@ -90,9 +90,10 @@ struct ShadeLanes4 {
 // Pixels x0 to x1 of one row of a view w wide, each with its own coverage, four at a time.
 // A last group of fewer than four takes the pixels to its right as well, or, at the view's
 // right edge, those to its left, with coverage 0, which writes their bytes back unchanged.
+// ShadeGroups4 shades the whole groups of four and returns where the rest begins.
 template <typename Variant>
-FIELDLINES_AVX2 inline void ShadeSpan4(const ShadeLanes4<Variant>& lanes, RGBQUAD* row,
-                                       int32_t x0, int32_t x1, int32_t w, __m256d dy2) {
+FIELDLINES_AVX2 inline int32_t ShadeGroups4(const ShadeLanes4<Variant>& lanes, RGBQUAD* row,
+                                            int32_t x0, int32_t x1, __m256d dy2) {
   const __m256d four = _mm256_set1_pd(4.0);
   __m256d column = _mm256_add_pd(_mm256_set1_pd(double(x0)), _mm256_setr_pd(0, 1, 2, 3));
   int32_t x = x0;
@@ -100,14 +101,68 @@ FIELDLINES_AVX2 inline void ShadeSpan4(const ShadeLanes4<Variant>& lanes, RGBQUA
     __m128i* at = reinterpret_cast<__m128i*>(row + x);
     _mm_storeu_si128(at, lanes.Shade(_mm_loadu_si128(at), lanes.Coverage(column, dy2)));
   }
+  return x;
+}
+
+template <typename Variant>
+FIELDLINES_AVX2 inline void ShadeSpan4(const ShadeLanes4<Variant>& lanes, RGBQUAD* row,
+                                       int32_t x0, int32_t x1, int32_t w, __m256d dy2) {
+  const int32_t x = ShadeGroups4<Variant>(lanes, row, x0, x1, dy2);
   if (x > x1) return;
   const int32_t start = std::min(x, w - 4);  // w >= 4: the caller checks
-  column = _mm256_add_pd(_mm256_set1_pd(double(start)), _mm256_setr_pd(0, 1, 2, 3));
+  const __m256d column = _mm256_add_pd(_mm256_set1_pd(double(start)), _mm256_setr_pd(0, 1, 2, 3));
   const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(column, _mm256_set1_pd(double(x)), _CMP_GE_OQ),
                                        _mm256_cmp_pd(column, _mm256_set1_pd(double(x1)), _CMP_LE_OQ));
   __m128i* at = reinterpret_cast<__m128i*>(row + start);
   const __m256d c = _mm256_and_pd(lanes.Coverage(column, dy2), inside);
   _mm_storeu_si128(at, lanes.Shade(_mm_loadu_si128(at), c));
+}
+
+// The last one or two pixels of two rows at once, [xu, xu1] of the upper row in lanes 0
+// and 1 and [xl, xl1] of the lower one in lanes 2 and 3: each pair on columns x and x + 1,
+// or x - 1 and x at the view's right edge, a lane outside its span with coverage 0.
+template <typename Variant>
+FIELDLINES_AVX2 inline void ShadeEnds4(const ShadeLanes4<Variant>& lanes, RGBQUAD* upper,
+                                       int32_t xu, int32_t xu1, RGBQUAD* lower, int32_t xl,
+                                       int32_t xl1, int32_t w, __m256d dy2) {
+  const int32_t su = std::min(xu, w - 2), sl = std::min(xl, w - 2);
+  const __m256d column = _mm256_setr_pd(su, su + 1, sl, sl + 1);
+  const __m256d inside =
+      _mm256_and_pd(_mm256_cmp_pd(column, _mm256_setr_pd(xu, xu, xl, xl), _CMP_GE_OQ),
+                    _mm256_cmp_pd(column, _mm256_setr_pd(xu1, xu1, xl1, xl1), _CMP_LE_OQ));
+  __m128i* a = reinterpret_cast<__m128i*>(upper + su);
+  __m128i* b = reinterpret_cast<__m128i*>(lower + sl);
+  const __m256d c = _mm256_and_pd(lanes.Coverage(column, dy2), inside);
+  const __m128i shaded = lanes.Shade(_mm_unpacklo_epi64(_mm_loadl_epi64(a), _mm_loadl_epi64(b)), c);
+  _mm_storel_epi64(a, shaded);
+  _mm_storel_pd(reinterpret_cast<double*>(b), _mm_castsi128_pd(_mm_unpackhi_epi64(shaded, shaded)));
+}
+
+// The square [x0, x1] x [y0, y1] of a small disc centred on row cy, each pixel with its own
+// coverage. Where each row ends in one or two pixels after its groups of four, the ends of
+// two rows are shaded together.
+template <typename Variant>
+FIELDLINES_AVX2 inline void ShadeSquare4(const ShadeLanes4<Variant>& lanes, RGBQUAD* pixels,
+                                         int32_t w, int32_t x0, int32_t x1, int32_t y0,
+                                         int32_t y1, double cy) {
+  const int32_t ends = (x1 - x0 + 1) % 4;
+  int32_t y = y0;
+  if (ends == 1 || ends == 2) {
+    for (; y < y1; y += 2) {
+      const double dy = y - cy, dy_next = (y + 1) - cy;
+      const double dy2 = dy * dy, dy2_next = dy_next * dy_next;
+      RGBQUAD* upper = pixels + int64_t(y) * w;
+      RGBQUAD* lower = upper + w;
+      ShadeGroups4<Variant>(lanes, upper, x0, x1, _mm256_set1_pd(dy2));
+      ShadeGroups4<Variant>(lanes, lower, x0, x1, _mm256_set1_pd(dy2_next));
+      ShadeEnds4<Variant>(lanes, upper, x1 - ends + 1, x1, lower, x1 - ends + 1, x1, w,
+                          _mm256_setr_pd(dy2, dy2, dy2_next, dy2_next));
+    }
+  }
+  for (; y <= y1; ++y) {
+    const double dy = y - cy;
+    ShadeSpan4<Variant>(lanes, pixels + int64_t(y) * w, x0, x1, w, _mm256_set1_pd(dy * dy));
+  }
 }
 
 // The two rims of a row, [l, il - 1] and [ir + 1, r], when its interior [il, ir] has full

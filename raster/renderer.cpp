@@ -229,11 +229,7 @@ FIELDLINES_AVX2 void DrawDiscsAvx2(const ViewSize& v, const PointArray& points,
       const DiscSquare& sq = squares[k];
       const ShadeLanes4<Variant> lanes(disc);
       if (ShadesSquare(disc)) {
-        for (int32_t y = sq.iy0; y <= sq.iy1; ++y) {
-          const double dy = y - disc.cy;
-          ShadeSpan4<Variant>(lanes, v.pixels + int64_t(y) * v.w, sq.ix0, sq.ix1, v.w,
-                              _mm256_set1_pd(dy * dy));
-        }
+        ShadeSquare4<Variant>(lanes, v.pixels, v.w, sq.ix0, sq.ix1, sq.iy0, sq.iy1, disc.cy);
         continue;
       }
       DrawDiscRowsAvx2<Variant>(disc, lanes, v.pixels, v.w, sq.iy0, sq.iy1, sq.ix0, sq.ix1);
