@@ -98,8 +98,14 @@ XSession::XSession(int width, int height, const std::string& log_dir) {
   display_ = ":" + number;
   setenv("DISPLAY", display_.c_str(), 1);
 
-  wm_ = Spawn({"openbox", "--sm-disable"}, log_dir + "/openbox.log");
-  ready_ = WaitFor([] {
+  // openbox names itself on the root window early in its start, before it handles requests
+  // to map windows; a window mapped then can be left unmanaged and never shown. Its startup
+  // command runs once it has started, so the session is ready when that command has run.
+  const std::string started = log_dir + "/openbox-started";
+  unlink(started.c_str());
+  wm_ = Spawn({"openbox", "--sm-disable", "--startup", "touch '" + started + "'"},
+              log_dir + "/openbox.log");
+  ready_ = WaitFor([&] { return access(started.c_str(), F_OK) == 0; }) && WaitFor([] {
     return Run("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") !=
            std::string::npos;
   });
