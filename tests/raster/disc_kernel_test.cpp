@@ -8,6 +8,7 @@
 
 #include "raster/renderer.h"
 #include "reference_renderer.h"
+#include "random_cloud.h"
 
 namespace {
 
@@ -93,23 +94,11 @@ TEST(DiscKernel, BothKernelsMatchTheReferenceOnRandomClouds) {
   // of a row against the view's right edge.
   KernelScope scope;
   std::mt19937_64 rng(4321);
-  std::uniform_real_distribution<double> pos(-0.6, 0.6), unit(-1, 1), coin(0, 1);
   for (int trial = 0; trial < 30; ++trial) {
     const bool inside = trial % 2 == 1;
     const int32_t w = trial < 10 ? 1 + trial : 11 + trial * 17 % 60, h = 3 + trial * 7 % 40;
-    PointArray points(inside ? 120 : 300);
-    for (TracePoint& p : points) {
-      p.Position = {pos(rng), pos(rng), pos(rng)};
-      p.Colour = {uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
-    }
-    ViewCamera cam;
-    cam.Position = inside ? Vector3{pos(rng), pos(rng), pos(rng)}
-                          : Vector3{pos(rng) - 0.8, pos(rng) * 0.3, pos(rng) * 0.3};
-    cam.Forward = {1, unit(rng) * 0.3, unit(rng) * 0.3};
-    cam.Up = {unit(rng) * 0.2, unit(rng) * 0.2, 1};
-    cam.ViewDistance = 0.05 + coin(rng) * 0.3;
-    cam.PixelsPerUnit = 40 + coin(rng) * 400;
-    CameraUpdate(cam);
+    const PointArray points = RandomCloud(rng, inside ? 120 : 300);
+    const ViewCamera cam = RandomCloudCamera(rng, inside);
     for (RendererKind kind : kDiscKinds) {
       ExpectKernelsAgree(kind, points, cam, w, h, "trial " + std::to_string(trial));
       if (HasFatalFailure()) return;

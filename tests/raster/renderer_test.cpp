@@ -10,6 +10,7 @@
 
 #include "raster/render_math.h"
 #include "reference_renderer.h"
+#include "random_cloud.h"
 #include "scene/layouts.h"
 
 namespace {
@@ -123,23 +124,11 @@ TEST_P(RenderPointsAll, MatchesTheReferenceRenderer) {
   // Random clouds through random cameras on odd and even sizes, from outside the cloud
   // (small discs) and from inside it (discs up to the whole view, clipped at every edge).
   std::mt19937_64 rng(1234);
-  std::uniform_real_distribution<double> pos(-0.6, 0.6), unit(-1, 1), coin(0, 1);
   for (int trial = 0; trial < 24; ++trial) {
     const bool inside = trial % 2 == 1;
     const int32_t w = 17 + trial * 13 % 60, h = 11 + trial * 7 % 45;
-    PointArray points(inside ? 150 : 400);
-    for (TracePoint& p : points) {
-      p.Position = {pos(rng), pos(rng), pos(rng)};
-      p.Colour = {uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
-    }
-    ViewCamera cam;
-    cam.Position = inside ? Vector3{pos(rng), pos(rng), pos(rng)}
-                          : Vector3{pos(rng) - 0.8, pos(rng) * 0.3, pos(rng) * 0.3};
-    cam.Forward = {1, unit(rng) * 0.3, unit(rng) * 0.3};
-    cam.Up = {unit(rng) * 0.2, unit(rng) * 0.2, 1};
-    cam.ViewDistance = 0.05 + coin(rng) * 0.3;
-    cam.PixelsPerUnit = 40 + coin(rng) * 400;
-    CameraUpdate(cam);
+    const PointArray points = RandomCloud(rng, inside ? 150 : 400);
+    const ViewCamera cam = RandomCloudCamera(rng, inside);
     ExpectSameAsReference(kind(), state, points, cam, w, h, "trial " + std::to_string(trial));
   }
 }
