@@ -16,18 +16,6 @@
 
 #define FIELDLINES_AVX2 __attribute__((target("avx2")))
 
-// FloorFast2 and CeilFast2 in four lanes.
-FIELDLINES_AVX2 inline __m256d FloorFast4(__m256d x) {
-  const __m256d shift = _mm256_set1_pd(kRoundShift);
-  const __m256d t = _mm256_sub_pd(_mm256_add_pd(x, shift), shift);
-  return _mm256_sub_pd(t, _mm256_and_pd(_mm256_cmp_pd(t, x, _CMP_GT_OQ), _mm256_set1_pd(1.0)));
-}
-FIELDLINES_AVX2 inline __m256d CeilFast4(__m256d x) {
-  const __m256d shift = _mm256_set1_pd(kRoundShift);
-  const __m256d t = _mm256_sub_pd(_mm256_add_pd(x, shift), shift);
-  return _mm256_add_pd(t, _mm256_and_pd(_mm256_cmp_pd(t, x, _CMP_LT_OQ), _mm256_set1_pd(1.0)));
-}
-
 // Four pixels as 32-bit words, each lane with its own column and squared row distance.
 template <typename Variant>
 struct ShadeLanes4 {
@@ -190,6 +178,26 @@ FIELDLINES_AVX2 inline void ShadeRims4(const ShadeLanes4<Variant>& lanes, RGBQUA
   }
 }
 
+// The groups of four pixels at a and b, which may overlap, at full coverage: both are read
+// before either is written, so neither waits on the other's store, and where they overlap
+// both write the same bytes.
+template <typename Variant>
+FIELDLINES_AVX2 inline void FillGroupPair(const Disc& disc, RGBQUAD* a, RGBQUAD* b) {
+  __m128i* pa = reinterpret_cast<__m128i*>(a);
+  __m128i* pb = reinterpret_cast<__m128i*>(b);
+  const __m128i set = _mm_set1_epi32(int32_t(disc.set));
+  if constexpr (Variant::kCopyWhole) {
+    _mm_storeu_si128(pa, set);
+    _mm_storeu_si128(pb, set);
+  } else {
+    const __m128i keep = _mm_set1_epi32(int32_t(disc.keep));
+    const __m128i fa = _mm_or_si128(_mm_and_si128(_mm_loadu_si128(pa), keep), set);
+    const __m128i fb = _mm_or_si128(_mm_and_si128(_mm_loadu_si128(pb), keep), set);
+    _mm_storeu_si128(pa, fa);
+    _mm_storeu_si128(pb, fb);
+  }
+}
+
 // A row whose rims take one step of ShadeRims4 (each at most two pixels long): the four
 // rim pixels are read and shaded first, then the interior [il, ir] is filled with
 // groups of four that lie within [l, r] and may cover rim pixels too, and then the rims
@@ -204,21 +212,9 @@ FIELDLINES_AVX2 inline void ShadeRowOneStep(const Disc& disc, const ShadeLanes4<
   const __m256d column = _mm256_setr_pd(double(l), double(l) + 1, double(r) - 1, double(r));
   const __m128i shaded = lanes.Shade(_mm_unpacklo_epi64(_mm_loadl_epi64(left), _mm_loadl_epi64(right)),
                                      lanes.Coverage(column, dy2));
-  const int32_t n = ir - il + 1;
-  if (n <= 8) {
-    const __m128i keep = _mm_set1_epi32(int32_t(disc.keep)), set = _mm_set1_epi32(int32_t(disc.set));
+  if (ir - il + 1 <= 8) {
     // [il, ir] within the groups at a and b, both inside [l, r].
-    __m128i* a = reinterpret_cast<__m128i*>(row + std::min(il, r - 3));
-    __m128i* b = reinterpret_cast<__m128i*>(row + std::max(ir - 3, l));
-    if constexpr (Variant::kCopyWhole) {
-      _mm_storeu_si128(a, set);
-      _mm_storeu_si128(b, set);
-    } else {
-      const __m128i fa = _mm_or_si128(_mm_and_si128(_mm_loadu_si128(a), keep), set);
-      const __m128i fb = _mm_or_si128(_mm_and_si128(_mm_loadu_si128(b), keep), set);
-      _mm_storeu_si128(a, fa);
-      _mm_storeu_si128(b, fb);
-    }
+    FillGroupPair<Variant>(disc, row + std::min(il, r - 3), row + std::max(ir - 3, l));
   } else {
     FillSpan8<Variant>(disc, row, il, ir);
   }
@@ -239,18 +235,7 @@ FIELDLINES_AVX2 inline void FillSpan8(const Disc& disc, RGBQUAD* row, int32_t x0
     return;
   }
   if (n < 8) {
-    const __m128i keep = _mm_set1_epi32(int32_t(disc.keep)), set = _mm_set1_epi32(int32_t(disc.set));
-    __m128i* first = reinterpret_cast<__m128i*>(row + x0);
-    __m128i* last = reinterpret_cast<__m128i*>(row + x1 - 3);
-    if constexpr (Variant::kCopyWhole) {
-      _mm_storeu_si128(first, set);
-      _mm_storeu_si128(last, set);
-    } else {
-      const __m128i a = _mm_or_si128(_mm_and_si128(_mm_loadu_si128(first), keep), set);
-      const __m128i b = _mm_or_si128(_mm_and_si128(_mm_loadu_si128(last), keep), set);
-      _mm_storeu_si128(first, a);
-      _mm_storeu_si128(last, b);
-    }
+    FillGroupPair<Variant>(disc, row + x0, row + x1 - 3);
     return;
   }
   const __m256i keep = _mm256_set1_epi32(int32_t(disc.keep));
