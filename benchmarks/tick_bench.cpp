@@ -27,6 +27,7 @@
 #include <new>
 #include <string>
 
+#include "platform/testing/ignoring_events.h"
 #include "platform/testing/scripted_toolkit.h"
 #include "raster/pixel_surface.h"
 #include "viewer/frm3D.h"
@@ -37,7 +38,6 @@
 
 #if FIELDLINES_BENCH_QT
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMetaObject>
 #include <QTimer>
@@ -45,6 +45,7 @@
 #include <QWidget>
 
 #include "platform/qt/qt_toolkit.h"
+#include "tests/qt/qt_test_rig.h"
 #endif
 
 namespace {
@@ -76,26 +77,15 @@ int64_t AllocationsPerThousandTicks(const std::string& name, Tick&& tick) {
 
 // flyview-d's window (a picture filling the client area) with a viewer that only flies,
 // clears and repaints: the tick's cost around the drawing.
-class EmptyViewer final : public WindowEvents {
+class EmptyViewer final : public IgnoringEvents {
  public:
   EmptyViewer(Toolkit& toolkit, const PixelSurface& surface)
       : toolkit_(toolkit), surface_(surface) {
     Camera = StartupCamera(kFlyviewA, kPixelsPerUnit);
   }
-  void Form_Load() override {}
   void Form_Resize() override {
     toolkit_.MoveControl(ControlId::Pic, 0, 0, toolkit_.ClientWidth(), toolkit_.ClientHeight());
   }
-  void Form_Unload() override {}
-  void Form_KeyDown(int32_t) override {}
-  void Control_Resize(ControlId) override {}  // the surface stays 1920x1080
-  void Pic_MouseDown(int32_t, float, float) override {}
-  void Pic_MouseMove(int32_t, float, float) override {}
-  void Pic_MouseUp(int32_t, float, float) override {}
-  void Scroll_Change(ControlId) override {}
-  void Scroll_Scroll(ControlId) override {}
-  void Button_Click(ControlId) override {}
-  void Menu_Click(MenuId) override {}
   void Timer1_Timer() override {
     FlyCamera(toolkit_, Fly, Camera);
     if (surface_.hDIB != 0)
@@ -103,7 +93,6 @@ class EmptyViewer final : public WindowEvents {
                   size_t(surface_.w) * size_t(surface_.h) * 4);
     toolkit_.Refresh(ControlId::Pic);
   }
-  void Terminate() override {}
 
   FlyState Fly;
   ViewCamera Camera;
@@ -191,18 +180,6 @@ bool StartQt() {
   QApplication::setStyle(QStringLiteral("Fusion"));
   QApplication::setQuitOnLastWindowClosed(false);
   started = true;
-  return true;
-}
-
-// Keeps Qt's event loop running until the condition holds or the limit has passed.
-template <typename Condition>
-bool WaitUntil(Condition&& condition, int64_t limit_ms = 10000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!condition()) {
-    if (clock.elapsed() > limit_ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
   return true;
 }
 

@@ -2,8 +2,12 @@
 // What the Qt backend tests share: a WindowEvents that logs every event and lets a test hook
 // into any of them, and a wait for a condition that keeps Qt's event loop running.
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
+#include <QString>
+#include <QTimer>
 #include <functional>
 #include <string>
 #include <vector>
@@ -81,4 +85,17 @@ inline bool WaitUntil(const std::function<bool()>& condition, int limit_ms = 100
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   }
   return true;
+}
+
+// Answers the next message box with OK, keeping its text.
+inline void AnswerMessageBox(QString* text) {
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [poll, text] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    *text = box->text();
+    box->accept();
+    poll->deleteLater();
+  });
+  poll->start(5);
 }

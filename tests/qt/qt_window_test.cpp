@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -48,18 +47,6 @@ bool IsTransparent32(const QCursor& cursor) {
   return true;
 }
 
-// Answers the next message box with OK, keeping its text.
-void AnswerMessageBox(QString* text) {
-  auto* poll = new QTimer;
-  QObject::connect(poll, &QTimer::timeout, [poll, text] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (box == nullptr) return;
-    *text = box->text();
-    box->accept();
-    poll->deleteLater();
-  });
-  poll->start(5);
-}
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "expect_error.h"
+#include "platform/testing/ignoring_events.h"
 #include "platform/testing/scripted_toolkit.h"
 
 namespace {
@@ -37,24 +38,12 @@ WindowDefinition DisplayWindow(int32_t pic_width = 4095, int32_t pic_height = 30
 }
 
 // A window that only hands the control its events, as frm3D does.
-struct DisplayHost final : WindowEvents {
+struct DisplayHost final : IgnoringEvents {
   std::optional<ctlBitmapDisplay> Pic;
-  void Form_Load() override {}
-  void Form_Resize() override {}
-  void Form_Unload() override {}
-  void Form_KeyDown(int32_t) override {}
   void Control_Resize(ControlId id) override {
     if (id == ControlId::Pic) Pic->UserControl_Resize();
     if (id == ControlId::DisplayPic) Pic->Pic_Resize();
   }
-  void Pic_MouseDown(int32_t, float, float) override {}
-  void Pic_MouseMove(int32_t, float, float) override {}
-  void Pic_MouseUp(int32_t, float, float) override {}
-  void Scroll_Change(ControlId) override {}
-  void Scroll_Scroll(ControlId) override {}
-  void Button_Click(ControlId) override {}
-  void Menu_Click(MenuId) override {}
-  void Timer1_Timer() override {}
   void Terminate() override { Pic->UserControl_Terminate(); }
 };
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/ignoring_events.h"
 #include "platform/testing/scripted_toolkit.h"
 #include "scene/layouts.h"
 
@@ -250,24 +251,12 @@ TEST_F(StereoTest, WhileLoadingNothingChanges) {
 }
 
 // Forwards the control's resize to it, as the stereoscopic window does.
-struct DisplayEvents final : WindowEvents {
+struct DisplayEvents final : IgnoringEvents {
   ctlBitmapDisplay* Pic = nullptr;
-  void Form_Load() override {}
-  void Form_Resize() override {}
-  void Form_Unload() override {}
-  void Form_KeyDown(int32_t) override {}
   void Control_Resize(ControlId id) override {
     if (id == ControlId::Pic) Pic->UserControl_Resize();
     if (id == ControlId::DisplayPic) Pic->Pic_Resize();
   }
-  void Pic_MouseDown(int32_t, float, float) override {}
-  void Pic_MouseMove(int32_t, float, float) override {}
-  void Pic_MouseUp(int32_t, float, float) override {}
-  void Scroll_Change(ControlId) override {}
-  void Scroll_Scroll(ControlId) override {}
-  void Button_Click(ControlId) override {}
-  void Menu_Click(MenuId) override {}
-  void Timer1_Timer() override {}
   void Terminate() override { Pic->UserControl_Terminate(); }
 };
 

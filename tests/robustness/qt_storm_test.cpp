@@ -3,11 +3,8 @@
 // creation in the middle of a flight.
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMainWindow>
-#include <QMessageBox>
 #include <QScrollBar>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,21 +18,14 @@
 #include "platform/core/event_dispatch.h"
 #include "platform/qt/qt_toolkit.h"
 #include "raster/array_view.h"
+#include "tests/qt/qt_test_rig.h"
 #include "viewer/frm3D.h"
 #include "viewer/window_definition.h"
 
 namespace {
 
-// Runs Qt's event loop until the condition holds or the limit has passed.
-bool WaitUntil(const std::function<bool()>& condition, int limit_ms = 20000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!condition()) {
-    if (clock.elapsed() > limit_ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
+// Every wait of the storm may sit behind thousands of queued events.
+constexpr int kStormLimitMs = 20000;
 
 // Passes every event to the viewer and counts the ticks and the surfaces seen. A test may
 // have the next tick or slider change raise an error once the viewer's handler has run.
@@ -113,19 +103,6 @@ struct Counts {
 };
 Counts Now() { return {LiveBitmapCount(), LiveDeviceContextCount(), AryDescriptorSlotsInUse()}; }
 
-// Accepts the next message box and keeps its text.
-void AnswerMessageBox(QString* text) {
-  auto* poll = new QTimer;
-  QObject::connect(poll, &QTimer::timeout, [poll, text] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (box == nullptr) return;
-    *text = box->text();
-    box->accept();
-    poll->deleteLater();
-  });
-  poll->start(5);
-}
-
 class QtStorm : public testing::TestWithParam<const ProgramVariant*> {};
 
 std::string Named(const testing::TestParamInfo<const ProgramVariant*>& info) {
@@ -170,7 +147,8 @@ TEST_P(QtStorm, TenThousandResizesWithTicksBetween) {
     window->showNormal();
     window->resize(320, 240);
     const int64_t ticks_then = f.Events.Ticks;
-    EXPECT_TRUE(WaitUntil([&] { return f.Events.Ticks > ticks_then + 5 || f.Toolkit.Ended(); }));
+    EXPECT_TRUE(WaitUntil([&] { return f.Events.Ticks > ticks_then + 5 || f.Toolkit.Ended(); },
+                          kStormLimitMs));
     EXPECT_FALSE(f.Toolkit.Ended()) << f.Toolkit.ExitStatus();
     EXPECT_EQ(f.Events.EmptySurfaces, 0);
     EXPECT_GT(f.Events.Resizes, 5000);
@@ -205,7 +183,7 @@ TEST(QtBitmapFault, RefusedCreationMidFlightEndsWithTheReport) {
       window->showNormal();
       window->resize(300, 200);
       const int64_t ticks = f.Events.Ticks;
-      ASSERT_TRUE(WaitUntil([&] { return f.Events.Ticks > ticks + 5; }));
+      ASSERT_TRUE(WaitUntil([&] { return f.Events.Ticks > ticks + 5; }, kStormLimitMs));
       QString text;
       AnswerMessageBox(&text);
       SetBitmapCreationFault(kErrorNotEnoughMemory);
@@ -231,7 +209,7 @@ TEST(QtHandlerFault, AnErrorInATickOrASliderEndsWithItsReport) {
       {
         QtFlight f(*v);
         const int64_t ticks = f.Events.Ticks;
-        ASSERT_TRUE(WaitUntil([&] { return f.Events.Ticks > ticks + 5; }));
+        ASSERT_TRUE(WaitUntil([&] { return f.Events.Ticks > ticks + 5; }, kStormLimitMs));
         QString text;
         AnswerMessageBox(&text);
         if (in_tick) {
