@@ -1,13 +1,18 @@
 // The built tool, run as a user runs it: refusals, the point formats and the pictures,
 // checked against the scene and the renderer run in this process.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <png.h>
 
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "raster/array_view.h"
@@ -103,6 +108,48 @@ TEST(FieldlinesTool, OutReplacesAFileWhole) {
   const ToolResult to_stdout =
       RunFieldlines({"trace", "--program", "flyview-d", "--format", "csv"}, dir);
   EXPECT_EQ(ReadFile(dir / "scene.csv"), to_stdout.out);
+}
+
+// --out to a symbolic link writes its target and keeps the link; to a pipe (as to
+// /dev/null or /dev/stdout) it writes into the pipe and leaves it a pipe.
+TEST(FieldlinesTool, OutFollowsALinkAndWritesIntoAPipe) {
+  ScratchDir dir;
+  const std::vector<std::string> trace = {"trace", "--program", "flyview-d", "--format", "csv"};
+  const std::string expected = RunFieldlines(trace, dir).out;
+  ASSERT_FALSE(expected.empty());
+
+  { std::ofstream(dir / "target.csv") << "old"; }
+  std::filesystem::create_symlink("target.csv", dir / "link.csv");
+  std::vector<std::string> to_link = trace;
+  to_link.insert(to_link.end(), {"--out", "link.csv"});
+  ASSERT_EQ(RunFieldlines(to_link, dir).status, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.csv"));
+  EXPECT_TRUE(ReadFile(dir / "target.csv") == expected) << "the link's target does not hold the output";
+
+  const std::string fifo = (dir / "pipe").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // The test holds a write end of its own until the tool is done, so that the reader sees
+  // the end of the pipe only then, whatever the tool did.
+  const int read_end = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(read_end, 0);
+  const int held = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(held, 0);
+  ::fcntl(read_end, F_SETFL, 0);
+  std::string piped;
+  std::thread reader([&] {
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(read_end, buffer, sizeof buffer)) > 0;) piped.append(buffer, size_t(n));
+  });
+  std::vector<std::string> to_pipe = trace;
+  to_pipe.insert(to_pipe.end(), {"--out", "pipe"});
+  const ToolResult r = RunFieldlines(to_pipe, dir);
+  ::close(held);
+  reader.join();
+  ::close(read_end);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(piped == expected) << piped.size() << " bytes came through the pipe";
+  EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
+  EXPECT_EQ(dir.Files().size(), 3u) << "a temporary was left beside the pipe";
 }
 
 class TraceOutput : public ::testing::TestWithParam<const ProgramVariant*> {};

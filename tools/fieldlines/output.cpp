@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,17 +22,23 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-}  // namespace
-
-bool WriteOutput(const std::string& path, std::string_view bytes, std::string& error) {
-  if (path.empty()) {
-    if (!WriteAll(STDOUT_FILENO, bytes)) {
-      error = std::string("cannot write to standard output: ") + std::strerror(errno);
-      return false;
-    }
-    return true;
+// Writes into what is already at path (a device such as /dev/null, a pipe), or makes it.
+bool WriteInPlace(const std::string& path, std::string_view bytes, std::string& error) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = "cannot open '" + path + "': " + std::strerror(errno);
+    return false;
   }
+  bool ok = WriteAll(fd, bytes);
+  int saved = errno;
+  if (::close(fd) != 0 && ok) ok = false, saved = errno;
+  if (!ok) error = "cannot write '" + path + "': " + std::strerror(saved);
+  return ok;
+}
 
+// Replaces the regular file at path whole: the bytes go into a file beside it, which then
+// takes its name, so that a failed write leaves the old file as it was.
+bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& error) {
   std::string temp = path + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) {
@@ -52,4 +59,29 @@ bool WriteOutput(const std::string& path, std::string_view bytes, std::string& e
     error = "cannot write '" + path + "': " + std::strerror(saved);
   }
   return ok;
+}
+
+}  // namespace
+
+bool WriteOutput(const std::string& path, std::string_view bytes, std::string& error) {
+  if (path.empty()) {
+    if (!WriteAll(STDOUT_FILENO, bytes)) {
+      error = std::string("cannot write to standard output: ") + std::strerror(errno);
+      return false;
+    }
+    return true;
+  }
+  // A symbolic link is followed, not replaced; a link to nothing makes its target.
+  std::string target = path;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr) return WriteInPlace(path, bytes, error);
+    target = real;
+    std::free(real);
+  }
+  // Only a regular file, or nothing yet, is replaced whole.
+  if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    return WriteInPlace(target, bytes, error);
+  return ReplaceFile(target, bytes, error);
 }
