@@ -108,6 +108,10 @@ TEST(ParseToolArguments, RefusalsAreOneLine) {
       {"render", "--program", "flyview-a", "--pos", "1,2"},
       {"render", "--program", "flyview-a", "--forward", "1,0,inf"},
       {"render", "--program", "flyview-a", "--up", "0,0,1,"},
+      {"render", "--program", "flyview-a", "--forward", "0,0,0"},
+      {"render", "--program", "flyview-a", "--forward", "0,0,1"},  // along the default up
+      {"render", "--program", "flyview-a", "--forward", "1,0,0", "--up", "-2,0,0"},
+      {"render", "--program", "flyview-a", "--up", "0,0,0"},
       {"render", "--program", "flyview-a", "--view-distance", "far"},
       {"render", "--program", "flyview-a", "--ppu", "nan"},
       {"render", "--program", "flyview-a", "--view-distance", "5e-324"},

@@ -206,6 +206,9 @@ ParseOutcome ResolveRequest(Verb verb, const RawOptions& raw) {
     if (!FiniteCamera(cam))
       return Refuse("the camera of --pos, --forward, --up, --view-distance and --ppu is "
                     "not finite (is the view distance too small?)");
+    // A zero viewing direction, or an up along it, leaves the screen without axes.
+    if (cam.Right.x == 0 && cam.Right.y == 0 && cam.Right.z == 0)
+      return Refuse("--forward must not be 0,0,0 and --up must not be parallel to it");
     req.camera = cam;
   }
   return outcome;
