@@ -136,6 +136,7 @@ void CheckValidRequest(const ToolRequest& req) {
   CHECK(std::isfinite(req.eyeDistance));
   const ViewCamera& cam = req.camera;
   CHECK(Finite(cam.Position));
+  CHECK(cam.Right.x != 0 || cam.Right.y != 0 || cam.Right.z != 0);  // the screen has axes
   CHECK(std::isfinite(cam.ViewDistance) && cam.ViewDistance != 0);
   CHECK(std::isfinite(cam.PixelsPerUnit));
 }
