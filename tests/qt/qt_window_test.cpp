@@ -76,6 +76,8 @@ TEST(QtWindow, StereoWindowIsFramelessBlackCentredAndLoadedBeforeShown) {
 TEST(QtWindow, FlyWindowIsMaximisedForm1WithTheViewMenu) {
   QtToolkit toolkit(MakeWindowDefinition(kFlyviewA));
   LoggingEvents events;
+  QSize resized;  // the client area's size at the latest Form_Resize
+  events.OnResize = [&] { resized = QSize(toolkit.ClientWidth(), toolkit.ClientHeight()); };
   toolkit.SetWindowEvents(&events);
   toolkit.ShowWindow();
   ASSERT_TRUE(WaitUntil([&] { return toolkit.Window()->isMaximized(); }));
@@ -96,7 +98,8 @@ TEST(QtWindow, FlyWindowIsMaximisedForm1WithTheViewMenu) {
   EXPECT_EQ(events.Count("Menu_Click 0"), 1);
   // Each size the client area took was reported, the last being the maximised one.
   EXPECT_GE(events.Count("Form_Resize"), 1);
-  EXPECT_EQ(toolkit.ClientWidth(), toolkit.ClientArea()->width());
+  EXPECT_TRUE(WaitUntil([&] { return resized == toolkit.ClientArea()->size(); }))
+      << "the latest Form_Resize saw " << resized.width() << "x" << resized.height();
 }
 
 TEST(QtWindow, ResizeOfTheClientAreaRaisesFormResizeOncePerSize) {

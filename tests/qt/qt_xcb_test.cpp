@@ -3,9 +3,9 @@
 // frame rather than Qt's older copy, whatever the direct way cannot show goes through Qt,
 // and a frame with its cursor capture allocates nothing.
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEventLoop>
-#include <QTimer>
 #include <QCursor>
 #include <QMainWindow>
 #include <QPalette>
@@ -29,9 +29,6 @@
 #include "tests/robustness/counting_allocator.h"
 #include "viewer/program_variant.h"
 #include "viewer/window_definition.h"
-
-// Qt's xcb platform talks to the session bus through libdbus, which keeps a buffer to the end.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 namespace {
 
@@ -266,8 +263,11 @@ TEST(QtXcbTick, AFrameAfterACursorCaptureIsShownAtTheNextOrWhenTheLoopWaits) {
   shown.Toolkit.SetCursorPos(100, 100);
   FillPattern(shown.Bits, kPicW, kPicH, 7);
   shown.Toolkit.Refresh(ControlId::Pic);
-  QEventLoop idle;  // waits for events: the loop shows what it holds before it blocks
-  QTimer::singleShot(50, &idle, &QEventLoop::quit);
+  // A loop that waits for events shows what the link holds before it blocks; this one
+  // ends then, after the toolkit's own handler of the same signal.
+  QEventLoop idle;
+  QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                   &idle, &QEventLoop::quit);
   idle.exec();
   EXPECT_TRUE(WaitUntil([&] { return Mismatches(shown.Pic, kPicW, kPicH, 7) == 0; }));
 }
