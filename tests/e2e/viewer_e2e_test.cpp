@@ -101,10 +101,12 @@ int64_t RedOnlyPixels(const QImage& image) {
   return n;
 }
 
-std::vector<uint8_t> ReferencePicture(const std::string& program, int w, int h) {
+// The program's picture as fieldlines renders it, with the camera options in camera.
+std::vector<uint8_t> ReferencePicture(const std::string& program, int w, int h,
+                                      const std::string& camera = "") {
   std::string path = g_log_dir + "/" + program + "-reference.raw";
   std::string command = g_bin_dir + "/fieldlines render --program " + program + " --size " +
-                        std::to_string(w) + "x" + std::to_string(h) +
+                        std::to_string(w) + "x" + std::to_string(h) + " " + camera +
                         " --format raw --out " + path;
   if (std::system(command.c_str()) != 0) return {};
   std::ifstream in(path, std::ios::binary);
@@ -126,18 +128,16 @@ class ViewerRun {
     return WaitFor([&] { return TryFindPicture(); });
   }
 
+  // One look: false while the window is missing, not at its final size or not drawn.
   bool TryFindPicture() {
     bool stereo = program_.Window == Kind::Stereo;
-    bool found = WaitFor([&] {
-      std::optional<unsigned long> id = FindWindow(pid_);
-      if (!id) return false;
-      std::optional<WindowGeometry> g = GeometryOf(*id);
-      if (!g) return false;
-      window_id_ = *id;
-      window_ = *g;
-      return stereo ? g->Width == kStereoClientW : g->Width == kScreenW;  // maximised
-    });
-    if (!found) return false;
+    std::optional<unsigned long> id = FindWindow(pid_);
+    if (!id) return false;
+    std::optional<WindowGeometry> g = GeometryOf(*id);
+    if (!g) return false;
+    window_id_ = *id;
+    window_ = *g;
+    if (g->Width != (stereo ? kStereoClientW : kScreenW)) return false;  // maximised
     if (stereo) {
       picture_ = {window_.X, window_.Y, window_.Width, kStereoClientH - kStereoPanelHeight};
       return true;
@@ -295,7 +295,14 @@ TEST_P(ViewerEndToEnd, RunsAsAPersonUsesIt) {
     Xdotool("key ctrl+a");
     Xdotool("type 0.5");
     Xdotool("key Return");
-    EXPECT_TRUE(run.WaitForChangeFrom(rest)) << "the typed perspective changed nothing";
+    // Over the picture, the dialog itself would count as a change.
+    ASSERT_TRUE(WaitFor([&] { return ::Run("xdotool search --onlyvisible --name '^" +
+                                           std::string(program.Name) + "$'").empty(); }))
+        << "the Perspective dialog did not close";
+    EXPECT_TRUE(run.WaitForPicture(
+        ReferencePicture(program.Name, pic.Width, pic.Height, "--view-distance 0.5"), &mismatches))
+        << "after the typed perspective " << mismatches
+        << " pixels differ from the start picture at 0.5 m";
 
     // A left drag on the picture turns the camera; the pointer stays where it was let go.
     QImage before = run.Shown();
