@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "geometry/vectors.h"
 #include "scene/layouts.h"
 #include "scene/tracer.h"
 #include "viewer/startup_state.h"
@@ -18,14 +19,13 @@ double Dist(const Vector3& a, const Vector3& b) {
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-double Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 Vector3 Sub(const Vector3& a, const Vector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
 // Distance from p to the segment a-b.
 double DistToSegment(const Vector3& p, const Vector3& a, const Vector3& b) {
   const Vector3 ab = Sub(b, a);
-  const double len2 = Dot(ab, ab);
-  double t = len2 > 0 ? Dot(Sub(p, a), ab) / len2 : 0;
+  const double len2 = VecDot(ab, ab);
+  double t = len2 > 0 ? VecDot(Sub(p, a), ab) / len2 : 0;
   t = std::clamp(t, 0.0, 1.0);
   return Dist(p, {a.x + ab.x * t, a.y + ab.y * t, a.z + ab.z * t});
 }
@@ -64,17 +64,14 @@ PointArray TraceLine(const ChargeArray& charges, double power, double step, cons
 }
 
 LineEnd LineEndOf(const ChargeArray& charges, double step, const Vector3& seed,
-                  const PointArray& line, int& endCharge) {
+                  std::span<const TracePoint> line, int& endCharge) {
   endCharge = -1;
   if (!line.empty()) {
     // The last step was taken from the point before the last one (or the seed).
     const Vector3& from = line.size() >= 2 ? line[line.size() - 2].Position : seed;
     double nearest = 0;
     for (size_t k = 0; k < charges.size(); ++k) {
-      const double dx = from.x - charges[k].Position.x;
-      const double dy = from.y - charges[k].Position.y;
-      const double dz = from.z - charges[k].Position.z;
-      const double r = std::sqrt(dx * dx + dy * dy + dz * dz);  // as the tracer computes it
+      const double r = Dist(from, charges[k].Position);  // as the tracer computes it
       if (r < step && (endCharge < 0 || r < nearest)) {
         endCharge = int(k);
         nearest = r;
@@ -104,12 +101,12 @@ double ClosestApproach(const PointArray& line, const Vector3& at) {
 
 double DipoleInvariant(const Vector3& p, const Vector3& plus, const Vector3& minus) {
   const Vector3 axis = Sub(minus, plus);
-  const double axisLength = std::sqrt(Dot(axis, axis));
+  const double axisLength = std::sqrt(VecDot(axis, axis));
   const Vector3 a{axis.x / axisLength, axis.y / axisLength, axis.z / axisLength};
   const Vector3 fromPlus = Sub(p, plus);
   const Vector3 fromMinus = Sub(p, minus);
-  const double cosPlus = Dot(fromPlus, a) / std::sqrt(Dot(fromPlus, fromPlus));
-  const double cosMinus = Dot(fromMinus, a) / std::sqrt(Dot(fromMinus, fromMinus));
+  const double cosPlus = VecDot(fromPlus, a) / std::sqrt(VecDot(fromPlus, fromPlus));
+  const double cosMinus = VecDot(fromMinus, a) / std::sqrt(VecDot(fromMinus, fromMinus));
   return cosPlus - cosMinus;
 }
 
@@ -141,9 +138,9 @@ double HalfStepDistance(const ChargeArray& charges, double power, double step,
     const size_t before = fine.size();
     TraceFieldLine(fine, charges, power, from.x, from.y, from.z, kRed, half);
     if (fine.size() - before != size_t(kTraceStepLimit) + 1) break;
-    const PointArray chunk(fine.begin() + before, fine.end());
     int endCharge = -1;
-    if (LineEndOf(charges, half, from, chunk, endCharge) != LineEnd::StepLimit) break;
+    const std::span<const TracePoint> pass_points(fine.data() + before, fine.size() - before);
+    if (LineEndOf(charges, half, from, pass_points, endCharge) != LineEnd::StepLimit) break;
     if (double(fine.size()) * half >= wanted) break;
     from = fine.back().Position;
   }

@@ -8,6 +8,7 @@
 // scene itself is never touched.
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,7 @@ PointArray TraceLine(const ChargeArray& charges, double power, double step, cons
 // ended it; else a full line reached the step limit; else the field vanished at its last
 // point. endCharge receives the nearest such charge, or -1.
 LineEnd LineEndOf(const ChargeArray& charges, double step, const Vector3& seed,
-                  const PointArray& line, int& endCharge);
+                  std::span<const TracePoint> line, int& endCharge);
 
 // Length of the polyline seed, line[0], line[1], ... in metres.
 double LineLength(const Vector3& seed, const PointArray& line);
