@@ -23,10 +23,10 @@
 #include "counting_allocator.h"
 #include "platform/testing/scripted_toolkit.h"
 #include "raster/array_view.h"
-#include "raster/bitmap_display.h"
-#include "raster/stereo.h"
+#include "tools/fieldlines/render_picture.h"
 #include "viewer/frm3D.h"
 #include "viewer/window_definition.h"
+#include "tests/common/program_name.h"
 
 namespace {
 
@@ -266,33 +266,15 @@ class Soak {
     const PixelSurface& shown = viewer_->Surface();
     if (shown.hDIB == 0) return;
     const size_t bytes = size_t(shown.w) * size_t(shown.h) * 4;
-    const HDC dc = CreateDeviceContext();
-    PixelSurface fresh;
-    DIBCreate32(shown.w, shown.h, fresh, dc);
-    RenderState state;
-    ViewCamera cam = viewer_->Program().Camera;
-    switch (variant_.Window) {
-      case WindowKind::Stereo: {
-        PlainSurfaceLender lender(fresh);
-        PixelSurface current;
-        RenderStereo(false, cam, viewer_->EyeDistance(), lender, current, viewer_->Points(),
-                     state);
-        break;
-      }
-      case WindowKind::Panel:
-      case WindowKind::Plain:
-        RenderPoints(variant_.Renderer, fresh.Data, viewer_->Points(), cam, state, true);
-        break;
-    }
-    EXPECT_EQ(std::memcmp(fresh.Data.Elements(), shown.Data.Elements(), bytes), 0)
+    const Picture fresh = RenderPicture(variant_, viewer_->Points(), viewer_->Program().Camera,
+                                        viewer_->EyeDistance(), shown.w, shown.h);
+    EXPECT_EQ(std::memcmp(fresh.pixels.data(), shown.Data.Elements(), bytes), 0)
         << "tick " << tick << ": the picture differs from a fresh render";
     const ScriptedControl& screen =
         toolkit_.Control(variant_.Window == WindowKind::Stereo ? ControlId::DisplayPic : ControlId::Pic);
     ASSERT_EQ(screen.Screen.size(), bytes) << "tick " << tick;
     EXPECT_EQ(std::memcmp(screen.Screen.data(), shown.Data.Elements(), bytes), 0)
         << "tick " << tick << ": the screen does not show the surface";
-    DIBDelete(fresh);
-    DeleteDeviceContext(dc);
   }
 
   const ProgramVariant& variant_;
@@ -332,16 +314,9 @@ void SoakProgram(const ProgramVariant& v, int32_t ticks) {
 
 class SoakTest : public testing::TestWithParam<const ProgramVariant*> {};
 
-std::string Named(const testing::TestParamInfo<const ProgramVariant*>& info) {
-  std::string name(info.param->Name);
-  for (char& c : name)
-    if (c == '-') c = '_';
-  return name;
-}
-
 // One program of each kind of window.
 INSTANTIATE_TEST_SUITE_P(Kinds, SoakTest,
-                         testing::Values(&kFlyviewA, &kFlyviewF, &kStereoview), Named);
+                         testing::Values(&kFlyviewA, &kFlyviewF, &kStereoview), ProgramName);
 
 TEST_P(SoakTest, HundredThousandTicks) { SoakProgram(*GetParam(), 100000); }
 

@@ -7,8 +7,7 @@
 #include <cstring>
 
 #include "frm3D_rig.h"
-#include "raster/bitmap_display.h"
-#include "raster/stereo.h"
+#include "tools/fieldlines/render_picture.h"
 #include "viewer/startup_state.h"
 
 namespace {
@@ -18,28 +17,10 @@ std::vector<uint8_t> FreshFrame(const ProgramVariant& v, int32_t w, int32_t h) {
   PointArray points;
   ChargeArray charges;
   BuildStartupScene(v, points, charges);
-  ViewCamera cam = StartupCamera(v, DefaultPixelsPerUnit());
-  const HDC dc = CreateDeviceContext();
-  PixelSurface surface;
-  DIBCreate32(w, h, surface, dc);
-  RenderState state;
-  switch (v.Window) {
-    case WindowKind::Stereo: {
-      PlainSurfaceLender lender(surface);
-      PixelSurface current;
-      RenderStereo(false, cam, StartupSettingsFor(v).EyeDistance, lender, current, points,
-                   state);
-      break;
-    }
-    case WindowKind::Panel:
-    case WindowKind::Plain:
-      RenderPoints(v.Renderer, surface.Data, points, cam, state, true);
-      break;
-  }
-  std::vector<uint8_t> bytes(size_t(w) * size_t(h) * 4);
-  std::memcpy(bytes.data(), surface.Data.Elements(), bytes.size());
-  DIBDelete(surface);
-  DeleteDeviceContext(dc);
+  const Picture picture = RenderPicture(v, points, StartupCamera(v, DefaultPixelsPerUnit()),
+                                        StartupSettingsFor(v).EyeDistance, w, h);
+  std::vector<uint8_t> bytes(picture.pixels.size() * 4);
+  std::memcpy(bytes.data(), picture.pixels.data(), bytes.size());
   return bytes;
 }
 

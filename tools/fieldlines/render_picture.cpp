@@ -34,7 +34,7 @@ Picture RenderPicture(const ProgramVariant& program, const PointArray& points,
   DIBCreate32(w, h, target.surface, target.dc);
 
   RenderState state;
-  if (program.EyeSlider) {
+  if (program.Window == WindowKind::Stereo) {
     ViewCamera Camera = cam;
     PixelSurface CurrentDIB;
     PlainSurfaceLender lender(target.surface);

@@ -16,8 +16,8 @@ struct Picture {
   std::vector<RGBQUAD> pixels;  // w * h, top row first, first index the column
 };
 
-// Draws points into a new w x h surface as the program's render step does it: RenderView
-// with the program's renderer, or in the stereo program both passes of RenderStereo with
+// Draws points into a new w x h surface as the program's render step does it: RenderPoints
+// with the program's renderer, or in the stereo window both passes of RenderStereo with
 // eyeDistance. cam is used as given (it must be updated). Raises error 1111 when the
 // surface cannot be made.
 Picture RenderPicture(const ProgramVariant& program, const PointArray& points,
