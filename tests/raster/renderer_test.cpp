@@ -12,6 +12,7 @@
 #include "reference_renderer.h"
 #include "random_cloud.h"
 #include "scene/layouts.h"
+#include "tests/common/program_name.h"
 
 namespace {
 
@@ -37,13 +38,6 @@ ViewCamera UnitCamera(double ppu = 1) {
   cam.PixelsPerUnit = ppu;
   CameraUpdate(cam);
   return cam;
-}
-
-std::string ProgramName(const ::testing::TestParamInfo<const ProgramVariant*>& info) {
-  std::string name(info.param->Name);
-  for (char& c : name)
-    if (c == '-') c = '_';
-  return name;
 }
 
 const ProgramVariant* const kDiscPrograms[] = {&kStereoview, &kFlyviewA, &kFlyviewB};

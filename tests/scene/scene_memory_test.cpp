@@ -13,23 +13,11 @@
 #include "scene/layouts.h"
 #include "scene/tracer.h"
 #include "tests/robustness/counting_allocator.h"
+#include "tests/common/same_points.h"
 
 namespace {
 
 constexpr RGBQUAD kColour{1, 2, 3, 0};
-
-bool SamePoints(const TracePoint* a, const TracePoint* b, size_t n) {
-  for (size_t k = 0; k < n; ++k) {
-    if (a[k].Position.x != b[k].Position.x || a[k].Position.y != b[k].Position.y ||
-        a[k].Position.z != b[k].Position.z || !(a[k].Colour == b[k].Colour))
-      return false;
-  }
-  return true;
-}
-
-bool SamePoints(const PointArray& a, const PointArray& b) {
-  return a.size() == b.size() && SamePoints(a.data(), b.data(), a.size());
-}
 
 // One charge far from the seed: a straight line of 4000 + 1 points.
 const ChargeArray& LoneCharge() {

@@ -7,6 +7,7 @@
 
 #include "platform/core/message_box.h"
 #include "platform/testing/recording_message_box.h"
+#include "tests/common/same_points.h"
 
 namespace {
 
@@ -17,16 +18,6 @@ FieldCharge Charge(Vector3 at, double q) { return FieldCharge{at, q, kWhite}; }
 double Dist(const Vector3& a, const Vector3& b) {
   const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
   return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
-bool SamePoints(const PointArray& a, const PointArray& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t k = 0; k < a.size(); ++k) {
-    if (a[k].Position.x != b[k].Position.x || a[k].Position.y != b[k].Position.y ||
-        a[k].Position.z != b[k].Position.z || !(a[k].Colour == b[k].Colour))
-      return false;
-  }
-  return true;
 }
 
 PointArray Trace(const ChargeArray& charges, double power, Vector3 seed, double step) {

@@ -19,15 +19,9 @@
 #include "raster/renderer.h"
 #include "tool_run.h"
 #include "viewer/startup_state.h"
+#include "tests/common/program_name.h"
 
 namespace {
-
-std::string ParamName(const ::testing::TestParamInfo<const ProgramVariant*>& info) {
-  std::string n(info.param->Name);
-  for (char& c : n)
-    if (c == '-') c = '_';
-  return n;
-}
 
 PointArray StartupPoints(const ProgramVariant& program) {
   PointArray points;
@@ -176,7 +170,7 @@ TEST_P(TraceOutput, RawIsTheStartupScene) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, TraceOutput, ::testing::ValuesIn(kAllPrograms), ParamName);
+INSTANTIATE_TEST_SUITE_P(Programs, TraceOutput, ::testing::ValuesIn(kAllPrograms), ProgramName);
 
 // PLY as a point-cloud reader sees it: the header names the count and the properties,
 // then 27 bytes a vertex.
@@ -317,7 +311,7 @@ TEST_P(RenderOutput, RawFromAGivenCamera) {
   EXPECT_NE(r.out.find_first_not_of('\0'), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, RenderOutput, ::testing::ValuesIn(kAllPrograms), ParamName);
+INSTANTIATE_TEST_SUITE_P(Programs, RenderOutput, ::testing::ValuesIn(kAllPrograms), ProgramName);
 
 // The PNG holds the raw picture's red, green and blue.
 TEST(RenderOutput, PngHoldsThePicture) {

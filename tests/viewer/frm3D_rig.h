@@ -12,6 +12,7 @@
 #include "platform/testing/scripted_toolkit.h"
 #include "viewer/frm3D.h"
 #include "viewer/window_definition.h"
+#include "tests/common/program_name.h"
 
 // The window's state when an event arrived, before its handler ran.
 struct EventNote {
@@ -116,11 +117,3 @@ struct ViewerRig {
   std::unique_ptr<frm3D> Viewer;
   EventSpy Spy;
 };
-
-// Prints parameterised tests by program name.
-inline std::string ProgramName(const testing::TestParamInfo<const ProgramVariant*>& info) {
-  std::string name(info.param->Name);
-  for (char& c : name)
-    if (c == '-') c = '_';
-  return name;
-}

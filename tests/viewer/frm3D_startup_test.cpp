@@ -9,6 +9,7 @@
 #include "frm3D_rig.h"
 #include "viewer/slider_mapping.h"
 #include "viewer/startup_state.h"
+#include "tests/common/same_points.h"
 
 namespace {
 
@@ -37,13 +38,6 @@ const Events& StartEvents(const ProgramVariant& v) {
 
 bool SameVector(const Vector3& a, const Vector3& b) {
   return std::memcmp(&a, &b, sizeof(Vector3)) == 0;
-}
-
-bool SamePoints(const PointArray& a, const PointArray& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (!SameVector(a[i].Position, b[i].Position) || !(a[i].Colour == b[i].Colour)) return false;
-  return true;
 }
 
 class Startup : public testing::TestWithParam<const ProgramVariant*> {};

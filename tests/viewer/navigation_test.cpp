@@ -18,6 +18,7 @@
 #include "raster/renderer.h"
 #include "viewer/frm3D.h"
 #include "viewer/window_definition.h"
+#include "tests/common/program_name.h"
 
 namespace {
 
@@ -41,13 +42,6 @@ struct Viewer {
   ScriptedToolkit Toolkit;
   std::unique_ptr<frm3D> Window;
 };
-
-std::string ProgramName(const testing::TestParamInfo<const ProgramVariant*>& info) {
-  std::string name(info.param->Name);
-  for (char& c : name)
-    if (c == '-') c = '_';
-  return name;
-}
 
 void ExpectSameBits(const Vector3& actual, const Vector3& expected, const char* what) {
   EXPECT_EQ(actual.x, expected.x) << what;

@@ -14,17 +14,10 @@
 #include "viewer/frm3D.h"
 #include "viewer/startup_state.h"
 #include "viewer/window_definition.h"
+#include "tests/common/program_name.h"
+#include "tests/common/same_points.h"
 
 namespace {
-
-bool SamePoints(const PointArray& a, const PointArray& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (a[i].Position.x != b[i].Position.x || a[i].Position.y != b[i].Position.y ||
-        a[i].Position.z != b[i].Position.z || !(a[i].Colour == b[i].Colour))
-      return false;
-  return true;
-}
 
 // What held right after each slider notification had been handled.
 struct SliderNote {
@@ -94,13 +87,6 @@ struct Viewer {
   std::unique_ptr<frm3D> Window;
   SliderSpy Spy;
 };
-
-std::string ProgramName(const testing::TestParamInfo<const ProgramVariant*>& info) {
-  std::string name(info.param->Name);
-  for (char& c : name)
-    if (c == '-') c = '_';
-  return name;
-}
 
 // Slider positions: the setting, the label and the action.
 
