@@ -17,9 +17,7 @@ Vector3 FieldLineSeed(double lift, int i, double step, double pi) {
           kPositiveChargeAt.z + offset.z};
 }
 
-void MakeFieldLineScene(PointArray& Points, ChargeArray& Charges, RGBQUAD colour,
-                        double power, double step, double pi) {
-  // The two charges, both in the line colour.
+ChargeArray FieldLineCharges(RGBQUAD colour) {
   ChargeArray charges(2);
   charges[0].Position = kPositiveChargeAt;
   charges[0].Charge = 1.0;
@@ -27,7 +25,12 @@ void MakeFieldLineScene(PointArray& Points, ChargeArray& Charges, RGBQUAD colour
   charges[1].Position = kNegativeChargeAt;
   charges[1].Charge = -1.0;
   charges[1].Colour = colour;
-  Charges = std::move(charges);
+  return charges;
+}
+
+void MakeFieldLineScene(PointArray& Points, ChargeArray& Charges, RGBQUAD colour,
+                        double power, double step, double pi) {
+  Charges = FieldLineCharges(colour);
 
   // The scene is put together in the storage of the one it replaces, whose room is most
   // often all the new scene needs; it grows as the tracer grows Points when it is not.

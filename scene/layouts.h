@@ -15,6 +15,9 @@ inline constexpr Vector3 kNegativeChargeAt{0, 0.1, 0};   // charge 1, -1
 // 4 x arctan(1), the value of pi the window computes at load.
 double ComputePi();
 
+// The two charges of the field-line arrangement, +1 and -1, both in colour.
+ChargeArray FieldLineCharges(RGBQUAD colour);
+
 // Replaces Charges and Points by the field-line arrangement: the two charges in colour,
 // a white marker on each, then the 90 lines traced with power and step, in ring order.
 // Serves MakeELines and the load handler that builds the same arrangement itself.

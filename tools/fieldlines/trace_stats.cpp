@@ -226,9 +226,7 @@ SceneStats AnalyseScene(const ProgramVariant& program, double step, double power
   stats.hasLines = true;
 
   // The charges exactly as the scene build places them.
-  PointArray scene;
-  BuildScene(program, step, power, scene, stats.charges);
-  const ChargeArray& charges = stats.charges;
+  const ChargeArray charges = FieldLineCharges(program.LineColour);
   stats.driftMeasured = power == 2 && charges.size() == 2 && charges[0].Charge > 0 &&
                         charges[1].Charge == -charges[0].Charge;
 

@@ -41,7 +41,6 @@ struct SceneStats {
   double step = 0;        // metres
   double power = 0;
   bool driftMeasured = false;  // power exactly 2 with a charge pair +q, -q
-  ChargeArray charges;
   std::vector<LineStats> lines;
 
   // Summary over the lines.
