@@ -76,21 +76,31 @@ int64_t AllocationsPerThousandTicks(const std::string& name, Tick&& tick) {
 }
 
 // flyview-d's window (a picture filling the client area) with a viewer that only flies,
-// clears and repaints: the tick's cost around the drawing.
+// clears and repaints: the tick's cost around the drawing. It attaches itself to the
+// window and selects a 1920x1080 surface into the picture, which stays that size.
 class EmptyViewer final : public IgnoringEvents {
  public:
-  EmptyViewer(Toolkit& toolkit, const PixelSurface& surface)
-      : toolkit_(toolkit), surface_(surface) {
+  explicit EmptyViewer(Toolkit& toolkit)
+      : toolkit_(toolkit), dc_(toolkit.PictureDC(ControlId::Pic)) {
     Camera = StartupCamera(kFlyviewA, kPixelsPerUnit);
+    toolkit.SetWindowEvents(this);
+    DIBCreate32(kWidth, kHeight, surface_, dc_);
+    DIBSelect(surface_, dc_);
   }
+  ~EmptyViewer() override {
+    DIBRestoreReplaced(surface_, dc_);
+    DIBDelete(surface_);
+  }
+  EmptyViewer(const EmptyViewer&) = delete;
+  EmptyViewer& operator=(const EmptyViewer&) = delete;
+
   void Form_Resize() override {
     toolkit_.MoveControl(ControlId::Pic, 0, 0, toolkit_.ClientWidth(), toolkit_.ClientHeight());
   }
   void Timer1_Timer() override {
     FlyCamera(toolkit_, Fly, Camera);
-    if (surface_.hDIB != 0)
-      std::memset(static_cast<void*>(surface_.Data.Elements()), 0,
-                  size_t(surface_.w) * size_t(surface_.h) * 4);
+    std::memset(static_cast<void*>(surface_.Data.Elements()), 0,
+                size_t(surface_.w) * size_t(surface_.h) * 4);
     toolkit_.Refresh(ControlId::Pic);
   }
 
@@ -99,7 +109,8 @@ class EmptyViewer final : public IgnoringEvents {
 
  private:
   Toolkit& toolkit_;
-  const PixelSurface& surface_;
+  HDC dc_;
+  PixelSurface surface_;
 };
 
 // Scripted toolkit.
@@ -134,12 +145,7 @@ void BM_ScriptedTick(benchmark::State& st, const ProgramVariant* variant) {
 
 void BM_ScriptedTickEmpty(benchmark::State& st) {
   ScriptedToolkit toolkit(MakeWindowDefinition(kFlyviewD));
-  PixelSurface surface;
-  EmptyViewer viewer(toolkit, surface);
-  toolkit.SetWindowEvents(&viewer);
-  const HDC dc = toolkit.PictureDC(ControlId::Pic);
-  DIBCreate32(kWidth, kHeight, surface, dc);
-  DIBSelect(surface, dc);
+  EmptyViewer viewer(toolkit);
   toolkit.ShowWindow();
   toolkit.ResizeClient(kWidth, kHeight);
   for (auto _ : st) {
@@ -154,8 +160,6 @@ void BM_ScriptedTickEmpty(benchmark::State& st) {
         toolkit.Tick();
         toolkit.State().Events.clear();
       }));
-  DIBRestoreReplaced(surface, dc);
-  DIBDelete(surface);
 }
 
 #if FIELDLINES_BENCH_QT
@@ -254,12 +258,7 @@ void BM_QtTickEmpty(benchmark::State& st) {
     return;
   }
   QtToolkit toolkit(MakeWindowDefinition(kFlyviewD));
-  PixelSurface surface;
-  EmptyViewer viewer(toolkit, surface);
-  toolkit.SetWindowEvents(&viewer);
-  const HDC dc = toolkit.PictureDC(ControlId::Pic);
-  DIBCreate32(kWidth, kHeight, surface, dc);
-  DIBSelect(surface, dc);
+  EmptyViewer viewer(toolkit);
   toolkit.ShowWindow();
   ResizeClientArea(toolkit, kWidth, kHeight);
   const bool sized = WaitUntil([&] {
@@ -275,8 +274,6 @@ void BM_QtTickEmpty(benchmark::State& st) {
   } else {
     st.SkipWithError("the window did not reach a 1920x1080 picture");
   }
-  DIBRestoreReplaced(surface, dc);
-  DIBDelete(surface);
   toolkit.ExitProgram(0);
 }
 
