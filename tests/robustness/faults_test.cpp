@@ -12,6 +12,7 @@
 #include <string>
 
 #include "counting_allocator.h"
+#include "footprint.h"
 #include "platform/core/event_dispatch.h"
 #include "platform/testing/scripted_toolkit.h"
 #include "raster/array_view.h"
@@ -19,24 +20,6 @@
 #include "viewer/window_definition.h"
 
 namespace {
-
-struct Footprint {
-  int64_t Bytes = 0;
-  int32_t Bitmaps = 0;
-  int32_t Contexts = 0;
-  int32_t Slots = 0;
-  bool operator==(const Footprint&) const = default;
-};
-
-Footprint Now() {
-  return {counting::LiveBytes(), LiveBitmapCount(), LiveDeviceContextCount(),
-          AryDescriptorSlotsInUse()};
-}
-
-void PrintTo(const Footprint& f, std::ostream* os) {
-  *os << f.Bytes << " bytes, " << f.Bitmaps << " bitmaps, " << f.Contexts << " contexts, "
-      << f.Slots << " slots";
-}
 
 // Passes every event to the viewer. A test may make the next tick raise an error before or
 // after the viewer's own handler has run, or have an allocation refused within the next

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "counting_allocator.h"
+#include "footprint.h"
 #include "platform/testing/scripted_toolkit.h"
 #include "raster/array_view.h"
 #include "tools/fieldlines/render_picture.h"
@@ -40,13 +41,6 @@ const std::vector<std::string> kOddAnswers = {
 constexpr ControlId kSliders[] = {ControlId::scrIntegStep, ControlId::scrFallDown,
                                   ControlId::scrPersp, ControlId::scrEyes};
 constexpr int32_t kMoveKeys[] = {kVkUp, kVkDown, kVkLeft, kVkRight, kVkControl, kVkShift};
-
-struct Footprint {
-  int64_t Bytes = 0;
-  int32_t Bitmaps = 0;
-  int32_t Contexts = 0;
-  int32_t Slots = 0;
-};
 
 // What the soak reports.
 struct SoakFigures {
@@ -256,8 +250,7 @@ class Soak {
     toolkit_.ResizeClient(320, 240);
     Healthy("measure");
     TrimLogs();
-    return {counting::LiveBytes(), LiveBitmapCount(), LiveDeviceContextCount(),
-            AryDescriptorSlotsInUse()};
+    return Now();
   }
 
   // The picture just drawn by a tick against the viewer's scene drawn afresh through its
@@ -288,8 +281,7 @@ class Soak {
 };
 
 void SoakProgram(const ProgramVariant& v, int32_t ticks) {
-  const Footprint before{counting::LiveBytes(), LiveBitmapCount(), LiveDeviceContextCount(),
-                         AryDescriptorSlotsInUse()};
+  const Footprint before = Now();
   SoakFigures f;
   {
     Soak soak(v, 20261222);
