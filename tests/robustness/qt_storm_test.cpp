@@ -17,6 +17,7 @@
 
 #include "platform/core/event_dispatch.h"
 #include "platform/qt/qt_toolkit.h"
+#include "platform/testing/forwarding_events.h"
 #include "raster/array_view.h"
 #include "tests/qt/qt_test_rig.h"
 #include "viewer/frm3D.h"
@@ -30,9 +31,9 @@ constexpr int kStormLimitMs = 20000;
 
 // Passes every event to the viewer and counts the ticks and the client sizes seen. A test may
 // have the next tick or slider change raise an error once the viewer's handler has run.
-class CountingEvents final : public WindowEvents {
+class CountingEvents final : public ForwardingEvents {
  public:
-  CountingEvents(frm3D& viewer, Toolkit& toolkit) : viewer_(viewer), toolkit_(toolkit) {}
+  CountingEvents(frm3D& viewer, Toolkit& toolkit) : ForwardingEvents(viewer), toolkit_(toolkit) {}
   int64_t Ticks = 0;
   int64_t Resizes = 0;       // Form_Resize events
   int64_t EmptyClients = 0;  // of which with an empty client area
@@ -40,41 +41,29 @@ class CountingEvents final : public WindowEvents {
   bool FailNextTick = false;
   bool FailNextChange = false;
 
-  void Form_Load() override { viewer_.Form_Load(); }
   void Form_Resize() override {
     ++Resizes;
     if (toolkit_.ClientWidth() <= 0 || toolkit_.ClientHeight() <= 0) ++EmptyClients;
     SmallestClient = std::min(SmallestClient, toolkit_.ClientHeight());
-    viewer_.Form_Resize();
+    ForwardingEvents::Form_Resize();
   }
-  void Form_Unload() override { viewer_.Form_Unload(); }
-  void Form_KeyDown(int32_t k) override { viewer_.Form_KeyDown(k); }
-  void Control_Resize(ControlId id) override { viewer_.Control_Resize(id); }
-  void Pic_MouseDown(int32_t b, float x, float y) override { viewer_.Pic_MouseDown(b, x, y); }
-  void Pic_MouseMove(int32_t b, float x, float y) override { viewer_.Pic_MouseMove(b, x, y); }
-  void Pic_MouseUp(int32_t b, float x, float y) override { viewer_.Pic_MouseUp(b, x, y); }
   void Scroll_Change(ControlId id) override {
-    viewer_.Scroll_Change(id);
+    ForwardingEvents::Scroll_Change(id);
     if (FailNextChange) {
       FailNextChange = false;
       RaiseError(6, "Scroll_Change", "Overflow");
     }
   }
-  void Scroll_Scroll(ControlId id) override { viewer_.Scroll_Scroll(id); }
-  void Button_Click(ControlId id) override { viewer_.Button_Click(id); }
-  void Menu_Click(MenuId id) override { viewer_.Menu_Click(id); }
   void Timer1_Timer() override {
-    viewer_.Timer1_Timer();
+    ForwardingEvents::Timer1_Timer();
     ++Ticks;
     if (FailNextTick) {
       FailNextTick = false;
       RaiseError(9, "Timer1_Timer", "Subscript out of range");
     }
   }
-  void Terminate() override { viewer_.Terminate(); }
 
  private:
-  frm3D& viewer_;
   Toolkit& toolkit_;
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/testing/scripted_toolkit.h"
+#include "platform/testing/forwarding_events.h"
 #include "viewer/frm3D.h"
 #include "viewer/startup_state.h"
 #include "viewer/window_definition.h"
@@ -29,31 +30,20 @@ struct SliderNote {
 };
 
 // Passes every event to the window and notes the state after each slider notification.
-class SliderSpy final : public WindowEvents {
+class SliderSpy final : public ForwardingEvents {
  public:
-  SliderSpy(frm3D& viewer, ScriptedToolkit& toolkit) : viewer_(viewer), toolkit_(toolkit) {}
+  SliderSpy(frm3D& viewer, ScriptedToolkit& toolkit)
+      : ForwardingEvents(viewer), viewer_(viewer), toolkit_(toolkit) {}
   std::vector<SliderNote> Notes;
 
-  void Form_Load() override { viewer_.Form_Load(); }
-  void Form_Resize() override { viewer_.Form_Resize(); }
-  void Form_Unload() override { viewer_.Form_Unload(); }
-  void Form_KeyDown(int32_t k) override { viewer_.Form_KeyDown(k); }
-  void Control_Resize(ControlId id) override { viewer_.Control_Resize(id); }
-  void Pic_MouseDown(int32_t b, float x, float y) override { viewer_.Pic_MouseDown(b, x, y); }
-  void Pic_MouseMove(int32_t b, float x, float y) override { viewer_.Pic_MouseMove(b, x, y); }
-  void Pic_MouseUp(int32_t b, float x, float y) override { viewer_.Pic_MouseUp(b, x, y); }
   void Scroll_Change(ControlId id) override {
-    viewer_.Scroll_Change(id);
+    ForwardingEvents::Scroll_Change(id);
     Note(std::string("Change ") + ControlName(id));
   }
   void Scroll_Scroll(ControlId id) override {
-    viewer_.Scroll_Scroll(id);
+    ForwardingEvents::Scroll_Scroll(id);
     Note(std::string("Scroll ") + ControlName(id));
   }
-  void Button_Click(ControlId id) override { viewer_.Button_Click(id); }
-  void Menu_Click(MenuId id) override { viewer_.Menu_Click(id); }
-  void Timer1_Timer() override { viewer_.Timer1_Timer(); }
-  void Terminate() override { viewer_.Terminate(); }
 
  private:
   void Note(std::string event) {
