@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/bitmaps.h"
 #include "platform/toolkit.h"
 
 // Every event the toolkit delivered, in order ("Control_Resize 0" names the ControlId).
@@ -98,4 +99,16 @@ inline void AnswerMessageBox(QString* text) {
     poll->deleteLater();
   });
   poll->start(5);
+}
+
+// A top-down 32-bit w x h bitmap section made on dc; bits receives its memory.
+inline HBITMAP MakeBitmap(HDC dc, int32_t w, int32_t h, void** bits) {
+  BitmapInfo info;
+  info.bmiHeader.biSize = sizeof(BitmapInfoHeader);
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = -h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biSizeImage = uint32_t(w * h * 4);
+  return CreateBitmapSection(dc, info, bits);
 }

@@ -26,17 +26,6 @@
 
 namespace {
 
-HBITMAP MakeBitmap(HDC dc, int32_t w, int32_t h, void** bits) {
-  BitmapInfo info;
-  info.bmiHeader.biSize = sizeof(BitmapInfoHeader);
-  info.bmiHeader.biWidth = w;
-  info.bmiHeader.biHeight = -h;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biSizeImage = uint32_t(w * h * 4);
-  return CreateBitmapSection(dc, info, bits);
-}
-
 // Every pixel of a cursor's pixmap is fully transparent, and it is 32 x 32.
 bool IsTransparent32(const QCursor& cursor) {
   QImage image = cursor.pixmap().toImage().convertToFormat(QImage::Format_ARGB32);

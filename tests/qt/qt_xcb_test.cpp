@@ -84,13 +84,7 @@ struct ShownPicture {
     Toolkit.MoveControl(ControlId::Pic, 0, 0, kPicW, kPicH);
     Pic = Toolkit.ControlWidget(ControlId::Pic);
     Dc = Toolkit.PictureDC(ControlId::Pic);
-    BitmapInfo info;
-    info.bmiHeader.biSize = sizeof(BitmapInfoHeader);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    Bitmap = CreateBitmapSection(Dc, info, &Bits);
+    Bitmap = MakeBitmap(Dc, w, h, &Bits);
     Stock = SelectBitmap(Dc, Bitmap);
     FillPattern(Bits, w, h, 1);
   }
