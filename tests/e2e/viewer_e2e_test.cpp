@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/e2e/x_session.h"
+#include "viewer/program_variant.h"
 
 namespace {
 
@@ -35,12 +36,16 @@ std::string g_bin_dir = E2E_BIN_DIR;
 std::string g_log_dir;
 XSession* g_session = nullptr;
 
-enum class Kind { Stereo, Panel, Plain };
-
 struct ProgramCase {
-  const char* Name;
-  Kind Window;
+  std::string Name;
+  WindowKind Window;
 };
+
+std::vector<ProgramCase> AllProgramCases() {
+  std::vector<ProgramCase> cases;
+  for (const ProgramVariant* v : kAllPrograms) cases.push_back({std::string(v->Name), v->Window});
+  return cases;
+}
 
 void PrintTo(const ProgramCase& program, std::ostream* out) { *out << program.Name; }
 
@@ -130,7 +135,7 @@ class ViewerRun {
 
   // One look: false while the window is missing, not at its final size or not drawn.
   bool TryFindPicture() {
-    bool stereo = program_.Window == Kind::Stereo;
+    bool stereo = program_.Window == WindowKind::Stereo;
     std::optional<unsigned long> id = FindWindow(pid_);
     if (!id) return false;
     std::optional<WindowGeometry> g = GeometryOf(*id);
@@ -153,7 +158,7 @@ class ViewerRun {
     }
     if (top == 0) return false;  // the menu bar is not drawn yet
     menu_height_ = top;
-    int bottom = window_.Height - (program_.Window == Kind::Panel ? kPanelHeight : 0);
+    int bottom = window_.Height - (program_.Window == WindowKind::Panel ? kPanelHeight : 0);
     picture_ = {window_.X, window_.Y + top, window_.Width, bottom - top};
     return picture_.Height > 0;
   }
@@ -227,7 +232,7 @@ class ViewerEndToEnd : public testing::TestWithParam<ProgramCase> {
 
 TEST_P(ViewerEndToEnd, RunsAsAPersonUsesIt) {
   const ProgramCase& program = GetParam();
-  const bool stereo = program.Window == Kind::Stereo;
+  const bool stereo = program.Window == WindowKind::Stereo;
   ViewerRun run(program);
   ASSERT_TRUE(run.FindPicture()) << program.Name << ": no window appeared";
   const WindowGeometry& pic = run.Picture();
@@ -335,7 +340,7 @@ TEST_P(ViewerEndToEnd, RunsAsAPersonUsesIt) {
     EXPECT_TRUE(WaitFor([&] { return !marker_shown(); })) << "the marker stayed after release";
   }
 
-  if (program.Window != Kind::Plain) {
+  if (program.Window != WindowKind::Plain) {
     // A middle click in a slider's track puts the thumb there: the picture follows.
     QImage before = run.Shown();
     Point slider = stereo ? run.At(4 + 20, kStereoClientH - kStereoPanelHeight + 47 + 21 + 7)
@@ -385,14 +390,7 @@ TEST_P(ViewerEndToEnd, RunsAsAPersonUsesIt) {
   EXPECT_EQ(*status, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllPrograms, ViewerEndToEnd,
-                         testing::Values(ProgramCase{"stereoview", Kind::Stereo},
-                                         ProgramCase{"flyview-a", Kind::Panel},
-                                         ProgramCase{"flyview-b", Kind::Panel},
-                                         ProgramCase{"flyview-c", Kind::Panel},
-                                         ProgramCase{"flyview-d", Kind::Plain},
-                                         ProgramCase{"flyview-e", Kind::Plain},
-                                         ProgramCase{"flyview-f", Kind::Plain}),
+INSTANTIATE_TEST_SUITE_P(AllPrograms, ViewerEndToEnd, testing::ValuesIn(AllProgramCases()),
                          PrintName);
 
 }  // namespace
