@@ -25,19 +25,13 @@
 
 #include "platform/core/event_dispatch.h"
 #include "platform/core/message_box.h"
+#include "platform/core/window_core.h"
 #include "platform/qt/qt_widgets.h"
 #include "platform/qt/xcb_link.h"
 
 namespace {
 
-constexpr int32_t kScrollMin = 0;
-constexpr int32_t kScrollMax = 32767;
 constexpr double kTwipsPerInch = 1440;
-constexpr int32_t kKeyCount = 256;
-
-bool RaisesResize(ControlKind kind) {
-  return kind == ControlKind::Picture || kind == ControlKind::DisplayControl;
-}
 
 QString ToQString(std::string_view text) {
   return QString::fromUtf8(text.data(), qsizetype(text.size()));
@@ -62,104 +56,45 @@ QCursor TransparentCursor() {
 
 }  // namespace
 
-// One child of the window. Geometry in pixels, as the viewer set it.
-struct QtControl {
-  ControlDefinition Definition;
+// One child of the window: the core's record and its widget.
+struct QtControl : CoreControl {
   QWidget* Widget = nullptr;
-  int32_t Left = 0;
-  int32_t Top = 0;
-  int32_t Width = 0;
-  int32_t Height = 0;
-  HDC Dc = 0;          // pictures
-  int32_t Value = 0;   // scroll bars: the position the viewer sees
-  std::string Caption;
 };
 
-struct QtToolkit::State : QObject {
-  explicit State(QtToolkit& owner) : Owner(owner), Dispatch(owner) {}
+// The widgets, and the effects that the window core asks for. Every rule of what the viewer
+// sees is the core's (platform/core/window_core.h); this side only turns Qt's events into
+// the core's reports and the core's calls into widgets.
+struct QtToolkit::State : QObject, WindowBackend {
+  State(QtToolkit& owner, const WindowDefinition& definition)
+      : Owner(owner), Core(owner, *this, definition, CoreState) {}
 
   QtToolkit& Owner;
-  WindowDefinition Definition;
+  WindowState CoreState;
+  WindowCore Core;
   double Dpi = 96;  // logical dots per inch of the primary screen
   std::unique_ptr<XcbLink> Link;  // frames and the cursor straight through X, where it works
   std::unique_ptr<FormWindow> Window;
   ClientAreaWidget* Client = nullptr;
   std::map<ControlId, QtControl> Controls;
   QTimer Timer;
-  bool TimerOn = true;
-
-  WindowEvents* Events = nullptr;
-  EventDispatcher Dispatch;
-  int32_t Depth = 0;  // events running
-  int32_t Modal = 0;  // dialogs and message boxes open
-  bool Loaded = false;
-  bool Shown = false;
-  QSize LastFormSize{-1, -1};
-  bool ResizePending = false;  // the client area changed size while an event ran
-  bool Ended = false;
-  int32_t ExitStatus = -1;
-  bool Terminated = false;
   QEventLoop* Loop = nullptr;
-
-  std::array<bool, kKeyCount> KeysDown{};
-  std::array<bool, kKeyCount> KeysToggled{};
   bool ScreenPointerSet = false;
   int32_t Beeps = 0;
 
-  QtControl& Control(ControlId id) {
-    auto it = Controls.find(id);
-    if (it == Controls.end()) throw std::logic_error("the window has no such control");
-    return it->second;
-  }
-
-  bool Stopped() const { return Ended || Events == nullptr; }
-  bool Busy() const { return Depth > 0 || Modal > 0; }
-
-  // Runs one event through the dispatcher. The program's end follows once the outermost
-  // event is done.
-  template <typename Handler>
-  bool Deliver(Handler&& handler) {
-    if (Stopped()) return false;
-    ++Depth;
-    bool finished = Dispatch.Run(std::forward<Handler>(handler));
-    --Depth;
-    if (Depth == 0 && Ended) Finish();
-    if (Depth == 0 && ResizePending && !Ended) {
-      // The window's Resize waits for the event that was running when the size changed.
-      ResizePending = false;
-      QTimer::singleShot(0, this, [this] { OnClientResized(); });
-    }
-    return finished;
-  }
-
-  // The program has ended: Terminate once, the window and the screen pointer go.
-  void Finish() {
-    if (Terminated) return;
-    Terminated = true;
-    Timer.stop();
-    if (ScreenPointerSet) {
-      QGuiApplication::restoreOverrideCursor();
-      ScreenPointerSet = false;
-    }
-    if (Events != nullptr) {
-      try {
-        Events->Terminate();
-      } catch (const std::exception& e) {  // Terminate raises nothing; keep Qt's loop clear
-        std::fprintf(stderr, "%s: %s\n", AppTitle().c_str(), e.what());
-      }
-    }
-    if (Window) Window->hide();
-    if (Loop != nullptr) Loop->exit(ExitStatus);
-  }
-
-  void ReleaseAllKeys() { KeysDown.fill(false); }
+  QtControl& Control(ControlId id) { return static_cast<QtControl&>(Core.Control(id)); }
 
   // Qt's events.
   bool eventFilter(QObject* watched, QEvent* event) override;
-  void OnTick();
   void OnClientResized();
-  void OnCloseRequested();
-  void OnScrollValue(ControlId id, int value);
+
+  // The core's effects.
+  void PlaceControl(CoreControl& c) override;
+  void ShowScrollValue(CoreControl& c) override;
+  void ShowCaption(CoreControl& c) override;
+  void RunTimer(bool running) override;
+  void ShowNativeWindow(bool maximised) override;
+  void ClientResizeLater() override;
+  void Finished(int32_t exit_status) override;
 
   void Build();
   QWidget* MakeWidget(QtControl& c, QWidget* parent);
@@ -173,21 +108,21 @@ bool QtToolkit::State::eventFilter(QObject*, QEvent* event) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
       auto* key = static_cast<QKeyEvent*>(event);
-      int32_t vk = VirtualKeyOf(key->key());
+      const int32_t vk = VirtualKeyOf(key->key());
       if (vk < 0 || vk >= kKeyCount) break;
       if (event->type() == QEvent::KeyRelease) {
-        if (!key->isAutoRepeat()) KeysDown[size_t(vk)] = false;
+        if (!key->isAutoRepeat()) Core.KeyReleased(vk);
         break;
       }
-      if (!key->isAutoRepeat()) {
-        KeysDown[size_t(vk)] = true;
-        KeysToggled[size_t(vk)] = !KeysToggled[size_t(vk)];
-      }
-      Deliver([&] { Events->Form_KeyDown(vk); });
+      Core.SetFocused(true);  // a key reaches only the window that has the focus
+      Core.KeyPressed(vk, key->isAutoRepeat());
       break;
     }
+    case QEvent::FocusIn:
+      Core.SetFocused(true);
+      break;
     case QEvent::FocusOut:
-      ReleaseAllKeys();
+      Core.SetFocused(false);
       break;
     default:
       break;
@@ -195,41 +130,61 @@ bool QtToolkit::State::eventFilter(QObject*, QEvent* event) {
   return false;
 }
 
-void QtToolkit::State::OnTick() {
-  if (Stopped() || Busy() || !TimerOn || !Loaded) return;
-  Deliver([&] { Events->Timer1_Timer(); });
-}
-
+// Qt reports a new size of the client area; the first Form_Resize comes from ShowWindow.
 void QtToolkit::State::OnClientResized() {
-  if (!Shown || Stopped()) return;
-  if (Busy()) {  // a modal dialog of a handler is open: events never overlap
-    ResizePending = true;
-    return;
+  Core.ClientResized(Client->width(), Client->height());
+}
+
+// The core's effects.
+
+void QtToolkit::State::PlaceControl(CoreControl& c) {
+  static_cast<QtControl&>(c).Widget->setGeometry(c.Left, c.Top, c.Width < 0 ? 0 : c.Width,
+                                                 c.Height < 0 ? 0 : c.Height);
+}
+
+// The bar's own notification of this position then finds it recorded and reports nothing.
+void QtToolkit::State::ShowScrollValue(CoreControl& c) {
+  static_cast<QScrollBar*>(static_cast<QtControl&>(c).Widget)->setValue(c.Value);
+}
+
+void QtToolkit::State::ShowCaption(CoreControl& c) {
+  auto& control = static_cast<QtControl&>(c);
+  if (auto* label = qobject_cast<QLabel*>(control.Widget)) {
+    label->setText(ToQString(c.Caption));
+    FitLabel(control);
+  } else if (auto* button = qobject_cast<QPushButton*>(control.Widget)) {
+    button->setText(ToQString(c.Caption));
   }
-  QSize size = Client->size();
-  if (size == LastFormSize) return;
-  LastFormSize = size;
-  Deliver([&] { Events->Form_Resize(); });
 }
 
-void QtToolkit::State::OnCloseRequested() {
-  if (Stopped()) return;
-  Deliver([&] { Events->Form_Unload(); });
-  if (!Ended) Owner.ExitProgram(0);  // no window is left
-}
-
-// A position the user reached: Scroll while the thumb is held, Change otherwise. A
-// position the viewer set itself was recorded first and is not reported again here.
-void QtToolkit::State::OnScrollValue(ControlId id, int value) {
-  QtControl& c = Control(id);
-  if (c.Value == value) return;
-  c.Value = value;
-  auto* bar = static_cast<QScrollBar*>(c.Widget);
-  if (bar->isSliderDown()) {
-    Deliver([&] { Events->Scroll_Scroll(id); });
+void QtToolkit::State::RunTimer(bool running) {
+  if (running) {
+    Timer.start();
   } else {
-    Deliver([&] { Events->Scroll_Change(id); });
+    Timer.stop();
   }
+}
+
+void QtToolkit::State::ShowNativeWindow(bool maximised) {
+  if (maximised) {
+    Window->showMaximized();
+  } else {
+    Window->show();
+  }
+}
+
+void QtToolkit::State::ClientResizeLater() {
+  QTimer::singleShot(0, this, [this] { OnClientResized(); });
+}
+
+// The window and the screen pointer go, and the event loop ends.
+void QtToolkit::State::Finished(int32_t exit_status) {
+  if (ScreenPointerSet) {
+    QGuiApplication::restoreOverrideCursor();
+    ScreenPointerSet = false;
+  }
+  if (Window) Window->hide();
+  if (Loop != nullptr) Loop->exit(exit_status);
 }
 
 QWidget* QtToolkit::State::MakeWidget(QtControl& c, QWidget* parent) {
@@ -237,15 +192,14 @@ QWidget* QtToolkit::State::MakeWidget(QtControl& c, QWidget* parent) {
   const ControlId id = d.Id;
   switch (d.Kind) {
     case ControlKind::Picture: {
-      c.Dc = CreateDeviceContext();
       QColor back = d.BackColour == kSystemColour ? parent->palette().color(QPalette::Window)
                                                   : QColor::fromRgb(d.BackColour);
       auto* picture = new PictureWidget(parent, c.Dc, back, Link.get());
       if (id == ControlId::Pic) {
         picture->SetMouseHandlers({
-            [this](int32_t b, float x, float y) { Deliver([&] { Events->Pic_MouseDown(b, x, y); }); },
-            [this](int32_t b, float x, float y) { Deliver([&] { Events->Pic_MouseMove(b, x, y); }); },
-            [this](int32_t b, float x, float y) { Deliver([&] { Events->Pic_MouseUp(b, x, y); }); },
+            [this](int32_t b, float x, float y) { Core.MouseDown(b, x, y); },
+            [this](int32_t b, float x, float y) { Core.MouseMove(b, x, y); },
+            [this](int32_t b, float x, float y) { Core.MouseUp(b, x, y); },
         });
       }
       if (d.InvisiblePointer) picture->setCursor(TransparentCursor());
@@ -265,8 +219,10 @@ QWidget* QtToolkit::State::MakeWidget(QtControl& c, QWidget* parent) {
       bar->setPageStep(1);
       bar->setFocusPolicy(Qt::NoFocus);
       bar->setValue(kScrollMin);
-      QObject::connect(bar, &QScrollBar::valueChanged, this,
-                       [this, id](int value) { OnScrollValue(id, value); });
+      // A position the user reached: Scroll while the thumb is held, Change otherwise.
+      QObject::connect(bar, &QScrollBar::valueChanged, this, [this, id, bar](int value) {
+        Core.ScrollReached(id, value, bar->isSliderDown());
+      });
       return bar;
     }
     case ControlKind::Label: {
@@ -287,8 +243,7 @@ QWidget* QtToolkit::State::MakeWidget(QtControl& c, QWidget* parent) {
         palette.setColor(QPalette::Button, QColor::fromRgb(d.BackColour));
         button->setPalette(palette);
       }
-      QObject::connect(button, &QPushButton::clicked, this,
-                       [this, id] { Deliver([&] { Events->Button_Click(id); }); });
+      QObject::connect(button, &QPushButton::clicked, this, [this, id] { Core.ButtonClicked(id); });
       return button;
     }
   }
@@ -304,10 +259,11 @@ void QtToolkit::State::FitLabel(QtControl& c) {
 }
 
 void QtToolkit::State::Build() {
+  const WindowDefinition& definition = Core.Definition();
   Window = std::make_unique<FormWindow>();
-  Window->CloseRequested = [this] { OnCloseRequested(); };
-  if (!Definition.TitleBar) Window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-  Window->setWindowTitle(ToQString(Definition.Caption));
+  Window->CloseRequested = [this] { Core.CloseRequested(); };
+  if (!definition.TitleBar) Window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+  Window->setWindowTitle(ToQString(definition.Caption));
   // The stored design is laid out for the classic 8-point dialog font: labels of the panel
   // fit their group boxes only at that size.
   QFont font = Window->font();
@@ -316,20 +272,18 @@ void QtToolkit::State::Build() {
 
   Client = new ClientAreaWidget(Window.get());
   Client->Resized = [this] { OnClientResized(); };
-  SetBackground(Client, Definition.BackColour);
+  SetBackground(Client, definition.BackColour);
   Window->setCentralWidget(Client);
 
-  if (Definition.MenuVisible) {
+  if (definition.MenuVisible) {
     QMenu* view = Window->menuBar()->addMenu(QStringLiteral("View"));
     QObject::connect(view->addAction(QStringLiteral("Reset")), &QAction::triggered, this,
-                     [this] { Deliver([&] { Events->Menu_Click(MenuId::mnuResetView); }); });
+                     [this] { Core.MenuClicked(MenuId::mnuResetView); });
     QObject::connect(view->addAction(QStringLiteral("Perspective...")), &QAction::triggered,
-                     this, [this] {
-                       Deliver([&] { Events->Menu_Click(MenuId::mnuViewPerspective); });
-                     });
+                     this, [this] { Core.MenuClicked(MenuId::mnuViewPerspective); });
   }
 
-  for (const ControlDefinition& d : Definition.Controls) {
+  for (const ControlDefinition& d : definition.Controls) {
     QtControl c;
     c.Definition = d;
     c.Caption = d.Caption;
@@ -338,8 +292,8 @@ void QtToolkit::State::Build() {
     c.Width = Owner.TwipsToPixels(d.Width);
     c.Height = Owner.TwipsToPixels(d.Height);
     QWidget* parent = d.Parent ? Control(*d.Parent).Widget : Client;
-    auto [it, inserted] = Controls.emplace(d.Id, std::move(c));
-    QtControl& made = it->second;
+    QtControl& made = Controls.emplace(d.Id, std::move(c)).first->second;
+    Core.AddControl(made);
     made.Widget = MakeWidget(made, parent);
     made.Widget->setGeometry(made.Left, made.Top, made.Width, made.Height);
     FitLabel(made);
@@ -347,9 +301,9 @@ void QtToolkit::State::Build() {
 
   // The client area at its stored size, centred on the screen.
   QScreen* screen = QGuiApplication::primaryScreen();
-  QSize client(Owner.TwipsToPixels(Definition.ClientWidth),
-               Owner.TwipsToPixels(Definition.ClientHeight));
-  int menu = Definition.MenuVisible ? Window->menuBar()->sizeHint().height() : 0;
+  QSize client(Owner.TwipsToPixels(definition.ClientWidth),
+               Owner.TwipsToPixels(definition.ClientHeight));
+  int menu = definition.MenuVisible ? Window->menuBar()->sizeHint().height() : 0;
   Window->resize(client.width(), client.height() + menu);
   QRect available = screen->availableGeometry();
   Window->move(available.x() + (available.width() - client.width()) / 2,
@@ -359,17 +313,17 @@ void QtToolkit::State::Build() {
   Window->windowHandle()->installEventFilter(this);
   QObject::connect(qApp, &QGuiApplication::applicationStateChanged, this,
                    [this](Qt::ApplicationState state) {
-                     if (state != Qt::ApplicationActive) ReleaseAllKeys();
+                     Core.SetFocused(state == Qt::ApplicationActive);
                    });
 
   Timer.setTimerType(Qt::PreciseTimer);
   Timer.setInterval(1);
-  QObject::connect(&Timer, &QTimer::timeout, this, [this] { OnTick(); });
+  QObject::connect(&Timer, &QTimer::timeout, this, [this] { Core.Tick(); });
   Timer.start();
 }
 
-QtToolkit::QtToolkit(const WindowDefinition& definition) : s_(std::make_unique<State>(*this)) {
-  s_->Definition = definition;
+QtToolkit::QtToolkit(const WindowDefinition& definition)
+    : s_(std::make_unique<State>(*this, definition)) {
   if (QScreen* screen = QGuiApplication::primaryScreen()) s_->Dpi = screen->logicalDotsPerInchX();
   s_->Link = XcbLink::Make();
   if (s_->Link)
@@ -384,22 +338,18 @@ QtToolkit::~QtToolkit() {
   if (&CurrentMessageBoxHost() == this) SetMessageBoxHost(nullptr);
   s_->Timer.stop();
   if (s_->ScreenPointerSet) QGuiApplication::restoreOverrideCursor();
-  std::vector<HDC> dcs;
-  for (auto& [id, c] : s_->Controls)
-    if (c.Dc != 0) dcs.push_back(c.Dc);
-  s_->Window.reset();
-  for (HDC dc : dcs) DeleteDeviceContext(dc);
+  s_->Window.reset();  // the widgets go before the core deletes the pictures' contexts
 }
 
 int QtToolkit::Exec() {
-  if (!s_->Ended) {
+  if (!s_->CoreState.Ended) {
     QEventLoop loop;
     s_->Loop = &loop;
     loop.exec();
     s_->Loop = nullptr;
   }
-  s_->Finish();
-  return s_->ExitStatus < 0 ? 0 : s_->ExitStatus;
+  s_->Core.Finish();
+  return s_->CoreState.ExitStatus < 0 ? 0 : s_->CoreState.ExitStatus;
 }
 
 // Window.
@@ -409,17 +359,7 @@ int32_t QtToolkit::ClientHeight() { return s_->Client->height(); }
 
 void QtToolkit::MoveControl(ControlId id, int32_t left, int32_t top, int32_t width,
                             int32_t height) {
-  QtControl& c = s_->Control(id);
-  bool resized = c.Width != width || c.Height != height;
-  c.Left = left;
-  c.Top = top;
-  c.Width = width;
-  c.Height = height;
-  c.Widget->setGeometry(left, top, width < 0 ? 0 : width, height < 0 ? 0 : height);
-  if (resized && RaisesResize(c.Definition.Kind)) {
-    s_->Deliver([&] { s_->Events->Control_Resize(id); });
-    s_->Dispatch.RethrowPending();
-  }
+  s_->Core.MoveControl(id, left, top, width, height);
 }
 
 int32_t QtToolkit::ControlLeft(ControlId id) { return s_->Control(id).Left; }
@@ -428,12 +368,7 @@ int32_t QtToolkit::ControlWidth(ControlId id) { return s_->Control(id).Width; }
 int32_t QtToolkit::ControlHeight(ControlId id) { return s_->Control(id).Height; }
 float QtToolkit::ScaleWidth(ControlId id) { return float(s_->Control(id).Width); }
 float QtToolkit::ScaleHeight(ControlId id) { return float(s_->Control(id).Height); }
-
-HDC QtToolkit::PictureDC(ControlId id) {
-  QtControl& c = s_->Control(id);
-  if (c.Dc == 0) throw std::logic_error("the control has no device context");
-  return c.Dc;
-}
+HDC QtToolkit::PictureDC(ControlId id) { return s_->Core.PictureDC(id); }
 
 void QtToolkit::Refresh(ControlId id) {
   QtControl& c = s_->Control(id);
@@ -445,11 +380,11 @@ void QtToolkit::Refresh(ControlId id) {
 }
 
 void QtToolkit::SetPicturePointer(ControlId id, int32_t pointer) {
-  QWidget* widget = s_->Control(id).Widget;
-  if (pointer == kCustomPointer && s_->Control(id).Definition.InvisiblePointer) {
-    widget->setCursor(TransparentCursor());
+  QtControl& c = s_->Control(id);
+  if (pointer == kCustomPointer && c.Definition.InvisiblePointer) {
+    c.Widget->setCursor(TransparentCursor());
   } else {
-    widget->unsetCursor();
+    c.Widget->unsetCursor();
   }
 }
 
@@ -460,57 +395,19 @@ float QtToolkit::CentimetresToPixelsX(float centimetres) {
 // Scroll bars.
 
 int32_t QtToolkit::ScrollValue(ControlId id) { return s_->Control(id).Value; }
-
-void QtToolkit::SetScrollValue(ControlId id, int32_t value) {
-  QtControl& c = s_->Control(id);
-  if (c.Definition.Kind != ControlKind::ScrollBar)
-    throw std::logic_error("the control is not a scroll bar");
-  if (value < kScrollMin || value > kScrollMax)
-    throw std::out_of_range("scroll position out of range");
-  if (c.Value == value) return;
-  c.Value = value;  // recorded first: the widget's own notification then reports nothing
-  static_cast<QScrollBar*>(c.Widget)->setValue(value);
-  s_->Deliver([&] { s_->Events->Scroll_Change(id); });
-  s_->Dispatch.RethrowPending();
-}
-
-int32_t QtToolkit::ScrollMin(ControlId id) {
-  s_->Control(id);
-  return kScrollMin;
-}
-
-int32_t QtToolkit::ScrollMax(ControlId id) {
-  s_->Control(id);
-  return kScrollMax;
-}
+void QtToolkit::SetScrollValue(ControlId id, int32_t value) { s_->Core.SetScrollValue(id, value); }
+int32_t QtToolkit::ScrollMin(ControlId id) { return s_->Core.ScrollMin(id); }
+int32_t QtToolkit::ScrollMax(ControlId id) { return s_->Core.ScrollMax(id); }
 
 // Labels and buttons.
 
 std::string QtToolkit::Caption(ControlId id) { return s_->Control(id).Caption; }
-
-void QtToolkit::SetCaption(ControlId id, std::string_view text) {
-  QtControl& c = s_->Control(id);
-  c.Caption = std::string(text);
-  if (auto* label = qobject_cast<QLabel*>(c.Widget)) {
-    label->setText(ToQString(text));
-    s_->FitLabel(c);
-  } else if (auto* button = qobject_cast<QPushButton*>(c.Widget)) {
-    button->setText(ToQString(text));
-  }
-}
+void QtToolkit::SetCaption(ControlId id, std::string_view text) { s_->Core.SetCaption(id, text); }
 
 // Timer.
 
-bool QtToolkit::TimerEnabled() { return s_->TimerOn; }
-
-void QtToolkit::SetTimerEnabled(bool enabled) {
-  s_->TimerOn = enabled;
-  if (enabled && !s_->Ended) {
-    s_->Timer.start();
-  } else {
-    s_->Timer.stop();
-  }
-}
+bool QtToolkit::TimerEnabled() { return s_->Core.TimerEnabled(); }
+void QtToolkit::SetTimerEnabled(bool enabled) { s_->Core.SetTimerEnabled(enabled); }
 
 // Screen, cursor and keyboard.
 
@@ -551,12 +448,7 @@ void QtToolkit::SetCursorPos(int32_t x, int32_t y) {
   QCursor::setPos(QGuiApplication::primaryScreen(), x, y);
 }
 
-int16_t QtToolkit::GetKeyState(int32_t virtual_key) {
-  if (virtual_key < 0 || virtual_key >= kKeyCount) return 0;
-  bool down = s_->KeysDown[size_t(virtual_key)];
-  uint16_t bits = (down ? 0x8000u : 0u) | (s_->KeysToggled[size_t(virtual_key)] ? 1u : 0u);
-  return int16_t(bits);
-}
+int16_t QtToolkit::GetKeyState(int32_t virtual_key) { return s_->Core.GetKeyState(virtual_key); }
 
 // Dialogs.
 
@@ -567,9 +459,11 @@ std::string QtToolkit::InputBox(std::string_view prompt, std::string_view title,
   dialog.setWindowTitle(ToQString(title));
   dialog.setLabelText(ToQString(prompt));
   dialog.setTextValue(ToQString(default_text));
-  ++s_->Modal;
-  int answer = dialog.exec();
-  --s_->Modal;
+  int answer;
+  {
+    WindowCore::Modal modal(s_->Core);
+    answer = dialog.exec();
+  }
   if (answer != QDialog::Accepted) return "";
   return ToStdString(dialog.textValue());
 }
@@ -577,9 +471,8 @@ std::string QtToolkit::InputBox(std::string_view prompt, std::string_view title,
 void QtToolkit::ShowMessageBox(std::string_view text, std::string_view title) {
   QMessageBox box(QMessageBox::NoIcon, ToQString(title), ToQString(text), QMessageBox::Ok,
                   s_->Window && s_->Window->isVisible() ? s_->Window.get() : nullptr);
-  ++s_->Modal;
+  WindowCore::Modal modal(s_->Core);
   box.exec();
-  --s_->Modal;
 }
 
 void QtToolkit::Beep() {
@@ -589,40 +482,11 @@ void QtToolkit::Beep() {
 
 // Program start and end.
 
-void QtToolkit::UnloadWindow() {
-  if (s_->Stopped()) return;
-  s_->Deliver([&] { s_->Events->Form_Unload(); });
-  if (s_->Depth > 0) s_->Dispatch.RethrowPending();
-  if (!s_->Ended) ExitProgram(0);  // no window is left
-}
-
+void QtToolkit::UnloadWindow() { s_->Core.UnloadWindow(); }
 void QtToolkit::End() { ExitProgram(0); }
-
-void QtToolkit::SetWindowEvents(WindowEvents* events) { s_->Events = events; }
-
-void QtToolkit::ShowWindow() {
-  if (s_->Events == nullptr || s_->Ended) return;
-  if (!s_->Loaded) {
-    s_->Loaded = true;
-    if (!s_->Deliver([&] { s_->Events->Form_Load(); })) return;
-  }
-  if (s_->Shown) return;
-  if (s_->Definition.Maximised) {
-    s_->Window->showMaximized();
-  } else {
-    s_->Window->show();
-  }
-  s_->Shown = true;
-  s_->OnClientResized();  // the first Resize, at the size the window was shown with
-}
-
-void QtToolkit::ExitProgram(int32_t exit_status) {
-  if (s_->Ended) return;
-  s_->Ended = true;
-  s_->ExitStatus = exit_status;
-  s_->Timer.stop();
-  if (s_->Depth == 0) s_->Finish();
-}
+void QtToolkit::SetWindowEvents(WindowEvents* events) { s_->Core.SetWindowEvents(events); }
+void QtToolkit::ShowWindow() { s_->Core.ShowWindow(); }
+void QtToolkit::ExitProgram(int32_t exit_status) { s_->Core.ExitProgram(exit_status); }
 
 // For tests and the program's start.
 
@@ -631,8 +495,8 @@ QWidget* QtToolkit::ClientArea() { return s_->Client; }
 QWidget* QtToolkit::ControlWidget(ControlId id) { return s_->Control(id).Widget; }
 QTimer* QtToolkit::Timer() { return &s_->Timer; }
 XcbLink* QtToolkit::Link() { return s_->Link.get(); }
-bool QtToolkit::Ended() const { return s_->Ended; }
-int32_t QtToolkit::ExitStatus() const { return s_->ExitStatus; }
+bool QtToolkit::Ended() const { return s_->CoreState.Ended; }
+int32_t QtToolkit::ExitStatus() const { return s_->CoreState.ExitStatus; }
 int32_t QtToolkit::Beeps() const { return s_->Beeps; }
 
 int32_t QtToolkit::TwipsToPixels(int32_t twips) const {
