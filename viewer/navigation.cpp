@@ -155,16 +155,16 @@ void frm3D::Timer1_Timer() {
 
 void frm3D::Form_KeyDown(int32_t key_code) {
   if (key_code != kVkEscape) return;
-  ToggleFlight(toolkit_, variant_.Pointer);
+  ToggleFlight(toolkit_, variant_.Input.Pointer);
 }
 
 void frm3D::Pic_MouseDown(int32_t button, float x, float y) {
-  if (!variant_.MouseHandlers) return;
+  if (!variant_.Input.MouseHandlers) return;
   PressPicture(Drag_, Surface(), program_.Camera, x, y);
 }
 
 void frm3D::Pic_MouseMove(int32_t buttons, float x, float y) {
-  if (!variant_.MouseHandlers) return;
+  if (!variant_.Input.MouseHandlers) return;
   switch (DragPicture(Drag_, program_.Camera, buttons, x, y)) {
     case DragAction::None:
       return;
@@ -181,7 +181,7 @@ void frm3D::Pic_MouseMove(int32_t buttons, float x, float y) {
 }
 
 void frm3D::Pic_MouseUp(int32_t button, float x, float y) {
-  if (!variant_.MouseHandlers) return;
+  if (!variant_.Input.MouseHandlers) return;
   RenderView();
   Refr();
 }
