@@ -145,7 +145,7 @@ inline constexpr ProgramVariant kFlyviewF{
     .Input = {.MouseHandlers = true, .Pointer = PointerScope::Picture, .MenuVisible = true},
 };
 
-// Every row.
+// Every row, in the order of programs/programs.txt (program_variant_test holds them together).
 inline constexpr auto kAllPrograms = std::to_array<const ProgramVariant*>(
     {&kStereoview, &kFlyviewA, &kFlyviewB, &kFlyviewC, &kFlyviewD, &kFlyviewE, &kFlyviewF});
 
