@@ -158,14 +158,14 @@ void frm3D::Form_KeyDown(int32_t key_code) {
   ToggleFlight(toolkit_, variant_.Input.Pointer);
 }
 
-void frm3D::Pic_MouseDown(int32_t button, float x, float y) {
+void frm3D::Pic_MouseDown(int32_t Button, float X, float Y) {
   if (!variant_.Input.MouseHandlers) return;
-  PressPicture(Drag_, Surface(), program_.Camera, x, y);
+  PressPicture(drag_, Surface(), program_.Camera, X, Y);
 }
 
-void frm3D::Pic_MouseMove(int32_t buttons, float x, float y) {
+void frm3D::Pic_MouseMove(int32_t Button, float X, float Y) {
   if (!variant_.Input.MouseHandlers) return;
-  switch (DragPicture(Drag_, program_.Camera, buttons, x, y)) {
+  switch (DragPicture(drag_, program_.Camera, Button, X, Y)) {
     case DragAction::None:
       return;
     case DragAction::Turned:
@@ -174,13 +174,13 @@ void frm3D::Pic_MouseMove(int32_t buttons, float x, float y) {
       return;
     case DragAction::Moved:
       RenderView();
-      MarkPress(Surface(), Drag_.DownX, Drag_.DownY);
+      MarkPress(Surface(), drag_.DownX, drag_.DownY);
       Refr();
       return;
   }
 }
 
-void frm3D::Pic_MouseUp(int32_t button, float x, float y) {
+void frm3D::Pic_MouseUp(int32_t Button, float X, float Y) {
   if (!variant_.Input.MouseHandlers) return;
   RenderView();
   Refr();

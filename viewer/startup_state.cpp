@@ -27,11 +27,11 @@ StartupSettings StartupSettingsFor(const ProgramVariant& variant) {
   return s;
 }
 
-ViewCamera StartupCamera(const ProgramVariant& variant, double pixelsPerUnit) {
+ViewCamera StartupCamera(const ProgramVariant& variant, double pixels_per_unit) {
   ViewCamera cam;
   cam.Forward = {1, 0, 0};
   cam.Up = {0, 0, 1};
-  cam.PixelsPerUnit = pixelsPerUnit;
+  cam.PixelsPerUnit = pixels_per_unit;
   cam.ViewDistance = StartupSettingsFor(variant).ViewDistance;
   CameraUpdate(cam);
   return cam;
