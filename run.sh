@@ -3,7 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PROGRAMS="stereoview flyview-a flyview-b flyview-c flyview-d flyview-e flyview-f"
+# The programs' names, one a line in programs/programs.txt ('#' starts a comment line).
+PROGRAMS=$(grep -v -e '^#' -e '^$' programs/programs.txt | paste -sd ' ' -)
 usage() {
   echo "usage: ./run.sh PROGRAM   (one of: $PROGRAMS)" >&2
   exit 2
@@ -15,6 +16,11 @@ case " $PROGRAMS " in
   *" $program "*) ;;
   *) echo "run.sh: unknown program '$program'" >&2; usage ;;
 esac
+# Nothing to show it on: said before anything is installed or built.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "run.sh: no display: set DISPLAY (an X server) to start $program" >&2
+  exit 1
+fi
 
 ./scripts/deps.sh
 ./scripts/build.sh build
@@ -22,10 +28,6 @@ esac
 if [ ! -x "build/bin/$program" ]; then
   echo "run.sh: $program is not built yet. Programs that can be started now:" >&2
   for p in $PROGRAMS; do [ -x "build/bin/$p" ] && echo "  $p" >&2; done
-  exit 1
-fi
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "run.sh: no display: set DISPLAY (an X server) to start $program" >&2
   exit 1
 fi
 exec "build/bin/$program" "$@"

@@ -141,7 +141,7 @@ void BM_StepFloor(benchmark::State& state, RebuildCase c) {
   ChargeArray charges;
   BuildScene(*c.Program, c.Step, c.Power, points, charges);
   int64_t evaluations = 0;
-  switch (c.Program->Scene) {
+  switch (c.Program->Scene.Kind) {
     case SceneKind::FieldLines: {
       const FieldCopies f = CopyCharges(charges);
       double sink = 0;

@@ -140,7 +140,7 @@ void BM_Render(benchmark::State& st, const ProgramVariant* variant, const BenchC
   PlainSurfaceLender lender(s.surface);
   PixelSurface current;
   for (auto _ : st) {
-    switch (variant->Renderer) {
+    switch (variant->Drawing.Renderer) {
       case RendererKind::DiscStereo:
         RenderStereo(false, cam, eye, lender, current, points, state);
         break;
@@ -148,7 +148,7 @@ void BM_Render(benchmark::State& st, const ProgramVariant* variant, const BenchC
       case RendererKind::DiscBlendAll:
       case RendererKind::PixelDepth:
       case RendererKind::Pixel:
-        RenderPoints(variant->Renderer, s.surface.Data, points, cam, state, true);
+        RenderPoints(variant->Drawing.Renderer, s.surface.Data, points, cam, state, true);
         break;
     }
     benchmark::ClobberMemory();
@@ -170,7 +170,7 @@ void BM_Floor(benchmark::State& st, const ProgramVariant* variant, const BenchCa
   CameraUpdate(left);
   for (auto _ : st) {
     ZeroFill(pixels);
-    switch (variant->Renderer) {
+    switch (variant->Drawing.Renderer) {
       case RendererKind::DiscStereo:
         DiscFloorPass(pixels, points, right);
         DiscFloorPass(pixels, points, left);

@@ -34,7 +34,7 @@
 #include "viewer/navigation.h"
 #include "viewer/startup_state.h"
 #include "viewer/window_definition.h"
-#include "tests/robustness/counting_allocator.h"
+#include "tests/common/counting_allocator.h"
 
 #if FIELDLINES_BENCH_QT
 #include <QApplication>
@@ -45,7 +45,7 @@
 #include <QWidget>
 
 #include "platform/qt/qt_toolkit.h"
-#include "tests/qt/qt_test_rig.h"
+#include "tests/common/qt_wait.h"
 #endif
 
 namespace {

@@ -182,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     constexpr std::string_view kVerbs[] = {"trace", "render", "stats"};
     args.emplace_back(in.PickValueInArray(kVerbs));
     args.emplace_back("--program");
-    args.emplace_back(kAllPrograms[in.ConsumeIntegralInRange<size_t>(0, 6)]->Name);
+    args.emplace_back(in.PickValueInArray(kAllPrograms)->Name);
   }
   // Then mostly options with a value each, now and then any word.
   const size_t count = in.ConsumeIntegralInRange<size_t>(0, 8);

@@ -34,11 +34,11 @@ struct RenderState {
   size_t DepthWriteCount = 0;
 };
 
-// Draws points into view (width and height from its upper bounds) as seen through cam.
+// Draws points into view (width and height from its upper bounds) as seen through Camera.
 // ClearFirst zero-fills the whole view first. DrawRed and DrawBlueGreen switch the
 // channels for DiscStereo; every other variant writes blue, green and red always. An
 // empty point list only clears (when asked). Allocates nothing once state has its size and
 // has drawn a point list at least as long.
 void RenderPoints(RendererKind kind, const PixelView& view, const PointArray& points,
-                  const ViewCamera& cam, RenderState& state, bool ClearFirst,
+                  const ViewCamera& Camera, RenderState& state, bool ClearFirst,
                   bool DrawRed = true, bool DrawBlueGreen = true);

@@ -24,8 +24,8 @@ void SetBarValue(Toolkit& toolkit, ControlId slider, const SliderScale& scale, d
 frm3D::frm3D(Toolkit& toolkit, const ProgramVariant& variant)
     : toolkit_(toolkit), variant_(variant) {
   // Fixed settings hold for the whole run; slider settings are set at load.
-  if (!variant_.StepIsSetting) program_.IntegStep = variant_.Step;
-  if (!variant_.PowerIsSetting) FallDownPower_ = variant_.Power;
+  if (!variant_.Settings.Step.FromSlider) program_.IntegStep = variant_.Settings.Step.Value;
+  if (!variant_.Settings.Power.FromSlider) FallDownPower_ = variant_.Settings.Power.Value;
   switch (variant_.Window) {
     case WindowKind::Stereo:
       display_.emplace(toolkit_);
@@ -62,14 +62,14 @@ void frm3D::LoadStereo() {
   display_->UserControl_Resize();
 
   Tag_ = "Loading";
-  SetBarValue(toolkit_, ControlId::scrIntegStep, kIntegStepSlider, variant_.Step);
-  SetBarValue(toolkit_, ControlId::scrFallDown, kFallDownSlider, variant_.Power);
-  SetBarValue(toolkit_, ControlId::scrEyes, kEyesSlider, variant_.EyeDistance);
+  SetBarValue(toolkit_, ControlId::scrIntegStep, kIntegStepSlider, variant_.Settings.Step.Value);
+  SetBarValue(toolkit_, ControlId::scrFallDown, kFallDownSlider, variant_.Settings.Power.Value);
+  SetBarValue(toolkit_, ControlId::scrEyes, kEyesSlider, variant_.Settings.EyeDistance.Value);
   ViewCamera& Camera = program_.Camera;
   Camera.Forward = {1, 0, 0};
   Camera.Up = {0, 0, 1};
   program_.Pi = ComputePi();
-  InitialViewDistance_ = variant_.InitialViewDistance;
+  InitialViewDistance_ = variant_.Settings.ViewDistance.Value;
   Camera.PixelsPerUnit = double(toolkit_.CentimetresToPixelsX(100));
   SetBarValue(toolkit_, ControlId::scrPersp, kPerspSlider, InitialViewDistance_);
   CameraUpdate(Camera);
@@ -80,10 +80,10 @@ void frm3D::LoadStereo() {
 void frm3D::LoadPanel() {
   Tag_ = "Loading";
   CreateSurface();
-  SetBarValue(toolkit_, ControlId::scrIntegStep, kIntegStepSlider, variant_.Step);
-  SetBarValue(toolkit_, ControlId::scrFallDown, kFallDownSlider, variant_.Power);
+  SetBarValue(toolkit_, ControlId::scrIntegStep, kIntegStepSlider, variant_.Settings.Step.Value);
+  SetBarValue(toolkit_, ControlId::scrFallDown, kFallDownSlider, variant_.Settings.Power.Value);
   program_.Pi = ComputePi();
-  InitialViewDistance_ = variant_.InitialViewDistance;
+  InitialViewDistance_ = variant_.Settings.ViewDistance.Value;
   ViewCamera& Camera = program_.Camera;
   Camera.Forward = {1, 0, 0};
   Camera.Up = {0, 0, 1};
@@ -97,20 +97,20 @@ void frm3D::LoadPanel() {
 void frm3D::LoadPlain() {
   CreateSurface();
   program_.Pi = ComputePi();
-  switch (variant_.Builder) {
+  switch (variant_.Scene.Builder) {
     case SceneBuilder::MakePoints:
       MakePoints();
       break;
     case SceneBuilder::LoadHandler:
       // Built here once, with the program's fixed step and power.
-      MakeFieldLineScene(Points_, Charges_, variant_.LineColour, FallDownPower_,
+      MakeFieldLineScene(Points_, Charges_, variant_.Scene.LineColour, FallDownPower_,
                          program_.IntegStep, program_.Pi);
       break;
   }
   ViewCamera& Camera = program_.Camera;
   Camera.Forward = {1, 0, 0};
   Camera.Up = {0, 0, 1};
-  InitialViewDistance_ = variant_.InitialViewDistance;
+  InitialViewDistance_ = variant_.Settings.ViewDistance.Value;
   Camera.ViewDistance = InitialViewDistance_;
   Camera.PixelsPerUnit = double(toolkit_.CentimetresToPixelsX(100));
   CameraUpdate(Camera);
@@ -190,10 +190,10 @@ void frm3D::Pic_Resize() {
 
 void frm3D::MakePoints() {
   if (Loading()) return;
-  switch (variant_.Scene) {
+  switch (variant_.Scene.Kind) {
     case SceneKind::FieldLines:
       Points_.clear();  // MakeELines
-      MakeFieldLineScene(Points_, Charges_, variant_.LineColour, FallDownPower_,
+      MakeFieldLineScene(Points_, Charges_, variant_.Scene.LineColour, FallDownPower_,
                          program_.IntegStep, program_.Pi);
       return;
     case SceneKind::TestCurve:
@@ -211,8 +211,8 @@ void frm3D::RenderView() {
     case WindowKind::Panel:
     case WindowKind::Plain:
       if (Loading()) return;
-      RenderPoints(variant_.Renderer, surface_.Data, Points_, program_.Camera, program_.Render,
-                   true);
+      RenderPoints(variant_.Drawing.Renderer, surface_.Data, Points_, program_.Camera,
+                   program_.Render, true);
       return;
   }
 }

@@ -49,9 +49,9 @@ class frm3D final : public WindowEvents {
   void Form_Unload() override;
   void Form_KeyDown(int32_t key_code) override;
   void Control_Resize(ControlId id) override;
-  void Pic_MouseDown(int32_t button, float x, float y) override;
-  void Pic_MouseMove(int32_t buttons, float x, float y) override;
-  void Pic_MouseUp(int32_t button, float x, float y) override;
+  void Pic_MouseDown(int32_t Button, float X, float Y) override;
+  void Pic_MouseMove(int32_t Button, float X, float Y) override;
+  void Pic_MouseUp(int32_t Button, float X, float Y) override;
   void Scroll_Change(ControlId id) override;
   void Scroll_Scroll(ControlId id) override;
   void Button_Click(ControlId id) override;
@@ -77,7 +77,7 @@ class frm3D final : public WindowEvents {
   double FallDownPower() const { return FallDownPower_; }
   double EyeDistance() const { return EyeDistance_; }
   double InitialViewDistance() const { return InitialViewDistance_; }
-  const DragState& Drag() const { return Drag_; }
+  const DragState& Drag() const { return drag_; }
 
  private:
   // Start-up sequences, one per kind of window.
@@ -96,16 +96,18 @@ class frm3D final : public WindowEvents {
   Toolkit& toolkit_;
   const ProgramVariant& variant_;
   ProgramState program_;
-  std::string Tag_;
   PixelSurface surface_;                       // the window's own (panel and plain windows)
   HDC pic_dc_ = 0;                             // Pic's device context, kept for the end
   std::optional<ctlBitmapDisplay> display_;    // stereoview's picture area
+  DragState drag_;
+  // The window's fields under their names in the original design; the trailing underscore
+  // only keeps each apart from the accessor of the same name.
+  std::string Tag_;
   PointArray Points_;
   ChargeArray Charges_;
   double FallDownPower_ = 0;
-  double EyeDistance_ = 0;  // metres
+  double EyeDistance_ = 0;          // metres
   double InitialViewDistance_ = 0;  // metres
-  DragState Drag_;
 };
 
 // Makes the window for the program and attaches it to the toolkit as its event receiver.

@@ -155,17 +155,17 @@ void frm3D::Timer1_Timer() {
 
 void frm3D::Form_KeyDown(int32_t key_code) {
   if (key_code != kVkEscape) return;
-  ToggleFlight(toolkit_, variant_.Pointer);
+  ToggleFlight(toolkit_, variant_.Input.Pointer);
 }
 
-void frm3D::Pic_MouseDown(int32_t button, float x, float y) {
-  if (!variant_.MouseHandlers) return;
-  PressPicture(Drag_, Surface(), program_.Camera, x, y);
+void frm3D::Pic_MouseDown(int32_t Button, float X, float Y) {
+  if (!variant_.Input.MouseHandlers) return;
+  PressPicture(drag_, Surface(), program_.Camera, X, Y);
 }
 
-void frm3D::Pic_MouseMove(int32_t buttons, float x, float y) {
-  if (!variant_.MouseHandlers) return;
-  switch (DragPicture(Drag_, program_.Camera, buttons, x, y)) {
+void frm3D::Pic_MouseMove(int32_t Button, float X, float Y) {
+  if (!variant_.Input.MouseHandlers) return;
+  switch (DragPicture(drag_, program_.Camera, Button, X, Y)) {
     case DragAction::None:
       return;
     case DragAction::Turned:
@@ -174,14 +174,14 @@ void frm3D::Pic_MouseMove(int32_t buttons, float x, float y) {
       return;
     case DragAction::Moved:
       RenderView();
-      MarkPress(Surface(), Drag_.DownX, Drag_.DownY);
+      MarkPress(Surface(), drag_.DownX, drag_.DownY);
       Refr();
       return;
   }
 }
 
-void frm3D::Pic_MouseUp(int32_t button, float x, float y) {
-  if (!variant_.MouseHandlers) return;
+void frm3D::Pic_MouseUp(int32_t Button, float X, float Y) {
+  if (!variant_.Input.MouseHandlers) return;
   RenderView();
   Refr();
 }

@@ -37,61 +37,120 @@ enum class PointerScope {
   Screen,   // Esc switches the pointer of the whole screen
 };
 
+// A setting as a program starts it: from a slider, which start-up sets from Value and whose
+// position then holds the setting, or fixed at Value for the whole run.
+struct StartValue {
+  bool FromSlider = false;
+  double Value = 0;
+};
+inline constexpr StartValue Slider(double start) { return {true, start}; }
+inline constexpr StartValue Fixed(double value) { return {false, value}; }
+
+struct ProgramScene {
+  SceneKind Kind;
+  SceneBuilder Builder;
+  RGBQUAD LineColour;
+};
+
+struct ProgramSettings {
+  StartValue Step;          // IntegStep, metres; its slider is scrIntegStep
+  StartValue Power;         // FallDownPower; its slider is scrFallDown
+  StartValue ViewDistance;  // InitialViewDistance, metres; its slider is scrPersp
+  StartValue EyeDistance;   // metres; its slider is scrEyes, with the stereoscopic composition
+};
+
+struct ProgramDrawing {
+  RendererKind Renderer;
+  bool LoadingFlag;  // the window's Tag guards rebuilds, renders and repaints
+};
+
+struct ProgramInput {
+  bool MouseHandlers;    // drags on the picture turn and move the camera
+  PointerScope Pointer;  // what Esc shows and hides
+  bool MenuVisible;      // the View menu can be opened
+};
+
 struct ProgramVariant {
   std::string_view Name;
   WindowKind Window;
-  SceneKind Scene;
-  SceneBuilder Builder;
-  RGBQUAD LineColour;
-  bool StepIsSetting;          // IntegStep comes from scrIntegStep
-  double Step;                 // slider start value, or the fixed step
-  bool PowerIsSetting;         // FallDownPower comes from scrFallDown
-  double Power;                // slider start value, or the fixed power
-  double InitialViewDistance;  // metres; through scrPersp where the program has it
-  bool PerspectiveSlider;
-  bool EyeSlider;              // scrEyes and the stereoscopic composition
-  double EyeDistance;          // slider start value (stereoview only)
-  RendererKind Renderer;
-  bool LoadingFlag;            // the window's Tag guards rebuilds, renders and repaints
-  bool MouseHandlers;          // drags on the picture turn and move the camera
-  PointerScope Pointer;
-  bool MenuVisible;            // the View menu can be opened
+  ProgramScene Scene;
+  ProgramSettings Settings;
+  ProgramDrawing Drawing;
+  ProgramInput Input;
 };
 
-inline constexpr ProgramVariant kStereoview{
-    "stereoview", WindowKind::Stereo, SceneKind::FieldLines, SceneBuilder::MakePoints, kWhite,
-    true, 0.5, true, 2.0, 0.5 / 4, true, true, 0.01, RendererKind::DiscStereo,
-    true, false, PointerScope::Screen, false};
-inline constexpr ProgramVariant kFlyviewA{
-    "flyview-a", WindowKind::Panel, SceneKind::FieldLines, SceneBuilder::MakePoints, kRed,
-    true, 0.01, true, 2.0, 0.5 / 4, true, false, 0, RendererKind::DiscCopyOpaque,
-    true, true, PointerScope::Picture, true};
-inline constexpr ProgramVariant kFlyviewB{
-    "flyview-b", WindowKind::Panel, SceneKind::FieldLines, SceneBuilder::MakePoints, kRed,
-    true, 0.01, true, 2.0, 0.5 / 4, true, false, 0, RendererKind::DiscBlendAll,
-    true, true, PointerScope::Picture, true};
-inline constexpr ProgramVariant kFlyviewC{
-    "flyview-c", WindowKind::Panel, SceneKind::FieldLines, SceneBuilder::MakePoints, kRed,
-    true, 0.001, true, 2.0, 0.5 / 4, true, false, 0, RendererKind::PixelDepth,
-    true, true, PointerScope::Picture, true};
-inline constexpr ProgramVariant kFlyviewD{
-    "flyview-d", WindowKind::Plain, SceneKind::TestCurve, SceneBuilder::MakePoints, kRed,
-    false, 0, false, 0, 0.5 / 2, false, false, 0, RendererKind::Pixel,
-    false, true, PointerScope::Picture, true};
-inline constexpr ProgramVariant kFlyviewE{
-    "flyview-e", WindowKind::Plain, SceneKind::FieldLines, SceneBuilder::LoadHandler, kRed,
-    false, 0.001, false, 3.0, 0.5 / 2, false, false, 0, RendererKind::Pixel,
-    false, true, PointerScope::Picture, true};
-inline constexpr ProgramVariant kFlyviewF{
-    "flyview-f", WindowKind::Plain, SceneKind::FieldLines, SceneBuilder::MakePoints, kRed,
-    false, 0.001, false, 5.0, 0.5 / 4, false, false, 0, RendererKind::PixelDepth,
-    false, true, PointerScope::Picture, true};
+// The rows. Scene reads {kind, builder, line colour}; every other field is named.
 
-inline constexpr std::array<const ProgramVariant*, 7> kAllPrograms{
-    &kStereoview, &kFlyviewA, &kFlyviewB, &kFlyviewC, &kFlyviewD, &kFlyviewE, &kFlyviewF};
+inline constexpr ProgramVariant kStereoview{
+    .Name = "stereoview",
+    .Window = WindowKind::Stereo,
+    .Scene = {SceneKind::FieldLines, SceneBuilder::MakePoints, kWhite},
+    .Settings = {.Step = Slider(0.5), .Power = Slider(2.0), .ViewDistance = Slider(0.5 / 4),
+                 .EyeDistance = Slider(0.01)},
+    .Drawing = {.Renderer = RendererKind::DiscStereo, .LoadingFlag = true},
+    .Input = {.MouseHandlers = false, .Pointer = PointerScope::Screen, .MenuVisible = false},
+};
+inline constexpr ProgramVariant kFlyviewA{
+    .Name = "flyview-a",
+    .Window = WindowKind::Panel,
+    .Scene = {SceneKind::FieldLines, SceneBuilder::MakePoints, kRed},
+    .Settings = {.Step = Slider(0.01), .Power = Slider(2.0), .ViewDistance = Slider(0.5 / 4),
+                 .EyeDistance = Fixed(0)},
+    .Drawing = {.Renderer = RendererKind::DiscCopyOpaque, .LoadingFlag = true},
+    .Input = {.MouseHandlers = true, .Pointer = PointerScope::Picture, .MenuVisible = true},
+};
+inline constexpr ProgramVariant kFlyviewB{
+    .Name = "flyview-b",
+    .Window = WindowKind::Panel,
+    .Scene = {SceneKind::FieldLines, SceneBuilder::MakePoints, kRed},
+    .Settings = {.Step = Slider(0.01), .Power = Slider(2.0), .ViewDistance = Slider(0.5 / 4),
+                 .EyeDistance = Fixed(0)},
+    .Drawing = {.Renderer = RendererKind::DiscBlendAll, .LoadingFlag = true},
+    .Input = {.MouseHandlers = true, .Pointer = PointerScope::Picture, .MenuVisible = true},
+};
+inline constexpr ProgramVariant kFlyviewC{
+    .Name = "flyview-c",
+    .Window = WindowKind::Panel,
+    .Scene = {SceneKind::FieldLines, SceneBuilder::MakePoints, kRed},
+    .Settings = {.Step = Slider(0.001), .Power = Slider(2.0), .ViewDistance = Slider(0.5 / 4),
+                 .EyeDistance = Fixed(0)},
+    .Drawing = {.Renderer = RendererKind::PixelDepth, .LoadingFlag = true},
+    .Input = {.MouseHandlers = true, .Pointer = PointerScope::Picture, .MenuVisible = true},
+};
+inline constexpr ProgramVariant kFlyviewD{
+    .Name = "flyview-d",
+    .Window = WindowKind::Plain,
+    .Scene = {SceneKind::TestCurve, SceneBuilder::MakePoints, kRed},
+    .Settings = {.Step = Fixed(0), .Power = Fixed(0), .ViewDistance = Fixed(0.5 / 2),
+                 .EyeDistance = Fixed(0)},
+    .Drawing = {.Renderer = RendererKind::Pixel, .LoadingFlag = false},
+    .Input = {.MouseHandlers = true, .Pointer = PointerScope::Picture, .MenuVisible = true},
+};
+inline constexpr ProgramVariant kFlyviewE{
+    .Name = "flyview-e",
+    .Window = WindowKind::Plain,
+    .Scene = {SceneKind::FieldLines, SceneBuilder::LoadHandler, kRed},
+    .Settings = {.Step = Fixed(0.001), .Power = Fixed(3.0), .ViewDistance = Fixed(0.5 / 2),
+                 .EyeDistance = Fixed(0)},
+    .Drawing = {.Renderer = RendererKind::Pixel, .LoadingFlag = false},
+    .Input = {.MouseHandlers = true, .Pointer = PointerScope::Picture, .MenuVisible = true},
+};
+inline constexpr ProgramVariant kFlyviewF{
+    .Name = "flyview-f",
+    .Window = WindowKind::Plain,
+    .Scene = {SceneKind::FieldLines, SceneBuilder::MakePoints, kRed},
+    .Settings = {.Step = Fixed(0.001), .Power = Fixed(5.0), .ViewDistance = Fixed(0.5 / 4),
+                 .EyeDistance = Fixed(0)},
+    .Drawing = {.Renderer = RendererKind::PixelDepth, .LoadingFlag = false},
+    .Input = {.MouseHandlers = true, .Pointer = PointerScope::Picture, .MenuVisible = true},
+};
+
+// Every row, in the order of programs/programs.txt (program_variant_test holds them together).
+inline constexpr auto kAllPrograms = std::to_array<const ProgramVariant*>(
+    {&kStereoview, &kFlyviewA, &kFlyviewB, &kFlyviewC, &kFlyviewD, &kFlyviewE, &kFlyviewF});
 
 // The row of the named program, or nullptr for an unknown name.
-inline const ProgramVariant* FindProgram(std::string_view name) {
+constexpr const ProgramVariant* FindProgram(std::string_view name) {
   for (const ProgramVariant* v : kAllPrograms)
     if (v->Name == name) return v;
   return nullptr;

@@ -23,8 +23,8 @@ int32_t BarPositionFor(double value, double lo, double hi, double curve,
 struct SliderScale {
   std::string_view Name;           // the scroll bar, e.g. "scrIntegStep"
   std::string_view Label;          // its label, e.g. "lblInteg"
-  double lo = 0;
-  double hi = 0;
+  double lo = 0;                   // lo, hi and curve: the arguments of GetBarValue, as the
+  double hi = 0;                   // original design names them
   double curve = 0;
   std::string_view Prefix;         // label text before the value
   int Decimals = 0;                // the value is shown rounded to this many places

@@ -7,38 +7,31 @@ double DefaultPixelsPerUnit() { return double(float(100 / 2.54 * 96)); }
 
 namespace {
 
-// The value a slider holds once start-up has set it from value.
-double ThroughSlider(const SliderScale& scale, double value, int32_t& position) {
-  position = SliderPosition(scale, value);
+// A setting after start-up: the value of the position its slider was set to from the
+// start value, or the fixed value, which leaves position at -1.
+double StartSetting(const SliderScale& scale, const StartValue& start, int32_t& position) {
+  if (!start.FromSlider) return start.Value;
+  position = SliderPosition(scale, start.Value);
   return SliderValue(scale, position);
 }
 
 }  // namespace
 
 StartupSettings StartupSettingsFor(const ProgramVariant& variant) {
+  const ProgramSettings& start = variant.Settings;
   StartupSettings s;
-  if (variant.StepIsSetting)
-    s.IntegStep = ThroughSlider(kIntegStepSlider, variant.Step, s.IntegStepPosition);
-  else
-    s.IntegStep = variant.Step;
-  if (variant.PowerIsSetting)
-    s.FallDownPower = ThroughSlider(kFallDownSlider, variant.Power, s.FallDownPosition);
-  else
-    s.FallDownPower = variant.Power;
-  if (variant.PerspectiveSlider)
-    s.ViewDistance = ThroughSlider(kPerspSlider, variant.InitialViewDistance, s.PerspPosition);
-  else
-    s.ViewDistance = variant.InitialViewDistance;
-  if (variant.EyeSlider)
-    s.EyeDistance = ThroughSlider(kEyesSlider, variant.EyeDistance, s.EyesPosition);
+  s.IntegStep = StartSetting(kIntegStepSlider, start.Step, s.IntegStepPosition);
+  s.FallDownPower = StartSetting(kFallDownSlider, start.Power, s.FallDownPosition);
+  s.ViewDistance = StartSetting(kPerspSlider, start.ViewDistance, s.PerspPosition);
+  s.EyeDistance = StartSetting(kEyesSlider, start.EyeDistance, s.EyesPosition);
   return s;
 }
 
-ViewCamera StartupCamera(const ProgramVariant& variant, double pixelsPerUnit) {
+ViewCamera StartupCamera(const ProgramVariant& variant, double pixels_per_unit) {
   ViewCamera cam;
   cam.Forward = {1, 0, 0};
   cam.Up = {0, 0, 1};
-  cam.PixelsPerUnit = pixelsPerUnit;
+  cam.PixelsPerUnit = pixels_per_unit;
   cam.ViewDistance = StartupSettingsFor(variant).ViewDistance;
   CameraUpdate(cam);
   return cam;
@@ -47,10 +40,10 @@ ViewCamera StartupCamera(const ProgramVariant& variant, double pixelsPerUnit) {
 void BuildScene(const ProgramVariant& variant, double step, double power, PointArray& Points,
                 ChargeArray& Charges) {
   const double pi = ComputePi();
-  switch (variant.Scene) {
+  switch (variant.Scene.Kind) {
     case SceneKind::FieldLines:
       Points.clear();
-      MakeFieldLineScene(Points, Charges, variant.LineColour, power, step, pi);
+      MakeFieldLineScene(Points, Charges, variant.Scene.LineColour, power, step, pi);
       return;
     case SceneKind::TestCurve:
       MakeTestCurve(Points, pi);

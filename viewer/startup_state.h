@@ -32,7 +32,7 @@ StartupSettings StartupSettingsFor(const ProgramVariant& variant);
 // The camera after start-up: at the origin looking along +x with z up, the start
 // ViewDistance and the given PixelsPerUnit, updated.
 ViewCamera StartupCamera(const ProgramVariant& variant,
-                         double pixelsPerUnit = DefaultPixelsPerUnit());
+                         double pixels_per_unit = DefaultPixelsPerUnit());
 
 // Builds the program's scene with the given step and power (the test curve ignores both),
 // replacing Points and, for field lines, Charges.

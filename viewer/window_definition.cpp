@@ -104,9 +104,9 @@ WindowDefinition MakeWindowDefinition(const ProgramVariant& variant) {
     case WindowKind::Stereo:
       return StereoWindow();
     case WindowKind::Panel:
-      return FlyWindow(true, variant.MenuVisible);
+      return FlyWindow(true, variant.Input.MenuVisible);
     case WindowKind::Plain:
-      return FlyWindow(false, variant.MenuVisible);
+      return FlyWindow(false, variant.Input.MenuVisible);
   }
   return {};
 }

@@ -7,9 +7,4 @@
 
 #include "viewer/program_variant.h"
 
-inline std::string ProgramName(const testing::TestParamInfo<const ProgramVariant*>& info) {
-  std::string name(info.param->Name);
-  for (char& c : name)
-    if (c == '-') c = '_';
-  return name;
-}
+std::string ProgramName(const testing::TestParamInfo<const ProgramVariant*>& info);

@@ -1,6 +1,7 @@
 #pragma once
 // What the Qt backend tests share: a WindowEvents that logs every event and lets a test hook
-// into any of them, and a wait for a condition that keeps Qt's event loop running.
+// into any of them, and a bitmap section; with the wait for a condition that keeps Qt's
+// event loop running and the message-box answer of tests/common (test_support_qt).
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 
 #include "platform/core/bitmaps.h"
 #include "platform/toolkit.h"
+#include "tests/common/qt_wait.h"
 
 // Every event the toolkit delivered, in order ("Control_Resize 0" names the ControlId).
 struct LoggingEvents final : WindowEvents {
@@ -76,30 +78,6 @@ struct LoggingEvents final : WindowEvents {
     return n;
   }
 };
-
-// Runs Qt's event loop until the condition holds or ten seconds have passed.
-inline bool WaitUntil(const std::function<bool()>& condition, int limit_ms = 10000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!condition()) {
-    if (clock.elapsed() > limit_ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
-
-// Answers the next message box with OK, keeping its text.
-inline void AnswerMessageBox(QString* text) {
-  auto* poll = new QTimer;
-  QObject::connect(poll, &QTimer::timeout, [poll, text] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (box == nullptr) return;
-    *text = box->text();
-    box->accept();
-    poll->deleteLater();
-  });
-  poll->start(5);
-}
 
 // A top-down 32-bit w x h bitmap section made on dc; bits receives its memory.
 inline HBITMAP MakeBitmap(HDC dc, int32_t w, int32_t h, void** bits) {

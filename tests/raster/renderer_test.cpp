@@ -44,7 +44,7 @@ const ProgramVariant* const kDiscPrograms[] = {&kStereoview, &kFlyviewA, &kFlyvi
 const ProgramVariant* const kPixelPrograms[] = {&kFlyviewC, &kFlyviewD, &kFlyviewE, &kFlyviewF};
 
 struct RenderPointsTest : ::testing::TestWithParam<const ProgramVariant*> {
-  RendererKind kind() const { return GetParam()->Renderer; }
+  RendererKind kind() const { return GetParam()->Drawing.Renderer; }
   RenderState state;
   void Render(Canvas& canvas, const PointArray& points, const ViewCamera& cam, bool clear) {
     RenderPoints(kind(), canvas.view, points, cam, state, clear);

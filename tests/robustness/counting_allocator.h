@@ -1,26 +1,4 @@
 #pragma once
-// A counting global allocator for the robustness tests, the Qt tests and the benchmarks: every operator new and delete of
-// the test program goes through it, so a test can read the bytes in use (not the RSS) and
-// make a chosen allocation fail as if memory had run out.
-
-#include <cstdint>
-
-namespace counting {
-
-// Bytes handed out by operator new and not yet given back.
-int64_t LiveBytes();
-// Allocations made so far.
-int64_t Allocations();
-// Allocations made so far by the calling thread.
-int64_t ThisThreadAllocations();
-// Every heap block the calling thread has asked for so far: operator new's and those of the
-// C allocation functions (malloc, calloc, realloc, the aligned forms) that libraries call,
-// since operator new takes its blocks from malloc. -1 in a build whose sanitizer owns malloc.
-int64_t ThisThreadHeapBlocks();
-// Makes the allocation after the next `count` succeed ones fail (std::bad_alloc, or null for
-// the nothrow forms); a negative count lets every allocation succeed again.
-void FailAllocationAfter(int64_t count);
-// True once an allocation has been refused since the last FailAllocationAfter.
-bool Refused();
-
-}  // namespace counting
+// The counting allocator lives in tests/common; this name is kept for the Qt X tests'
+// include until it names tests/common/counting_allocator.h.
+#include "tests/common/counting_allocator.h"

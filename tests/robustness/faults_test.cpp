@@ -11,13 +11,13 @@
 #include <memory>
 #include <string>
 
-#include "counting_allocator.h"
 #include "footprint.h"
 #include "platform/core/event_dispatch.h"
 #include "platform/testing/scripted_toolkit.h"
 #include "raster/array_view.h"
 #include "viewer/frm3D.h"
 #include "viewer/window_definition.h"
+#include "tests/common/counting_allocator.h"
 
 namespace {
 

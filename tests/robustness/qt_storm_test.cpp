@@ -19,10 +19,10 @@
 #include "platform/qt/qt_toolkit.h"
 #include "platform/testing/forwarding_events.h"
 #include "raster/array_view.h"
-#include "tests/qt/qt_test_rig.h"
 #include "viewer/frm3D.h"
 #include "viewer/window_definition.h"
 #include "tests/common/program_name.h"
+#include "tests/common/qt_wait.h"
 
 namespace {
 

@@ -20,13 +20,13 @@
 #include <string>
 #include <vector>
 
-#include "counting_allocator.h"
 #include "footprint.h"
 #include "platform/testing/scripted_toolkit.h"
 #include "raster/array_view.h"
 #include "tools/fieldlines/render_picture.h"
 #include "viewer/frm3D.h"
 #include "viewer/window_definition.h"
+#include "tests/common/counting_allocator.h"
 #include "tests/common/program_name.h"
 
 namespace {

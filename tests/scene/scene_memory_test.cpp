@@ -12,7 +12,7 @@
 #include "platform/testing/recording_message_box.h"
 #include "scene/layouts.h"
 #include "scene/tracer.h"
-#include "tests/robustness/counting_allocator.h"
+#include "tests/common/counting_allocator.h"
 #include "tests/common/same_points.h"
 
 namespace {

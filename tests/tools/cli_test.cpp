@@ -248,7 +248,7 @@ std::vector<RGBQUAD> RenderHere(const ProgramVariant& program, const PointArray&
   PixelView view;
   ConstructAry(AryPtr(view), memory.data(), 4, w, h);
   RenderState state;
-  if (program.EyeSlider) {
+  if (program.Settings.EyeDistance.FromSlider) {
     ViewCamera shifted = cam;
     VecAddScaled(shifted.Position, shifted.Right, eye);
     CameraUpdate(shifted);
@@ -258,7 +258,7 @@ std::vector<RGBQUAD> RenderHere(const ProgramVariant& program, const PointArray&
     CameraUpdate(shifted);
     RenderPoints(RendererKind::DiscStereo, view, points, shifted, state, false, true, false);
   } else {
-    RenderPoints(program.Renderer, view, points, cam, state, true);
+    RenderPoints(program.Drawing.Renderer, view, points, cam, state, true);
   }
   UnReferAry(AryPtr(view), false);
   return memory;

@@ -210,7 +210,8 @@ TEST(AnalyseScene, LinesAreTheScenesLines) {
     PointArray joined(scene.begin(), scene.begin() + 2);
     for (const LineStats& line : s.lines) {
       const PointArray own =
-          TraceLine(charges, start.FallDownPower, start.IntegStep, line.start, program->LineColour);
+          TraceLine(charges, start.FallDownPower, start.IntegStep, line.start,
+                    program->Scene.LineColour);
       EXPECT_EQ(own.size(), line.points);
       joined.insert(joined.end(), own.begin(), own.end());
     }

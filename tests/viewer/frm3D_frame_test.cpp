@@ -56,7 +56,7 @@ TEST_P(FirstFrame, EqualsAFreshRenderOfTheStartupScene) {
   if (v.Window == WindowKind::Stereo) {
     EXPECT_GT(c.Blue, 100);
   }
-  if (v.Scene == SceneKind::TestCurve) {
+  if (v.Scene.Kind == SceneKind::TestCurve) {
     EXPECT_EQ(c.Blue, 0);
   }
 }

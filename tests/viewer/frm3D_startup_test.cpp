@@ -86,7 +86,7 @@ TEST_P(Startup, LeavesTheStartupSettingsCameraAndScene) {
   EXPECT_EQ(w.Program().IntegStep, s.IntegStep);
   EXPECT_EQ(w.FallDownPower(), s.FallDownPower);
   EXPECT_EQ(w.EyeDistance(), s.EyeDistance);
-  EXPECT_EQ(w.InitialViewDistance(), v.InitialViewDistance);
+  EXPECT_EQ(w.InitialViewDistance(), v.Settings.ViewDistance.Value);
   EXPECT_EQ(w.Program().Pi, 4 * std::atan(1.0));
 
   const ViewCamera expected = StartupCamera(v, DefaultPixelsPerUnit());

@@ -89,7 +89,7 @@ std::vector<uint8_t> FreshPicture(const ProgramVariant& variant, const PointArra
   PixelSurface surface;
   DIBCreate32(w, h, surface, dc);
   RenderState state;
-  RenderPoints(variant.Renderer, surface.Data, points, cam, state, true);
+  RenderPoints(variant.Drawing.Renderer, surface.Data, points, cam, state, true);
   if (marker) MarkPress(surface, marker->DownX, marker->DownY);
   std::vector<uint8_t> bytes(size_t(w) * size_t(h) * 4);
   std::memcpy(bytes.data(), surface.Data.Elements(), bytes.size());
@@ -274,7 +274,7 @@ class EscKey : public testing::TestWithParam<const ProgramVariant*> {};
 TEST_P(EscKey, TwiceLeavesTimerAndPointerAsTheyWere) {
   const ProgramVariant& variant = *GetParam();
   Viewer v(variant);
-  const bool screen = variant.Pointer == PointerScope::Screen;
+  const bool screen = variant.Input.Pointer == PointerScope::Screen;
   auto pointer = [&] { return screen ? v.State().ScreenPointer : v.Toolkit.Control(ControlId::Pic).Pointer; };
   const int32_t other_pointer =
       screen ? v.Toolkit.Control(ControlId::Pic).Pointer : v.State().ScreenPointer;

@@ -40,7 +40,7 @@ Picture RenderPicture(const ProgramVariant& program, const PointArray& points,
     PlainSurfaceLender lender(target.surface);
     RenderStereo(false, Camera, eyeDistance, lender, CurrentDIB, points, state);
   } else {
-    RenderPoints(program.Renderer, target.surface.Data, points, cam, state, true);
+    RenderPoints(program.Drawing.Renderer, target.surface.Data, points, cam, state, true);
   }
 
   Picture picture;

@@ -217,7 +217,7 @@ SceneStats AnalyseScene(const ProgramVariant& program, double step, double power
   stats.step = step;
   stats.power = power;
   stats.worstDrift = kNaN;
-  switch (program.Scene) {
+  switch (program.Scene.Kind) {
     case SceneKind::TestCurve:
       return stats;
     case SceneKind::FieldLines:
@@ -226,7 +226,7 @@ SceneStats AnalyseScene(const ProgramVariant& program, double step, double power
   stats.hasLines = true;
 
   // The charges exactly as the scene build places them.
-  const ChargeArray charges = FieldLineCharges(program.LineColour);
+  const ChargeArray charges = FieldLineCharges(program.Scene.LineColour);
   stats.driftMeasured = power == 2 && charges.size() == 2 && charges[0].Charge > 0 &&
                         charges[1].Charge == -charges[0].Charge;
 

@@ -1,3 +1,0 @@
-#include "programs/run_viewer.h"
-
-int main() { return RunViewer(kFlyviewF); }
