@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdlib>
 #include <new>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
 
 namespace {
 
@@ -73,11 +76,7 @@ namespace counting {
 int64_t LiveBytes() { return live_bytes.load(); }
 int64_t Allocations() { return allocations.load(); }
 int64_t ThisThreadAllocations() { return thread_allocations; }
-#if defined(__SANITIZE_ADDRESS__)
-int64_t ThisThreadHeapBlocks() { return -1; }
-#else
 int64_t ThisThreadHeapBlocks() { return thread_heap_blocks; }
-#endif
 void FailAllocationAfter(int64_t count) {
   refused = false;
   fail_countdown = count;
@@ -87,8 +86,15 @@ bool Refused() { return refused.load(); }
 }  // namespace counting
 
 // The C allocation functions of the whole program, libraries included, counted and passed
-// on to the C library's own. A sanitizer that intercepts them keeps them to itself.
-#if !defined(__SANITIZE_ADDRESS__)
+// on to the C library's own. The address sanitizer keeps them to itself, and tells of every
+// block its allocator hands out instead.
+#if defined(__SANITIZE_ADDRESS__)
+namespace {
+void CountBlock(const volatile void*, size_t) { ++thread_heap_blocks; }
+void IgnoreFree(const volatile void*) {}
+const int hooks_installed = __sanitizer_install_malloc_and_free_hooks(CountBlock, IgnoreFree);
+}  // namespace
+#else
 extern "C" {
 void* __libc_malloc(size_t size);
 void* __libc_calloc(size_t count, size_t size);

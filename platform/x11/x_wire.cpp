@@ -1,7 +1,8 @@
-#include "platform/qt/x_wire.h"
+#include "platform/x11/x_wire.h"
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 #include <xcb/shm.h>
 
 #include <algorithm>
@@ -36,8 +37,9 @@ std::unique_ptr<XWire> XWire::Connect() {
   }
   std::unique_ptr<XWire> wire(new XWire());
   wire->connection_ = c;
+  wire->setup_ = xcb_get_setup(c);
   wire->fd_ = xcb_get_file_descriptor(c);
-  wire->screen_count_ = xcb_setup_roots_length(xcb_get_setup(c));
+  wire->screen_count_ = xcb_setup_roots_length(wire->setup_);
 
   // The last requests through libxcb: the extension, then a round trip after which nothing
   // of libxcb's is outstanding and the sequence numbers are ours to count.
@@ -56,12 +58,26 @@ std::unique_ptr<XWire> XWire::Connect() {
   return wire;
 }
 
-XWire::~XWire() {
-  Flush();
-  xcb_disconnect(connection_);  // the server frees what this connection made
+std::unique_ptr<XWire> XWire::OverSocket(int fd, const xcb_setup_t* setup, uint8_t shm_opcode,
+                                         uint64_t sequence) {
+  std::unique_ptr<XWire> wire(new XWire());
+  wire->setup_ = setup;
+  wire->fd_ = fd;
+  wire->screen_count_ = xcb_setup_roots_length(setup);
+  wire->shm_opcode_ = shm_opcode;
+  wire->sent_ = wire->processed_ = sequence;
+  return wire;
 }
 
-const xcb_setup_t* XWire::Setup() const { return xcb_get_setup(connection_); }
+XWire::~XWire() {
+  Flush();
+  if (connection_ != nullptr)
+    xcb_disconnect(connection_);  // the server frees what this connection made
+  else
+    close(fd_);
+}
+
+const xcb_setup_t* XWire::Setup() const { return setup_; }
 
 const xcb_screen_t* XWire::FirstScreen() const {
   return xcb_setup_roots_iterator(Setup()).data;
