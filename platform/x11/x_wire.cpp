@@ -171,10 +171,18 @@ bool XWire::ReadPacket() {
   if (kind == kKeymapNotify) return true;  // the one packet without a sequence number
   uint16_t wire;
   std::memcpy(&wire, packet_ + 2, 2);
-  packet_seq_ = sent_ - uint16_t(uint16_t(sent_) - wire);
+  // The packet names the latest request with these low 16 bits. One that would name a
+  // request before the first is not an X server's (none answers a request not yet sent).
+  const uint64_t back = uint16_t(uint16_t(sent_) - wire);
+  if (back > sent_) {
+    Break();
+    return false;
+  }
+  packet_seq_ = sent_ - back;
   // A reply or an error answers its request; an event may come while its request is still
-  // being carried out.
-  const uint64_t answered = kind == kError || kind == kReply ? packet_seq_ : packet_seq_ - 1;
+  // being carried out (or before the first one).
+  const bool answer = kind == kError || kind == kReply;
+  const uint64_t answered = answer || packet_seq_ == 0 ? packet_seq_ : packet_seq_ - 1;
   if (answered > processed_) processed_ = answered;
   return true;
 }
