@@ -5,9 +5,6 @@
 #include <cstddef>
 #include <cstdlib>
 #include <new>
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
-#endif
 
 namespace {
 
@@ -89,6 +86,10 @@ bool Refused() { return refused.load(); }
 // on to the C library's own. The address sanitizer keeps them to itself, and tells of every
 // block its allocator hands out instead.
 #if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's own (sanitizer/allocator_interface.h, which not every compiler
+// installs).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(
+    void (*malloc_hook)(const volatile void*, size_t), void (*free_hook)(const volatile void*));
 namespace {
 void CountBlock(const volatile void*, size_t) { ++thread_heap_blocks; }
 void IgnoreFree(const volatile void*) {}
