@@ -192,7 +192,8 @@ TEST(ShmPresenter, RefusesWhatItCannotShow) {
       rig.Client.MapWindow(0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_ONLY);  // no depth
   EXPECT_FALSE(rig.Presenter->Put(&rig.Owner, input_only, 0, 0, 10, 10, rows, 0, 0));
   EXPECT_EQ(rig.Presenter->Puts(), 0);
-  EXPECT_EQ(rig.Shows(11) , int64_t(kW) * kH) << "something was put";
+  EXPECT_EQ(rig.Mismatches(0, 0, kW, kH, [](int, int) { return kBackground; }), 0)
+      << "something was put";
   EXPECT_TRUE(rig.PutWhole(picture)) << "a refusal broke the presenter";
 }
 
