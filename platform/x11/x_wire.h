@@ -7,8 +7,9 @@
 // The X server answers a connection's requests in order, so a packet with sequence number
 // n says that every request up to n has been carried out. Errors of requests nobody waits
 // for (a put into a window destroyed meanwhile) and events the server sends to every client
-// are read and dropped. Any failure of the socket leaves the wire broken for good: every
-// request then does nothing and every query fails.
+// are read and dropped. Any failure of the socket, or a packet that answers a request never
+// sent, leaves the wire broken for good: every request then does nothing and every query
+// fails.
 
 #include <xcb/xcb.h>
 
