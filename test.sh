@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the Release tree in build/
-# (unit, Qt-backend and end-to-end tests) and the sanitizer tree in build-asan/
-# (unit tests under AddressSanitizer and UndefinedBehaviorSanitizer), then bounded runs of
-# the fuzz targets in build-fuzz/.
+# (unit, Qt-backend, X11 and end-to-end tests), the sanitizer tree in build-asan/ (unit and
+# X11 tests under AddressSanitizer and UndefinedBehaviorSanitizer), the Qt backend's tests
+# under the same sanitizers in build-asan-qt/, then bounded runs of the fuzz targets in
+# build-fuzz/.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -14,6 +15,20 @@ cd "$(dirname "$0")"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
    ctest --output-on-failure --parallel "$(nproc)" --timeout 900 -LE slow)
+
+# The Qt backend's tests (label qt, on Qt's offscreen platform and on Xvfb) under the same
+# sanitizers: only those test programs are built. Qt and the X libraries are not
+# instrumented; the blocks they keep for the life of the process are suppressed in
+# tests/sanitizer/lsan.supp (library frames only).
+if [ ! -f build-asan-qt/build.ninja ]; then
+  cmake -S . -B build-asan-qt -G Ninja -DCMAKE_BUILD_TYPE=Release -DFIELDLINES_SANITIZE=ON
+fi
+cmake --build build-asan-qt --parallel "$(nproc)" --target qt_toolkit_test qt_xcb_test qt_storm_test
+suppressions="$PWD/tests/sanitizer/lsan.supp"
+(cd build-asan-qt && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+   LSAN_OPTIONS="suppressions=$suppressions:print_suppressions=0" \
+   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+   ctest --output-on-failure --parallel "$(nproc)" --timeout 900 -L qt)
 
 # Bounded runs of every fuzz target: clang with libFuzzer, ASan and UBSan, in build-fuzz/.
 ./scripts/fuzz_smoke.sh

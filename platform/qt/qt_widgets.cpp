@@ -20,6 +20,13 @@ void PictureWidget::SetMouseHandlers(Mouse handlers) {
   setMouseTracking(true);  // moves are reported with no button held too
 }
 
+// A frame takes one of three paths. With an X link, where the picture is visible, its window
+// exposed at a device pixel ratio of 1, no sibling stacked above it over its visible part,
+// and the bitmap at least as large as the picture, the frame is copied into shared memory
+// and put straight into the window (MIT-SHM, XcbLink::Put): at once, or, when the cursor was
+// set since the frame before (a tick's capture), held until the next cursor set has been
+// answered or the event loop is about to wait. Everywhere else (no link, or a picture the
+// link refuses) it is Qt's repaint, now.
 void PictureWidget::Show() {
   if (link_ != nullptr) {
     BitmapPixels image = BitmapMemory(CurrentBitmap(dc_));

@@ -1,20 +1,20 @@
 #pragma once
-// The X server straight, for the two things a tick does on every frame: move and read the
-// cursor, and put the picture on the screen. Through Qt both allocate on every call (the
-// repaint's regions, painter state, brushes; the cursor's list of screens), and so does
-// libxcb for every reply; the link's own connection (x_wire.h) allocates nothing a frame
-// and the pixels are copied once, into a segment of memory shared with the server.
+// The Qt side of showing frames and moving the cursor straight through the X server
+// (platform/x11/shm_presenter.h): which pictures may be put into their window's pixels as
+// Qt would show them, and the presenter that puts them. Through Qt both allocate on every
+// call (the repaint's regions, painter state, brushes; the cursor's list of screens); the
+// presenter allocates nothing a frame.
 //
-// Only on Qt's xcb platform, with the MIT-SHM extension, a 24-bit TrueColor screen stored
-// 4 bytes a pixel blue, green, red, fourth byte (the surface's own layout), a device pixel
-// ratio of 1, and a DISPLAY that names Qt's own server. Anywhere else Make returns nothing
-// and the toolkit goes through Qt; so it does with FIELDLINES_NO_XCB_LINK set in the
-// environment (to compare the two ways).
+// Only on Qt's xcb platform, where the presenter works (MIT-SHM, one screen laid out as the
+// surface), with a device pixel ratio of 1 and a DISPLAY that names Qt's own server.
+// Anywhere else Make returns nothing and the toolkit goes through Qt; so it does with
+// FIELDLINES_NO_XCB_LINK set in the environment (to compare the two ways).
 
 #include <cstdint>
 #include <memory>
 
 class QWidget;
+class ShmPresenter;
 
 class XcbLink {
  public:
@@ -50,9 +50,7 @@ class XcbLink {
   // Pictures taken by Put since the link was made (held ones included), for tests.
   int64_t Puts() const;
 
-  struct Shared;  // the X resources, defined in xcb_link.cpp
-
  private:
-  explicit XcbLink(std::unique_ptr<Shared> shared);
-  std::unique_ptr<Shared> s_;
+  explicit XcbLink(std::unique_ptr<ShmPresenter> presenter);
+  std::unique_ptr<ShmPresenter> presenter_;
 };

@@ -73,11 +73,7 @@ namespace counting {
 int64_t LiveBytes() { return live_bytes.load(); }
 int64_t Allocations() { return allocations.load(); }
 int64_t ThisThreadAllocations() { return thread_allocations; }
-#if defined(__SANITIZE_ADDRESS__)
-int64_t ThisThreadHeapBlocks() { return -1; }
-#else
 int64_t ThisThreadHeapBlocks() { return thread_heap_blocks; }
-#endif
 void FailAllocationAfter(int64_t count) {
   refused = false;
   fail_countdown = count;
@@ -87,8 +83,19 @@ bool Refused() { return refused.load(); }
 }  // namespace counting
 
 // The C allocation functions of the whole program, libraries included, counted and passed
-// on to the C library's own. A sanitizer that intercepts them keeps them to itself.
-#if !defined(__SANITIZE_ADDRESS__)
+// on to the C library's own. The address sanitizer keeps them to itself, and tells of every
+// block its allocator hands out instead.
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's own (sanitizer/allocator_interface.h, which not every compiler
+// installs).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(
+    void (*malloc_hook)(const volatile void*, size_t), void (*free_hook)(const volatile void*));
+namespace {
+void CountBlock(const volatile void*, size_t) { ++thread_heap_blocks; }
+void IgnoreFree(const volatile void*) {}
+const int hooks_installed = __sanitizer_install_malloc_and_free_hooks(CountBlock, IgnoreFree);
+}  // namespace
+#else
 extern "C" {
 void* __libc_malloc(size_t size);
 void* __libc_calloc(size_t count, size_t size);

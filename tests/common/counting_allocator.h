@@ -17,7 +17,8 @@ int64_t Allocations();
 int64_t ThisThreadAllocations();
 // Every heap block the calling thread has asked for so far: operator new's and those of the
 // C allocation functions (malloc, calloc, realloc, the aligned forms) that libraries call,
-// since operator new takes its blocks from malloc. -1 in a build whose sanitizer owns malloc.
+// since operator new takes its blocks from malloc (under the address sanitizer, every block
+// its allocator hands out).
 int64_t ThisThreadHeapBlocks();
 // Makes the allocation after the next `count` succeed ones fail (std::bad_alloc, or null for
 // the nothrow forms); a negative count lets every allocation succeed again.

@@ -26,7 +26,7 @@
 #include "platform/qt/xcb_link.h"
 #include "tests/e2e/x_session.h"
 #include "tests/qt/qt_test_rig.h"
-#include "tests/robustness/counting_allocator.h"
+#include "tests/common/counting_allocator.h"
 #include "viewer/program_variant.h"
 #include "viewer/window_definition.h"
 

@@ -1,38 +1,25 @@
-// The link's own X connection on the test's private X server: requests and replies over
-// the socket keep their sequence numbers through errors and through the 16-bit wrap, and
-// what it asks of the server is what Qt's connection sees.
+// Our own X connection on the test's private X server: requests and replies over the
+// socket keep their sequence numbers through errors and through the 16-bit wrap, and what
+// it asks of the server is what another client's connection (Qt's, in the toolkit) sees.
 
 #include <unistd.h>
 #include <xcb/xcb.h>
 
-#include <QCursor>
-#include <QGuiApplication>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 
-#include "platform/qt/x_wire.h"
+#include "platform/x11/x_wire.h"
+#include "tests/x11/x_client.h"
 
 namespace {
 
-xcb_connection_t* QtConnection() {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 != nullptr ? x11->connection() : nullptr;
-}
-
-xcb_atom_t InternThroughQt(const std::string& name) {
-  xcb_connection_t* c = QtConnection();
-  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-      c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.c_str()), nullptr);
-  const xcb_atom_t atom = reply != nullptr ? reply->atom : XCB_NONE;
-  std::free(reply);
-  return atom;
-}
-
-TEST(XWire, WarpsAndReadsThePointerAsQtSeesIt) {
+TEST(XWire, WarpsAndReadsThePointerAsAnotherClientSeesIt) {
   std::unique_ptr<XWire> wire = XWire::Connect();
   ASSERT_NE(wire, nullptr);
+  XClient other;
+  ASSERT_TRUE(other.Ok());
   const xcb_window_t root = wire->FirstScreen()->root;
   for (auto [x, y] : {std::pair<int16_t, int16_t>{10, 20}, {0, 0}, {639, 359}, {321, 7}}) {
     wire->WarpPointer(root, x, y);
@@ -41,7 +28,7 @@ TEST(XWire, WarpsAndReadsThePointerAsQtSeesIt) {
     ASSERT_TRUE(wire->QueryPointer(root, rx, ry));
     EXPECT_EQ(rx, x);
     EXPECT_EQ(ry, y);
-    EXPECT_EQ(QCursor::pos(), QPoint(x, y));
+    EXPECT_EQ(other.Pointer(), std::make_pair(int(x), int(y)));
   }
 }
 
@@ -82,11 +69,12 @@ TEST(XWire, AnErrorAnswersItsOwnRequestAndTheWireGoesOn) {
   EXPECT_FALSE(wire->Broken());
 }
 
-TEST(XWire, FindsAnAtomOnlyWhereQtMadeIt) {
+TEST(XWire, FindsAnAtomOnlyWhereAnotherClientMadeIt) {
   std::unique_ptr<XWire> wire = XWire::Connect();
   ASSERT_NE(wire, nullptr);
+  XClient other;
   const std::string name = "_FIELDLINES_WIRE_TEST_" + std::to_string(getpid());
-  const xcb_atom_t atom = InternThroughQt(name);
+  const xcb_atom_t atom = other.Intern(name);
   ASSERT_NE(atom, XCB_NONE);
   EXPECT_TRUE(wire->HasAtom(name.c_str(), atom));
   EXPECT_FALSE(wire->HasAtom(name.c_str(), atom + 1));

@@ -1,7 +1,8 @@
-#include "platform/qt/x_wire.h"
+#include "platform/x11/x_wire.h"
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 #include <xcb/shm.h>
 
 #include <algorithm>
@@ -36,8 +37,9 @@ std::unique_ptr<XWire> XWire::Connect() {
   }
   std::unique_ptr<XWire> wire(new XWire());
   wire->connection_ = c;
+  wire->setup_ = xcb_get_setup(c);
   wire->fd_ = xcb_get_file_descriptor(c);
-  wire->screen_count_ = xcb_setup_roots_length(xcb_get_setup(c));
+  wire->screen_count_ = xcb_setup_roots_length(wire->setup_);
 
   // The last requests through libxcb: the extension, then a round trip after which nothing
   // of libxcb's is outstanding and the sequence numbers are ours to count.
@@ -56,12 +58,26 @@ std::unique_ptr<XWire> XWire::Connect() {
   return wire;
 }
 
-XWire::~XWire() {
-  Flush();
-  xcb_disconnect(connection_);  // the server frees what this connection made
+std::unique_ptr<XWire> XWire::OverSocket(int fd, const xcb_setup_t* setup, uint8_t shm_opcode,
+                                         uint64_t sequence) {
+  std::unique_ptr<XWire> wire(new XWire());
+  wire->setup_ = setup;
+  wire->fd_ = fd;
+  wire->screen_count_ = xcb_setup_roots_length(setup);
+  wire->shm_opcode_ = shm_opcode;
+  wire->sent_ = wire->processed_ = sequence;
+  return wire;
 }
 
-const xcb_setup_t* XWire::Setup() const { return xcb_get_setup(connection_); }
+XWire::~XWire() {
+  Flush();
+  if (connection_ != nullptr)
+    xcb_disconnect(connection_);  // the server frees what this connection made
+  else
+    close(fd_);
+}
+
+const xcb_setup_t* XWire::Setup() const { return setup_; }
 
 const xcb_screen_t* XWire::FirstScreen() const {
   return xcb_setup_roots_iterator(Setup()).data;
@@ -155,10 +171,18 @@ bool XWire::ReadPacket() {
   if (kind == kKeymapNotify) return true;  // the one packet without a sequence number
   uint16_t wire;
   std::memcpy(&wire, packet_ + 2, 2);
-  packet_seq_ = sent_ - uint16_t(uint16_t(sent_) - wire);
+  // The packet names the latest request with these low 16 bits. One that would name a
+  // request before the first is not an X server's (none answers a request not yet sent).
+  const uint64_t back = uint16_t(uint16_t(sent_) - wire);
+  if (back > sent_) {
+    Break();
+    return false;
+  }
+  packet_seq_ = sent_ - back;
   // A reply or an error answers its request; an event may come while its request is still
-  // being carried out.
-  const uint64_t answered = kind == kError || kind == kReply ? packet_seq_ : packet_seq_ - 1;
+  // being carried out (or before the first one).
+  const bool answer = kind == kError || kind == kReply;
+  const uint64_t answered = answer || packet_seq_ == 0 ? packet_seq_ : packet_seq_ - 1;
   if (answered > processed_) processed_ = answered;
   return true;
 }

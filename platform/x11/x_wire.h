@@ -7,8 +7,9 @@
 // The X server answers a connection's requests in order, so a packet with sequence number
 // n says that every request up to n has been carried out. Errors of requests nobody waits
 // for (a put into a window destroyed meanwhile) and events the server sends to every client
-// are read and dropped. Any failure of the socket leaves the wire broken for good: every
-// request then does nothing and every query fails.
+// are read and dropped. Any failure of the socket, or a packet that answers a request never
+// sent, leaves the wire broken for good: every request then does nothing and every query
+// fails.
 
 #include <xcb/xcb.h>
 
@@ -20,6 +21,11 @@ class XWire {
  public:
   // A connection to the display named by DISPLAY, or nothing.
   static std::unique_ptr<XWire> Connect();
+  // A wire over a socket whose other end plays the server, for tests: nothing is opened or
+  // asked. setup stands for the server's (the caller keeps it alive), shm_opcode for
+  // MIT-SHM's (0: none), and sequence is the latest request already answered. Closes fd.
+  static std::unique_ptr<XWire> OverSocket(int fd, const xcb_setup_t* setup, uint8_t shm_opcode,
+                                           uint64_t sequence);
   ~XWire();
   XWire(const XWire&) = delete;
   XWire& operator=(const XWire&) = delete;
@@ -69,7 +75,8 @@ class XWire {
   bool RoundTrip(const void* request, size_t bytes, uint8_t* reply);
   void Break();
 
-  xcb_connection_t* connection_ = nullptr;
+  xcb_connection_t* connection_ = nullptr;  // null over a test's socket
+  const xcb_setup_t* setup_ = nullptr;
   int fd_ = -1;
   int32_t screen_count_ = 0;
   uint8_t shm_opcode_ = 0;

@@ -1,0 +1,25 @@
+// The X11 tests with no toolkit: each test program starts its own Xvfb and window manager.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "tests/e2e/x_session.h"
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "--gtest_list_tests", 18) == 0) {  // listing needs no display
+      testing::InitGoogleTest(&argc, argv);
+      return RUN_ALL_TESTS();
+    }
+  char dir[] = "/tmp/fieldlines-x11-XXXXXX";
+  if (mkdtemp(dir) == nullptr) return 1;
+  XSession session(640, 360, dir);
+  if (!session.Ready()) {
+    std::fprintf(stderr, "no X session; see %s\n", dir);
+    return 1;
+  }
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
