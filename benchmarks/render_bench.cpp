@@ -19,11 +19,11 @@
 
 #include "geometry/camera.h"
 #include "raster/array_view.h"
-#include "raster/bitmap_display.h"
+#include "raster/detail/render_math.h"
 #include "raster/pixel_surface.h"
-#include "raster/render_math.h"
 #include "raster/renderer.h"
 #include "raster/stereo.h"
+#include "raster/surface_lender.h"
 #include "viewer/program_variant.h"
 #include "viewer/startup_state.h"
 

@@ -21,9 +21,9 @@
 #include "fuzz/fuzz_input.h"
 #include "platform/core/bitmaps.h"
 #include "raster/pixel_surface.h"
-#include "raster/bitmap_display.h"
 #include "raster/renderer.h"
 #include "raster/stereo.h"
+#include "raster/surface_lender.h"
 
 namespace {
 

@@ -11,13 +11,14 @@
 // far outside, infinite or not a number: bounds are clipped in floating point before any
 // conversion to integer.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "geometry/camera.h"
 #include "raster/pixel_surface.h"
+#include "raster/renderer_kind.h"
 #include "scene/records.h"
-#include "viewer/program_variant.h"
 
 // State the renderer keeps from call to call, owned by the caller (one per viewer).
 struct RenderState {

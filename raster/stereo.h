@@ -4,8 +4,8 @@
 // once from the other eye, shifted the other way, into red over it.
 
 #include "geometry/camera.h"
-#include "raster/bitmap_display.h"
 #include "raster/renderer.h"
+#include "raster/surface_lender.h"
 #include "scene/records.h"
 
 // Draws one stereo frame into the lender's surface, borrowing it through CurrentDIB for

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "raster/renderer_kind.h"
 #include "scene/records.h"
 
 enum class WindowKind {
@@ -22,14 +23,6 @@ enum class SceneKind {
 enum class SceneBuilder {
   MakePoints,   // built by MakePoints (guarded by the loading flag where there is one)
   LoadHandler,  // built once, inline in the window's load handler
-};
-
-enum class RendererKind {
-  DiscStereo,      // discs, per-channel switches, opaque pixels keep their fourth byte
-  DiscCopyOpaque,  // discs, opaque pixels copied whole with the fourth byte
-  DiscBlendAll,    // discs, every pixel blended
-  PixelDepth,      // one pixel per point, nearest wins through a depth buffer
-  Pixel,           // one pixel per point, later points overwrite earlier ones
 };
 
 enum class PointerScope {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "geometry/camera.h"
+#include "raster/renderer_kind.h"
 #include "scene/records.h"
-#include "viewer/program_variant.h"
 
 struct ReferenceImage {
   int32_t w = 0;

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "raster/render_math.h"
+#include "raster/detail/render_math.h"
 #include "reference_renderer.h"
 #include "random_cloud.h"
 #include "scene/layouts.h"

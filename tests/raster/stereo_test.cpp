@@ -12,6 +12,7 @@
 
 #include "platform/testing/ignoring_events.h"
 #include "platform/testing/scripted_toolkit.h"
+#include "raster/bitmap_display.h"
 #include "scene/layouts.h"
 
 namespace {

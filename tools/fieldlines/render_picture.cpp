@@ -6,10 +6,10 @@
 #include <png.h>
 
 #include "platform/core/bitmaps.h"
-#include "raster/bitmap_display.h"
 #include "raster/pixel_surface.h"
 #include "raster/renderer.h"
 #include "raster/stereo.h"
+#include "raster/surface_lender.h"
 
 namespace {
 

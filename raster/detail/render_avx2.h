@@ -11,10 +11,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "raster/render_math.h"
-#include "raster/render_spans.h"
-
-#define FIELDLINES_AVX2 __attribute__((target("avx2")))
+#include "raster/detail/render_math.h"
+#include "raster/detail/render_passes.h"  // FIELDLINES_AVX2
+#include "raster/detail/render_spans.h"
 
 // Four pixels as 32-bit words, each lane with its own column and squared row distance.
 template <typename Variant>

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "raster/render_math.h"
+#include "raster/detail/render_math.h"
 #include "scene/records.h"
 
 // What a disc pass writes. Blending with coverage 1 gives the colour exactly and with
