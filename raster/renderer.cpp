@@ -25,7 +25,7 @@ void DrawDiscsWith(const ViewSize& v, const PointArray& points, const ViewCamera
 }  // namespace
 
 void RenderPoints(RendererKind kind, const PixelView& view, const PointArray& points,
-                  const ViewCamera& cam, RenderState& state, bool ClearFirst, bool DrawRed,
+                  const ViewCamera& Camera, RenderState& state, bool ClearFirst, bool DrawRed,
                   bool DrawBlueGreen) {
   const ViewSize v = SizeOf(view);
   if (ClearFirst && v.pixels) std::memset(static_cast<void*>(v.pixels), 0, size_t(v.w) * size_t(v.h) * 4);
@@ -33,21 +33,21 @@ void RenderPoints(RendererKind kind, const PixelView& view, const PointArray& po
 
   switch (kind) {
     case RendererKind::DiscStereo:
-      if (DrawRed && DrawBlueGreen) DrawDiscsWith<DiscAllThree>(v, points, cam);
-      else if (DrawRed) DrawDiscsWith<DiscRed>(v, points, cam);
-      else if (DrawBlueGreen) DrawDiscsWith<DiscBlueGreen>(v, points, cam);
+      if (DrawRed && DrawBlueGreen) DrawDiscsWith<DiscAllThree>(v, points, Camera);
+      else if (DrawRed) DrawDiscsWith<DiscRed>(v, points, Camera);
+      else if (DrawBlueGreen) DrawDiscsWith<DiscBlueGreen>(v, points, Camera);
       return;
     case RendererKind::DiscCopyOpaque:
-      DrawDiscsWith<DiscCopyWhole>(v, points, cam);
+      DrawDiscsWith<DiscCopyWhole>(v, points, Camera);
       return;
     case RendererKind::DiscBlendAll:
-      DrawDiscsWith<DiscAllThree>(v, points, cam);
+      DrawDiscsWith<DiscAllThree>(v, points, Camera);
       return;
     case RendererKind::PixelDepth:
-      DrawPixels<true>(v, points, cam, PrepareDepthBuffer(state, v, points.size()));
+      DrawPixels<true>(v, points, Camera, PrepareDepthBuffer(state, v, points.size()));
       return;
     case RendererKind::Pixel:
-      DrawPixels<false>(v, points, cam, nullptr);
+      DrawPixels<false>(v, points, Camera, nullptr);
       return;
   }
 }
