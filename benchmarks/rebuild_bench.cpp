@@ -36,8 +36,8 @@ std::vector<RebuildCase> Cases() {
     cases.push_back({std::string(program->Name), program, s.IntegStep, s.FallDownPower});
   }
   const StartupSettings c = StartupSettingsFor(kFlyviewC);
-  cases.push_back({"flyview-c-finest", &kFlyviewC, SliderValue(kIntegStepSlider, kBarMin),
-                   c.FallDownPower});
+  cases.push_back(
+      {"flyview-c-finest", &kFlyviewC, SliderValue(kIntegStepSlider, kBarMin), c.FallDownPower});
   return cases;
 }
 

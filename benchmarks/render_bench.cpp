@@ -176,17 +176,13 @@ void BM_Floor(benchmark::State& st, const ProgramVariant* variant, const BenchCa
         DiscFloorPass(pixels, points, left);
         break;
       case RendererKind::DiscCopyOpaque:
-      case RendererKind::DiscBlendAll:
-        DiscFloorPass(pixels, points, cam);
-        break;
+      case RendererKind::DiscBlendAll: DiscFloorPass(pixels, points, cam); break;
       case RendererKind::PixelDepth:
         std::fill(depth.begin(), depth.end(), 0.0f);
         benchmark::DoNotOptimize(depth.data());
         PixelFloorPass(pixels, points, cam);
         break;
-      case RendererKind::Pixel:
-        PixelFloorPass(pixels, points, cam);
-        break;
+      case RendererKind::Pixel: PixelFloorPass(pixels, points, cam); break;
     }
     benchmark::ClobberMemory();
   }

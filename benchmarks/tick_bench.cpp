@@ -30,18 +30,18 @@
 #include "platform/testing/ignoring_events.h"
 #include "platform/testing/scripted_toolkit.h"
 #include "raster/pixel_surface.h"
+#include "tests/common/counting_allocator.h"
 #include "viewer/frm3D.h"
 #include "viewer/navigation.h"
 #include "viewer/startup_state.h"
 #include "viewer/window_definition.h"
-#include "tests/common/counting_allocator.h"
 
 #if FIELDLINES_BENCH_QT
 #include <QApplication>
 #include <QMainWindow>
 #include <QMetaObject>
-#include <QTimer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include "platform/qt/qt_toolkit.h"
@@ -136,8 +136,8 @@ void BM_ScriptedTick(benchmark::State& st, const ProgramVariant* variant) {
     toolkit.State().Events.clear();  // the toolkit's event log, not the viewer's work
   }
   st.counters["points"] = double(viewer->Points().size());
-  st.counters["allocations"] = double(AllocationsPerThousandTicks(
-      "scripted_tick/" + std::string(variant->Name), [&] {
+  st.counters["allocations"] =
+      double(AllocationsPerThousandTicks("scripted_tick/" + std::string(variant->Name), [&] {
         toolkit.Tick();
         toolkit.State().Events.clear();
       }));
@@ -155,11 +155,10 @@ void BM_ScriptedTickEmpty(benchmark::State& st) {
     }
     toolkit.State().Events.clear();
   }
-  st.counters["allocations"] =
-      double(AllocationsPerThousandTicks("scripted_tick/empty", [&] {
-        toolkit.Tick();
-        toolkit.State().Events.clear();
-      }));
+  st.counters["allocations"] = double(AllocationsPerThousandTicks("scripted_tick/empty", [&] {
+    toolkit.Tick();
+    toolkit.State().Events.clear();
+  }));
 }
 
 #if FIELDLINES_BENCH_QT
@@ -226,13 +225,11 @@ void BM_QtTick(benchmark::State& st, const ProgramVariant* variant) {
   QtToolkit toolkit(MakeWindowDefinition(*variant));
   std::unique_ptr<frm3D> viewer = MakeViewer(toolkit, *variant);
   StartUp(toolkit);
-  const int32_t panel_h = variant->Window == WindowKind::Plain
-                              ? 0
-                              : toolkit.ControlHeight(ControlId::picCustomBar);
+  const int32_t panel_h =
+      variant->Window == WindowKind::Plain ? 0 : toolkit.ControlHeight(ControlId::picCustomBar);
   ResizeClientArea(toolkit, kWidth, kHeight + panel_h);
-  const bool sized = WaitUntil([&] {
-    return viewer->Surface().w == kWidth && viewer->Surface().h == kHeight;
-  });
+  const bool sized =
+      WaitUntil([&] { return viewer->Surface().w == kWidth && viewer->Surface().h == kHeight; });
   toolkit.Timer()->stop();  // ticks come from the benchmark only; the timer stays enabled
   if (!sized || toolkit.Ended()) {
     st.SkipWithError("the window did not reach a 1920x1080 picture");
@@ -247,8 +244,8 @@ void BM_QtTick(benchmark::State& st, const ProgramVariant* variant) {
     return;
   }
   st.counters["points"] = double(viewer->Points().size());
-  st.counters["allocations"] = double(AllocationsPerThousandTicks(
-      "tick/" + std::string(variant->Name), [&] { QtTick(toolkit); }));
+  st.counters["allocations"] = double(
+      AllocationsPerThousandTicks("tick/" + std::string(variant->Name), [&] { QtTick(toolkit); }));
   toolkit.ExitProgram(0);
 }
 
@@ -282,8 +279,7 @@ void BM_QtTickEmpty(benchmark::State& st) {
 int RegisterTicks() {
 #if FIELDLINES_BENCH_QT
   for (const ProgramVariant* variant : kAllPrograms)
-    benchmark::RegisterBenchmark(("tick/" + std::string(variant->Name)).c_str(), BM_QtTick,
-                                 variant)
+    benchmark::RegisterBenchmark(("tick/" + std::string(variant->Name)).c_str(), BM_QtTick, variant)
         ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("tick/empty", BM_QtTickEmpty)->Unit(benchmark::kMillisecond);
 #endif

@@ -30,29 +30,29 @@ namespace {
 constexpr std::string_view kWords[] = {
     // verbs and options
     "trace", "render", "stats", "help", "--program", "--step", "--power", "--format", "--out",
-    "--size", "--pos", "--forward", "--up", "--view-distance", "--ppu", "--eye-distance",
-    "--help", "-h", "--help-all", "--", "-", "--program=", "--step=", "--size=", "--pos=",
-    "--unknown", "-x", "---program",
+    "--size", "--pos", "--forward", "--up", "--view-distance", "--ppu", "--eye-distance", "--help",
+    "-h", "--help-all", "--", "-", "--program=", "--step=", "--size=", "--pos=", "--unknown", "-x",
+    "---program",
     // programs and formats
     "stereoview", "flyview-a", "flyview-b", "flyview-c", "flyview-d", "flyview-e", "flyview-f",
     "flyview-g", "FLYVIEW-A", "", "ply", "csv", "raw", "png", "text", "json", "PNG",
     // numbers
-    "0", "-0", "1", "0.5", "-0.5", "0.01", "8", "1e-300", "5e-324", "1e308", "1.7976931348623157e308",
-    "1e309", "-1e309", "inf", "-inf", "nan", "NaN", "+1", "0x10", "1.", ".", ".5", "1e", "1e+",
-    " 1", "1 ", "1,5", "2147483647", "2147483648", "-2147483648",
+    "0", "-0", "1", "0.5", "-0.5", "0.01", "8", "1e-300", "5e-324", "1e308",
+    "1.7976931348623157e308", "1e309", "-1e309", "inf", "-inf", "nan", "NaN", "+1", "0x10", "1.",
+    ".", ".5", "1e", "1e+", " 1", "1 ", "1,5", "2147483647", "2147483648", "-2147483648",
     // vectors
     "1,0,0", "0,0,1", "0,0,0", "1,2", "1,2,3,4", ",,", "1,,2", "nan,0,0", "1e308,1e308,1e308",
     "-1e308,0,1e308", "5e-324,5e-324,0", "1,0,0 ",
     // sizes
     "1x1", "0x1", "1x0", "-1x5", "1280x720", "65536x65536", "46341x46341", "46340x46340",
-    "32768x16383", "32768x16384", "2147483647x1", "536870911x1", "536870912x1", "x", "1x",
-    "x1", "1X1", "1x1x1", " 1x1", "1x1 ", "+1x1", "0x10x10",
+    "32768x16383", "32768x16384", "2147483647x1", "536870911x1", "536870912x1", "x", "1x", "x1",
+    "1X1", "1x1x1", " 1x1", "1x1 ", "+1x1", "0x10x10",
     // files
     "out.png", "-", "/dev/null", "a b"};
 
 constexpr std::string_view kOptions[] = {
-    "--program", "--step", "--power", "--format", "--out", "--size", "--pos", "--forward",
-    "--up", "--view-distance", "--ppu", "--eye-distance"};
+    "--program", "--step",    "--power", "--format",        "--out", "--size",
+    "--pos",     "--forward", "--up",    "--view-distance", "--ppu", "--eye-distance"};
 
 std::string ConsumeArgument(FuzzedDataProvider& in) {
   const uint8_t selector = in.ConsumeIntegral<uint8_t>();
@@ -144,10 +144,9 @@ void CheckValidRequest(const ToolRequest& req) {
 // The arguments that spell out a request in full, "--name=value" throughout so that no
 // value can pass for an option.
 std::vector<std::string> SpellRequest(const ToolRequest& req) {
-  std::vector<std::string> args = {VerbName(req.verb),
-                                   "--program=" + std::string(req.program->Name),
-                                   "--power=" + Spell(req.power),
-                                   std::string("--format=") + FormatName(req.format)};
+  std::vector<std::string> args = {
+      VerbName(req.verb), "--program=" + std::string(req.program->Name),
+      "--power=" + Spell(req.power), std::string("--format=") + FormatName(req.format)};
   // A program that traces no lines has step 0 by default, which cannot be typed.
   if (req.step > 0) args.push_back("--step=" + Spell(req.step));
   if (!req.out.empty()) args.push_back("--out=" + req.out);
@@ -211,9 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       CHECK(!outcome.text.empty());
       CHECK(outcome.text.find('\n') == std::string::npos);
       break;
-    case ParseOutcome::Kind::Help:
-      CHECK(!outcome.text.empty());
-      break;
+    case ParseOutcome::Kind::Help: CHECK(!outcome.text.empty()); break;
     case ParseOutcome::Kind::Run: {
       CheckValidRequest(outcome.request);
       const ParseOutcome spelled = ParseToolArguments(SpellRequest(outcome.request));

@@ -19,13 +19,40 @@ namespace fuzz {
 inline constexpr double kInf = std::numeric_limits<double>::infinity();
 inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-inline constexpr double kSpecialDoubles[] = {
-    0.0, -0.0, 1.0, -1.0, 2.0, 0.5, 0.001, 0.00099999999999999, 0.01, 0.125, 10.0, 560.0,
-    1e-300, -1e-300, 5e-324, 2.2250738585072014e-308, 1e300, -1e300,
-    std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest(),
-    kInf, -kInf, kNaN, -kNaN,
-    2147483647.0, 2147483648.0, -2147483648.0, -2147483649.0, 4294967296.0,
-    9.2233720368547758e18, -9.2233720368547758e18, 3779.527587890625, 4000.0, 4001.0};
+inline constexpr double kSpecialDoubles[] = {0.0,
+                                             -0.0,
+                                             1.0,
+                                             -1.0,
+                                             2.0,
+                                             0.5,
+                                             0.001,
+                                             0.00099999999999999,
+                                             0.01,
+                                             0.125,
+                                             10.0,
+                                             560.0,
+                                             1e-300,
+                                             -1e-300,
+                                             5e-324,
+                                             2.2250738585072014e-308,
+                                             1e300,
+                                             -1e300,
+                                             std::numeric_limits<double>::max(),
+                                             std::numeric_limits<double>::lowest(),
+                                             kInf,
+                                             -kInf,
+                                             kNaN,
+                                             -kNaN,
+                                             2147483647.0,
+                                             2147483648.0,
+                                             -2147483648.0,
+                                             -2147483649.0,
+                                             4294967296.0,
+                                             9.2233720368547758e18,
+                                             -9.2233720368547758e18,
+                                             3779.527587890625,
+                                             4000.0,
+                                             4001.0};
 
 // A double: a special value, a moderate one, or any bit pattern.
 inline double ConsumeDouble(FuzzedDataProvider& in) {

@@ -1,13 +1,13 @@
 // Fuzzes ReadLeadingNumber, the reader of the typed answer of the "Perspective..." dialog,
-// and the dialog's acceptance of the answer, with any bytes. The text lies in a heap block of exactly its size, so the address
-// sanitizer sees any read past its end.
+// and the dialog's acceptance of the answer, with any bytes. The text lies in a heap block of
+// exactly its size, so the address sanitizer sees any read past its end.
 //
 // Checked: the reading takes no more characters than there are; no number means value 0
-// and nothing taken; a number taken ends on a digit or its point, and reading just the characters it
-// took gives the same result bit for bit; the value is finite and agrees bit for bit with
-// the C library's strtod of the same characters, or the number lies beyond the range of a
-// double and is flagged so. The dialog takes exactly the finite readings above 0.01, and
-// the default text it would then show reads back as the same distance to 15 digits.
+// and nothing taken; a number taken ends on a digit or its point, and reading just the characters
+// it took gives the same result bit for bit; the value is finite and agrees bit for bit with the C
+// library's strtod of the same characters, or the number lies beyond the range of a double and is
+// flagged so. The dialog takes exactly the finite readings above 0.01, and the default text it
+// would then show reads back as the same distance to 15 digits.
 
 #include <cerrno>
 #include <cmath>

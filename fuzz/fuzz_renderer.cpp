@@ -27,7 +27,6 @@
 
 namespace {
 
-
 constexpr RendererKind kKinds[] = {RendererKind::DiscStereo, RendererKind::DiscCopyOpaque,
                                    RendererKind::DiscBlendAll, RendererKind::PixelDepth,
                                    RendererKind::Pixel};
@@ -85,8 +84,7 @@ void FillPixels(RGBQUAD* pixels, size_t count, RGBQUAD value) {
 }
 
 bool AllPixelsAre(const RGBQUAD* pixels, size_t count, RGBQUAD value) {
-  return pixels[0] == value &&
-         std::memcmp(pixels, pixels + 1, (count - 1) * sizeof(RGBQUAD)) == 0;
+  return pixels[0] == value && std::memcmp(pixels, pixels + 1, (count - 1) * sizeof(RGBQUAD)) == 0;
 }
 
 }  // namespace
@@ -101,10 +99,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ViewCamera cam = ConsumeCamera(in);
   PointArray points(in.ConsumeIntegralInRange<size_t>(0, 8));
   for (TracePoint& p : points) {
-    p.Position = in.ConsumeBool() ? fuzz::ConsumeVector(in)
-                                  : Vector3{cam.Position.x + in.ConsumeFloatingPointInRange(-2.0, 2.0),
-                                            cam.Position.y + in.ConsumeFloatingPointInRange(-2.0, 2.0),
-                                            cam.Position.z + in.ConsumeFloatingPointInRange(-2.0, 2.0)};
+    p.Position = in.ConsumeBool()
+                     ? fuzz::ConsumeVector(in)
+                     : Vector3{cam.Position.x + in.ConsumeFloatingPointInRange(-2.0, 2.0),
+                               cam.Position.y + in.ConsumeFloatingPointInRange(-2.0, 2.0),
+                               cam.Position.z + in.ConsumeFloatingPointInRange(-2.0, 2.0)};
     p.Colour = fuzz::ConsumeColour(in);
   }
 
@@ -155,8 +154,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PlainSurfaceLender lender(surface);
     RenderStereo(loading, stereo_cam, eye_distance, lender, current, points, state);
     CHECK(std::memcmp(&stereo_cam, &cam, sizeof(ViewCamera)) == 0);
-    CHECK(current.hDIB == 0 && current.w == 0 && current.h == 0 &&
-          current.hObjectReplaced == 0 && current.Data.Descriptor == nullptr);
+    CHECK(current.hDIB == 0 && current.w == 0 && current.h == 0 && current.hObjectReplaced == 0 &&
+          current.Data.Descriptor == nullptr);
     if (loading) CHECK(AllPixelsAre(pixels, count, fill));
   }
 

@@ -28,8 +28,17 @@ namespace {
 constexpr ControlId kSliders[] = {ControlId::scrIntegStep, ControlId::scrFallDown,
                                   ControlId::scrPersp, ControlId::scrEyes};
 
-constexpr float kOddCoordinates[] = {0.0f, -0.0f, 0.5f, 1.5f, -1.0f, 2.5f, 1e9f, -1e9f, 3e38f,
-                                     -3e38f, std::numeric_limits<float>::infinity(),
+constexpr float kOddCoordinates[] = {0.0f,
+                                     -0.0f,
+                                     0.5f,
+                                     1.5f,
+                                     -1.0f,
+                                     2.5f,
+                                     1e9f,
+                                     -1e9f,
+                                     3e38f,
+                                     -3e38f,
+                                     std::numeric_limits<float>::infinity(),
                                      -std::numeric_limits<float>::infinity(),
                                      std::numeric_limits<float>::quiet_NaN()};
 
@@ -75,15 +84,9 @@ void Drive(FuzzedDataProvider& in, ScriptedToolkit& toolkit, const frm3D& viewer
   for (int32_t k = 0; k < steps && in.remaining_bytes() > 0; ++k) {
     switch (in.ConsumeIntegralInRange<int>(0, 13)) {
       case 0:
-      case 1:
-        toolkit.Ticks(in.ConsumeIntegralInRange<int32_t>(1, 4));
-        break;
-      case 2:
-        toolkit.PressKey(in.ConsumeIntegralInRange<int32_t>(0, 255));
-        break;
-      case 3:
-        toolkit.ReleaseKey(in.ConsumeIntegralInRange<int32_t>(0, 255));
-        break;
+      case 1: toolkit.Ticks(in.ConsumeIntegralInRange<int32_t>(1, 4)); break;
+      case 2: toolkit.PressKey(in.ConsumeIntegralInRange<int32_t>(0, 255)); break;
+      case 3: toolkit.ReleaseKey(in.ConsumeIntegralInRange<int32_t>(0, 255)); break;
       case 4:
         toolkit.MoveCursor(in.ConsumeIntegralInRange<int32_t>(-100, 2100),
                            in.ConsumeIntegralInRange<int32_t>(-100, 1200));
@@ -117,9 +120,7 @@ void Drive(FuzzedDataProvider& in, ScriptedToolkit& toolkit, const frm3D& viewer
         toolkit.ResizeClient(in.ConsumeIntegralInRange<int32_t>(0, 300),
                              in.ConsumeIntegralInRange<int32_t>(0, 200));
         break;
-      case 12:
-        toolkit.SetFocus(in.ConsumeBool());
-        break;
+      case 12: toolkit.SetFocus(in.ConsumeBool()); break;
       case 13:
         if (in.ConsumeBool()) {
           toolkit.ClickMenu(MenuId::mnuResetView);

@@ -47,8 +47,7 @@ bool Query(XWire& wire, const Step& step) {
       uint8_t depth = 0;
       return wire.WindowDepth(step.A, depth);
     }
-    case 2:
-      return wire.ShmAttach(wire.NewId(), step.A);
+    case 2: return wire.ShmAttach(wire.NewId(), step.A);
     case 3: {
       const uint64_t mark = wire.Mark();
       CHECK(wire.Broken() || !wire.Done(mark));
@@ -94,8 +93,8 @@ bool Query(XWire& wire, const Step& step) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
-  const uint64_t first = in.ConsumeBool() ? in.ConsumeIntegral<uint16_t>()
-                                          : in.ConsumeIntegral<uint64_t>() >> 8;
+  const uint64_t first =
+      in.ConsumeBool() ? in.ConsumeIntegral<uint16_t>() : in.ConsumeIntegral<uint64_t>() >> 8;
   const uint8_t shm_opcode = in.ConsumeBool() ? 130 : 0;
   std::vector<Step> steps(size_t(in.ConsumeIntegralInRange(1, kMaxQueries)));
   for (Step& step : steps) {

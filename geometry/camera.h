@@ -5,15 +5,15 @@
 #include "geometry/vectors.h"
 
 struct ViewCamera {
-  Vector3 Position;            // the eye, metres
-  Vector3 Forward;             // unit viewing direction
-  Vector3 Up;                  // unit screen-up, orthogonal to Forward
-  Vector3 Right;               // Forward x Up
-  double ViewDistance = 0;     // eye to screen plane, metres; never 0 after an update
-  Vector3 DepthAxis;           // cached: Forward / ViewDistance
-  Vector3 ScreenRight;         // cached: Right * PixelsPerUnit
-  Vector3 ScreenUp;            // cached: Up * PixelsPerUnit
-  double PixelsPerUnit = 0;    // screen pixels per metre
+  Vector3 Position;          // the eye, metres
+  Vector3 Forward;           // unit viewing direction
+  Vector3 Up;                // unit screen-up, orthogonal to Forward
+  Vector3 Right;             // Forward x Up
+  double ViewDistance = 0;   // eye to screen plane, metres; never 0 after an update
+  Vector3 DepthAxis;         // cached: Forward / ViewDistance
+  Vector3 ScreenRight;       // cached: Right * PixelsPerUnit
+  Vector3 ScreenUp;          // cached: Up * PixelsPerUnit
+  double PixelsPerUnit = 0;  // screen pixels per metre
 };
 
 // Re-orthonormalises the basis around Forward and refreshes the cached vectors.

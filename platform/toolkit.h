@@ -24,15 +24,15 @@ enum class ControlId {
   blkPower,
   Picture2,
   Picture3,
-  scrPersp,      // horizontal scroll bars, positions 0 to 32767
+  scrPersp,  // horizontal scroll bars, positions 0 to 32767
   scrFallDown,
   scrIntegStep,
   scrEyes,
-  lblPersp,      // labels
+  lblPersp,  // labels
   lblPow,
   lblInteg,
   lblEyes,
-  cmdClose,      // push button
+  cmdClose,  // push button
 };
 
 enum class MenuId { mnuResetView, mnuViewPerspective };
@@ -47,7 +47,7 @@ inline constexpr uint32_t kTransparentColour = 0xFFFFFFFE;
 struct ControlDefinition {
   ControlId Id;
   ControlKind Kind;
-  std::optional<ControlId> Parent;  // none: a child of the window's client area
+  std::optional<ControlId> Parent;                   // none: a child of the window's client area
   int32_t Left = 0, Top = 0, Width = 0, Height = 0;  // twips, 15 to a pixel at 96 dpi
                                                      // a label of Width 0 fits its text
   std::string Caption;
@@ -57,13 +57,13 @@ struct ControlDefinition {
 };
 
 struct WindowDefinition {
-  std::string Caption;          // empty and TitleBar false: no title bar
-  bool TitleBar = true;         // false: no caption and no control box
-  bool Maximised = false;       // else normal size, centred on the screen
+  std::string Caption;     // empty and TitleBar false: no title bar
+  bool TitleBar = true;    // false: no caption and no control box
+  bool Maximised = false;  // else normal size, centred on the screen
   uint32_t BackColour = kSystemColour;
   int32_t ClientWidth = 0, ClientHeight = 0;  // twips, when not maximised
   std::vector<ControlDefinition> Controls;
-  bool MenuVisible = false;     // the View menu with "Reset" and "Perspective..."
+  bool MenuVisible = false;  // the View menu with "Reset" and "Perspective..."
 };
 
 struct PointAPI {

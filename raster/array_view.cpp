@@ -53,8 +53,9 @@ AryDescriptorSlot* SlotOf(const AryDescriptor* descriptor) {
 int32_t ConstructAry(AryVariable* ary_ptr, void* data, int32_t element_size, int32_t count1,
                      int32_t count2) {
   if (data == nullptr)
-    ShowAndRaise("Null pointer passed. Cannot refer to nothing. Check if VarPtr is put! Or use "
-                 "UnreferAry!");
+    ShowAndRaise(
+        "Null pointer passed. Cannot refer to nothing. Check if VarPtr is put! Or use "
+        "UnreferAry!");
   if (*ary_ptr != nullptr) ShowAndRaise("Array is being mapped to is not empty! It must be empty!");
 
   const uint16_t dims = count2 == 0 ? 1 : 2;

@@ -31,10 +31,8 @@ DiscKernel ActiveDiscKernel() { return KernelChoice().load(std::memory_order_rel
 
 bool DiscKernelAvailable(DiscKernel kernel) {
   switch (kernel) {
-    case DiscKernel::Sse2:
-      return true;
-    case DiscKernel::Avx2:
-      return HasAvx2();
+    case DiscKernel::Sse2: return true;
+    case DiscKernel::Avx2: return HasAvx2();
   }
   return false;
 }

@@ -37,10 +37,10 @@ void DrawDiscRows(const Disc& disc, RGBQUAD* pixels, int32_t w, int32_t iy0, int
           _mm_sqrt_pd(_mm_max_pd(_mm_sub_pd(radii2, _mm_set1_pd(dy2)), _mm_setzero_pd()));
       // Columns outside [L, R] have zero coverage, columns in [IL, IR] full coverage; an
       // inner half-width of 0 leaves [IL, IR] empty.
-      const __m128d lefts = _mm_max_pd(
-          CeilFast2(_mm_add_pd(_mm_sub_pd(centre, halves), left_band)), first);
-      const __m128d rights = _mm_min_pd(
-          FloorFast2(_mm_add_pd(_mm_add_pd(centre, halves), right_band)), last);
+      const __m128d lefts =
+          _mm_max_pd(CeilFast2(_mm_add_pd(_mm_sub_pd(centre, halves), left_band)), first);
+      const __m128d rights =
+          _mm_min_pd(FloorFast2(_mm_add_pd(_mm_add_pd(centre, halves), right_band)), last);
       const __m128i l = _mm_cvttpd_epi32(lefts), r = _mm_cvttpd_epi32(rights);
       L[i] = _mm_cvtsi128_si32(l);
       IL[i] = _mm_cvtsi128_si32(_mm_srli_si128(l, 4));

@@ -22,7 +22,7 @@ template <typename Variant>
 FIELDLINES_AVX2 void DrawDiscRowsAvx2(const Disc& disc, const ShadeLanes4<Variant>& lanes,
                                       RGBQUAD* pixels, int32_t w, int32_t iy0, int32_t iy1,
                                       int32_t ix0, int32_t ix1) {
-  constexpr int32_t kRun = 32;  // even: rows go in pairs
+  constexpr int32_t kRun = 32;                          // even: rows go in pairs
   alignas(16) int32_t lefts[kRun][2], rights[kRun][2];  // outer, inner circle of each row
   alignas(16) double dy2s[kRun];
   // Lanes 0 and 1 work on the outer and inner circle of one row, 2 and 3 on the next row.
@@ -42,10 +42,12 @@ FIELDLINES_AVX2 void DrawDiscRowsAvx2(const Disc& disc, const ShadeLanes4<Varian
     __m256d dy = _mm256_sub_pd(_mm256_add_pd(_mm256_set1_pd(top), pair), _mm256_set1_pd(disc.cy));
     for (int32_t i = 0; i < rows; i += 2, dy = _mm256_add_pd(dy, two)) {
       const __m256d dy2 = _mm256_mul_pd(dy, dy);
-      const __m256d halves = _mm256_sqrt_pd(
-          _mm256_max_pd(_mm256_sub_pd(radii2, dy2), _mm256_setzero_pd()));
-      const __m256d l = _mm256_max_pd(_mm256_round_pd(_mm256_sub_pd(left_edge, halves), kCeil), first);
-      const __m256d r = _mm256_min_pd(_mm256_round_pd(_mm256_add_pd(right_edge, halves), kFloor), last);
+      const __m256d halves =
+          _mm256_sqrt_pd(_mm256_max_pd(_mm256_sub_pd(radii2, dy2), _mm256_setzero_pd()));
+      const __m256d l =
+          _mm256_max_pd(_mm256_round_pd(_mm256_sub_pd(left_edge, halves), kCeil), first);
+      const __m256d r =
+          _mm256_min_pd(_mm256_round_pd(_mm256_add_pd(right_edge, halves), kFloor), last);
       _mm_store_si128(reinterpret_cast<__m128i*>(lefts[i]), _mm256_cvttpd_epi32(l));
       _mm_store_si128(reinterpret_cast<__m128i*>(rights[i]), _mm256_cvttpd_epi32(r));
       _mm_store_pd(dy2s + i, _mm256_castpd256_pd128(_mm256_permute4x64_pd(dy2, 0x08)));
@@ -86,7 +88,8 @@ FIELDLINES_AVX2 void DrawDiscsAvx2(const ViewSize& v, const PointArray& points,
     const size_t end = std::min(points.size(), first + kBatch);
     size_t count = 0;
     for (size_t i = first; i < end; ++i)
-      count += MakeDisc<Variant>(points[i], cam, cw, ch, last_x, last_y, discs[count], squares[count]);
+      count +=
+          MakeDisc<Variant>(points[i], cam, cw, ch, last_x, last_y, discs[count], squares[count]);
     for (size_t k = 0; k < count; ++k) {
       const Disc& disc = discs[k];
       const DiscSquare& sq = squares[k];

@@ -43,7 +43,8 @@ void DrawPixels(const ViewSize& v, const PointArray& points, const ViewCamera& c
 }
 
 template void DrawPixels<true>(const ViewSize&, const PointArray&, const ViewCamera&, RenderState*);
-template void DrawPixels<false>(const ViewSize&, const PointArray&, const ViewCamera&, RenderState*);
+template void DrawPixels<false>(const ViewSize&, const PointArray&, const ViewCamera&,
+                                RenderState*);
 
 RenderState* PrepareDepthBuffer(RenderState& state, const ViewSize& v, size_t points) {
   const size_t cells = size_t(v.w) * size_t(v.h);

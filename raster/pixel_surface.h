@@ -41,7 +41,6 @@ void DIBSelect(PixelSurface& surface, HDC dc);
 void DIBRestoreReplaced(PixelSurface& surface, HDC dc);
 
 // Direction from the eye through pixel (x, y) of the surface (not normalised).
-inline Vector3 PixelRay(const PixelSurface& surface, int32_t x, int32_t y,
-                        const ViewCamera& cam) {
+inline Vector3 PixelRay(const PixelSurface& surface, int32_t x, int32_t y, const ViewCamera& cam) {
   return PixelRay(surface.w, surface.h, x, y, cam);
 }

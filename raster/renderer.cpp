@@ -28,26 +28,24 @@ void RenderPoints(RendererKind kind, const PixelView& view, const PointArray& po
                   const ViewCamera& Camera, RenderState& state, bool ClearFirst, bool DrawRed,
                   bool DrawBlueGreen) {
   const ViewSize v = SizeOf(view);
-  if (ClearFirst && v.pixels) std::memset(static_cast<void*>(v.pixels), 0, size_t(v.w) * size_t(v.h) * 4);
+  if (ClearFirst && v.pixels)
+    std::memset(static_cast<void*>(v.pixels), 0, size_t(v.w) * size_t(v.h) * 4);
   if (points.empty() || v.pixels == nullptr) return;  // a list never filled has no dimensions
 
   switch (kind) {
     case RendererKind::DiscStereo:
-      if (DrawRed && DrawBlueGreen) DrawDiscsWith<DiscAllThree>(v, points, Camera);
-      else if (DrawRed) DrawDiscsWith<DiscRed>(v, points, Camera);
-      else if (DrawBlueGreen) DrawDiscsWith<DiscBlueGreen>(v, points, Camera);
+      if (DrawRed && DrawBlueGreen)
+        DrawDiscsWith<DiscAllThree>(v, points, Camera);
+      else if (DrawRed)
+        DrawDiscsWith<DiscRed>(v, points, Camera);
+      else if (DrawBlueGreen)
+        DrawDiscsWith<DiscBlueGreen>(v, points, Camera);
       return;
-    case RendererKind::DiscCopyOpaque:
-      DrawDiscsWith<DiscCopyWhole>(v, points, Camera);
-      return;
-    case RendererKind::DiscBlendAll:
-      DrawDiscsWith<DiscAllThree>(v, points, Camera);
-      return;
+    case RendererKind::DiscCopyOpaque: DrawDiscsWith<DiscCopyWhole>(v, points, Camera); return;
+    case RendererKind::DiscBlendAll: DrawDiscsWith<DiscAllThree>(v, points, Camera); return;
     case RendererKind::PixelDepth:
       DrawPixels<true>(v, points, Camera, PrepareDepthBuffer(state, v, points.size()));
       return;
-    case RendererKind::Pixel:
-      DrawPixels<false>(v, points, Camera, nullptr);
-      return;
+    case RendererKind::Pixel: DrawPixels<false>(v, points, Camera, nullptr); return;
   }
 }

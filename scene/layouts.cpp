@@ -28,8 +28,8 @@ ChargeArray FieldLineCharges(RGBQUAD colour) {
   return charges;
 }
 
-void MakeFieldLineScene(PointArray& Points, ChargeArray& Charges, RGBQUAD colour,
-                        double power, double step, double pi) {
+void MakeFieldLineScene(PointArray& Points, ChargeArray& Charges, RGBQUAD colour, double power,
+                        double step, double pi) {
   Charges = FieldLineCharges(colour);
 
   // The scene is put together in the storage of the one it replaces, whose room is most
@@ -46,8 +46,8 @@ void MakeFieldLineScene(PointArray& Points, ChargeArray& Charges, RGBQUAD colour
   for (double lift : kRingLifts) {
     for (int i = 0; i < kSeedsPerRing; ++i) {
       const Vector3 seed = FieldLineSeed(lift, i, step, pi);
-      TraceFieldLineKeepingRoom(scene, Charges, power, seed.x, seed.y, seed.z,
-                                Charges[0].Colour, step);
+      TraceFieldLineKeepingRoom(scene, Charges, power, seed.x, seed.y, seed.z, Charges[0].Colour,
+                                step);
     }
   }
   // Cut to its points, as each line's own trim would have left it.

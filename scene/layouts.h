@@ -24,8 +24,8 @@ ChargeArray FieldLineCharges(RGBQUAD colour);
 // The storage of the Points being replaced is used again: a rebuild of a scene no larger
 // than the last one traces without growing, and one of the same size allocates nothing
 // but the charges. Points ends with no spare room.
-void MakeFieldLineScene(PointArray& Points, ChargeArray& Charges, RGBQUAD colour,
-                        double power, double step, double pi);
+void MakeFieldLineScene(PointArray& Points, ChargeArray& Charges, RGBQUAD colour, double power,
+                        double step, double pi);
 
 // The seed of line i (0 to 29) of the ring with the given lift, at distance
 // step x 1.0001 from charge 0.

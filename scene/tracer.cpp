@@ -47,10 +47,9 @@ void Trim(PointArray& Points) {
 // Steps 3 to 12 of a trace: walks the line and appends its points to Points, growing it
 // by GrownRoom whenever it is full. Whatever room is left over stays in place. An error
 // leaves Points holding every point appended so far.
-void Walk(PointArray& Points, const ChargeArray& Charges, double p, double startX,
-          double startY, double startZ, RGBQUAD colour, double s) {
-  if (Charges.empty())
-    RaiseError(kErrChargesUnallocated, "TraceFieldLine", kMsgChargesUnallocated);
+void Walk(PointArray& Points, const ChargeArray& Charges, double p, double startX, double startY,
+          double startZ, RGBQUAD colour, double s) {
+  if (Charges.empty()) RaiseError(kErrChargesUnallocated, "TraceFieldLine", kMsgChargesUnallocated);
 
   // Work on copies of the charges, taken once.
   const size_t n = Charges.size();
@@ -118,8 +117,8 @@ void Walk(PointArray& Points, const ChargeArray& Charges, double p, double start
 
 }  // namespace
 
-void TraceFieldLine(PointArray& Points, const ChargeArray& Charges, double power,
-                    double startX, double startY, double startZ, RGBQUAD colour, double step) {
+void TraceFieldLine(PointArray& Points, const ChargeArray& Charges, double power, double startX,
+                    double startY, double startZ, RGBQUAD colour, double step) {
   WithTracerHandler([&] {
     Walk(Points, Charges, power, startX, startY, startZ, colour, step);
     Trim(Points);

@@ -25,8 +25,8 @@ inline constexpr const char* kMsgChargesUnallocated = "Application-defined error
 //
 // The step is an argument here; in the viewers it is the program's IntegStep setting or
 // its fixed step.
-void TraceFieldLine(PointArray& Points, const ChargeArray& Charges, double power,
-                    double startX, double startY, double startZ, RGBQUAD colour, double step);
+void TraceFieldLine(PointArray& Points, const ChargeArray& Charges, double power, double startX,
+                    double startY, double startZ, RGBQUAD colour, double step);
 
 // TraceFieldLine without its final trim, for a caller that traces many lines into one
 // Points: the room that growing left over stays in place for the next line, so Points is

@@ -14,9 +14,9 @@ namespace {
 // Puts a slider at the position that stands for value; the slider's Change handler runs
 // before this returns when the position changes.
 void SetBarValue(Toolkit& toolkit, ControlId slider, const SliderScale& scale, double value) {
-  toolkit.SetScrollValue(slider, BarPositionFor(value, scale.lo, scale.hi, scale.curve,
-                                                toolkit.ScrollMin(slider),
-                                                toolkit.ScrollMax(slider)));
+  toolkit.SetScrollValue(
+      slider, BarPositionFor(value, scale.lo, scale.hi, scale.curve, toolkit.ScrollMin(slider),
+                             toolkit.ScrollMax(slider)));
 }
 
 }  // namespace
@@ -27,12 +27,9 @@ frm3D::frm3D(Toolkit& toolkit, const ProgramVariant& variant)
   if (!variant_.Settings.Step.FromSlider) program_.IntegStep = variant_.Settings.Step.Value;
   if (!variant_.Settings.Power.FromSlider) FallDownPower_ = variant_.Settings.Power.Value;
   switch (variant_.Window) {
-    case WindowKind::Stereo:
-      display_.emplace(toolkit_);
-      break;
+    case WindowKind::Stereo: display_.emplace(toolkit_); break;
     case WindowKind::Panel:
-    case WindowKind::Plain:
-      break;
+    case WindowKind::Plain: break;
   }
 }
 
@@ -44,15 +41,9 @@ const PixelSurface& frm3D::Surface() const { return display_ ? display_->Surface
 
 void frm3D::Form_Load() {
   switch (variant_.Window) {
-    case WindowKind::Stereo:
-      LoadStereo();
-      return;
-    case WindowKind::Panel:
-      LoadPanel();
-      return;
-    case WindowKind::Plain:
-      LoadPlain();
-      return;
+    case WindowKind::Stereo: LoadStereo(); return;
+    case WindowKind::Panel: LoadPanel(); return;
+    case WindowKind::Plain: LoadPlain(); return;
   }
 }
 
@@ -98,9 +89,7 @@ void frm3D::LoadPlain() {
   CreateSurface();
   program_.Pi = ComputePi();
   switch (variant_.Scene.Builder) {
-    case SceneBuilder::MakePoints:
-      MakePoints();
-      break;
+    case SceneBuilder::MakePoints: MakePoints(); break;
     case SceneBuilder::LoadHandler:
       // Built here once, with the program's fixed step and power.
       MakeFieldLineScene(Points_, Charges_, variant_.Scene.LineColour, FallDownPower_,
@@ -196,9 +185,7 @@ void frm3D::MakePoints() {
       MakeFieldLineScene(Points_, Charges_, variant_.Scene.LineColour, FallDownPower_,
                          program_.IntegStep, program_.Pi);
       return;
-    case SceneKind::TestCurve:
-      MakeTestCurve(Points_, program_.Pi);
-      return;
+    case SceneKind::TestCurve: MakeTestCurve(Points_, program_.Pi); return;
   }
 }
 
@@ -220,13 +207,9 @@ void frm3D::RenderView() {
 void frm3D::Refr() {
   if (Loading()) return;
   switch (variant_.Window) {
-    case WindowKind::Stereo:
-      display_->Refresh();
-      return;
+    case WindowKind::Stereo: display_->Refresh(); return;
     case WindowKind::Panel:
-    case WindowKind::Plain:
-      toolkit_.Refresh(ControlId::Pic);
-      return;
+    case WindowKind::Plain: toolkit_.Refresh(ControlId::Pic); return;
   }
 }
 
@@ -238,8 +221,7 @@ void frm3D::Button_Click(ControlId id) {
 
 void frm3D::Form_Unload() {
   switch (variant_.Window) {
-    case WindowKind::Stereo:
-      return;  // the display control frees its surface when it ends
+    case WindowKind::Stereo: return;  // the display control frees its surface when it ends
     case WindowKind::Panel:
     case WindowKind::Plain:
       DIBRestoreReplaced(surface_, toolkit_.PictureDC(ControlId::Pic));

@@ -96,9 +96,9 @@ class frm3D final : public WindowEvents {
   Toolkit& toolkit_;
   const ProgramVariant& variant_;
   ProgramState program_;
-  PixelSurface surface_;                       // the window's own (panel and plain windows)
-  HDC pic_dc_ = 0;                             // Pic's device context, kept for the end
-  std::optional<ctlBitmapDisplay> display_;    // stereoview's picture area
+  PixelSurface surface_;                     // the window's own (panel and plain windows)
+  HDC pic_dc_ = 0;                           // Pic's device context, kept for the end
+  std::optional<ctlBitmapDisplay> display_;  // stereoview's picture area
   DragState drag_;
   // The window's fields under their names in the original design; the trailing underscore
   // only keeps each apart from the accessor of the same name.

@@ -33,9 +33,9 @@ struct MoveKey {
   double Sign;
 };
 constexpr MoveKey kMoveKeys[] = {
-    {kVkUp, BasisVector::Forward, +1},  {kVkDown, BasisVector::Forward, -1},
-    {kVkLeft, BasisVector::Right, -1},  {kVkRight, BasisVector::Right, +1},
-    {kVkControl, BasisVector::Up, -1},  {kVkShift, BasisVector::Up, +1},
+    {kVkUp, BasisVector::Forward, +1}, {kVkDown, BasisVector::Forward, -1},
+    {kVkLeft, BasisVector::Right, -1}, {kVkRight, BasisVector::Right, +1},
+    {kVkControl, BasisVector::Up, -1}, {kVkShift, BasisVector::Up, +1},
 };
 
 const Vector3& Basis(const ViewCamera& Camera, BasisVector along) {
@@ -92,20 +92,16 @@ void ToggleFlight(Toolkit& toolkit, PointerScope scope) {
   toolkit.SetTimerEnabled(!toolkit.TimerEnabled());
   const int32_t pointer = toolkit.TimerEnabled() ? kCustomPointer : kDefaultPointer;
   switch (scope) {
-    case PointerScope::Picture:
-      toolkit.SetPicturePointer(ControlId::Pic, pointer);
-      break;
-    case PointerScope::Screen:
-      toolkit.SetScreenPointer(pointer);
-      break;
+    case PointerScope::Picture: toolkit.SetPicturePointer(ControlId::Pic, pointer); break;
+    case PointerScope::Screen: toolkit.SetScreenPointer(pointer); break;
   }
   // Halved before rounding, unlike the tick's integer halving.
   toolkit.SetCursorPos(RoundPixel(toolkit.ScreenWidthPixels() / 2),
                        RoundPixel(toolkit.ScreenHeightPixels() / 2));
 }
 
-void PressPicture(DragState& drag, const PixelSurface& surface, const ViewCamera& Camera,
-                  float X, float Y) {
+void PressPicture(DragState& drag, const PixelSurface& surface, const ViewCamera& Camera, float X,
+                  float Y) {
   const int32_t x = RoundPixel(X);
   const int32_t y = RoundPixel(Y);
   drag.DownX = drag.LastX = x;
@@ -166,8 +162,7 @@ void frm3D::Pic_MouseDown(int32_t Button, float X, float Y) {
 void frm3D::Pic_MouseMove(int32_t Button, float X, float Y) {
   if (!variant_.Input.MouseHandlers) return;
   switch (DragPicture(drag_, program_.Camera, Button, X, Y)) {
-    case DragAction::None:
-      return;
+    case DragAction::None: return;
     case DragAction::Turned:
       RenderView();
       Refr();

@@ -27,11 +27,11 @@ struct DragState {
   int32_t DownY = 0;
   int32_t LastX = 0;  // picture pixel of the last mouse event handled
   int32_t LastY = 0;
-  Vector3 PressRay;   // view ray through the pressed pixel, taken at the press
+  Vector3 PressRay;  // view ray through the pressed pixel, taken at the press
 };
 
-inline constexpr double kTurnDivisor = 1000;       // pixels of travel per radian
-inline constexpr double kKeyStep = 0.01;           // world units per tick
+inline constexpr double kTurnDivisor = 1000;  // pixels of travel per radian
+inline constexpr double kKeyStep = 0.01;      // world units per tick
 inline constexpr double kRightDragDivisor = 100000;
 
 // The green of the press marker.
@@ -54,8 +54,8 @@ void FlyCamera(Toolkit& toolkit, FlyState& fly, ViewCamera& Camera);
 void ToggleFlight(Toolkit& toolkit, PointerScope scope);
 
 // A button press on the picture: records the pixel and the view ray through it.
-void PressPicture(DragState& drag, const PixelSurface& surface, const ViewCamera& Camera,
-                  float X, float Y);
+void PressPicture(DragState& drag, const PixelSurface& surface, const ViewCamera& Camera, float X,
+                  float Y);
 
 // The camera change of one mouse move over the picture with Button held: the left button
 // alone turns, the right button alone moves along PressRay, anything else changes nothing.

@@ -72,14 +72,9 @@ void frm3D::SliderChanged(ControlId id) {
 
   // Act on it; while loading, MakePoints, the render and the repaint do nothing.
   switch (slider->Action) {
-    case SliderAction::Rebuild:
-      MakePoints();
-      break;
-    case SliderAction::UpdateCamera:
-      CameraUpdate(program_.Camera);
-      break;
-    case SliderAction::Redraw:
-      break;
+    case SliderAction::Rebuild: MakePoints(); break;
+    case SliderAction::UpdateCamera: CameraUpdate(program_.Camera); break;
+    case SliderAction::Redraw: break;
   }
   RenderView();
   Refr();
@@ -87,12 +82,8 @@ void frm3D::SliderChanged(ControlId id) {
 
 void frm3D::Menu_Click(MenuId id) {
   switch (id) {
-    case MenuId::mnuResetView:
-      ResetView();
-      return;
-    case MenuId::mnuViewPerspective:
-      AskPerspective();
-      return;
+    case MenuId::mnuResetView: ResetView(); return;
+    case MenuId::mnuViewPerspective: AskPerspective(); return;
   }
 }
 

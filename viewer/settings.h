@@ -13,9 +13,9 @@
 
 // What a slider's change does after its value is stored and its label set.
 enum class SliderAction {
-  Rebuild,      // MakePoints, render, repaint
-  UpdateCamera, // CameraUpdate, render, repaint
-  Redraw,       // render, repaint
+  Rebuild,       // MakePoints, render, repaint
+  UpdateCamera,  // CameraUpdate, render, repaint
+  Redraw,        // render, repaint
 };
 
 // Where a slider's value is kept.

@@ -3,14 +3,12 @@
 #include <charconv>
 #include <cmath>
 
-double GetBarValue(int32_t position, double lo, double hi, double curve, int32_t min,
-                   int32_t max) {
+double GetBarValue(int32_t position, double lo, double hi, double curve, int32_t min, int32_t max) {
   const double t = double(position - min) / double(max - min);
   return lo + std::pow(t, curve) * (hi - lo);
 }
 
-int32_t BarPositionFor(double value, double lo, double hi, double curve, int32_t min,
-                       int32_t max) {
+int32_t BarPositionFor(double value, double lo, double hi, double curve, int32_t min, int32_t max) {
   double x = (value - lo) / (hi - lo);
   if (!(x >= 0))
     x = 0;

@@ -45,14 +45,11 @@ void BuildScene(const ProgramVariant& variant, double step, double power, PointA
       Points.clear();
       MakeFieldLineScene(Points, Charges, variant.Scene.LineColour, power, step, pi);
       return;
-    case SceneKind::TestCurve:
-      MakeTestCurve(Points, pi);
-      return;
+    case SceneKind::TestCurve: MakeTestCurve(Points, pi); return;
   }
 }
 
-void BuildStartupScene(const ProgramVariant& variant, PointArray& Points,
-                       ChargeArray& Charges) {
+void BuildStartupScene(const ProgramVariant& variant, PointArray& Points, ChargeArray& Charges) {
   const StartupSettings s = StartupSettingsFor(variant);
   BuildScene(variant, s.IntegStep, s.FallDownPower, Points, Charges);
 }

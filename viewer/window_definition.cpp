@@ -36,14 +36,13 @@ void AddSliderGroup(WindowDefinition& window, ControlId box, int32_t box_left, i
   window.Controls.push_back(text);
 }
 
-void AddPanel(WindowDefinition& window, int32_t top, int32_t height, uint32_t back,
-              uint32_t fore) {
-  ControlDefinition bar = Control(ControlId::picCustomBar, ControlKind::Panel, std::nullopt,
-                                  -15, top, 7590, height);
+void AddPanel(WindowDefinition& window, int32_t top, int32_t height, uint32_t back, uint32_t fore) {
+  ControlDefinition bar =
+      Control(ControlId::picCustomBar, ControlKind::Panel, std::nullopt, -15, top, 7590, height);
   bar.BackColour = back;
   window.Controls.push_back(bar);
-  AddSliderGroup(window, ControlId::Picture1, 0, 0, ControlId::scrPersp, 330,
-                 ControlId::lblPersp, 60, "Perspective", back, fore);
+  AddSliderGroup(window, ControlId::Picture1, 0, 0, ControlId::scrPersp, 330, ControlId::lblPersp,
+                 60, "Perspective", back, fore);
   AddSliderGroup(window, ControlId::blkPower, 2490, 0, ControlId::scrFallDown, 315,
                  ControlId::lblPow, 60, "Falldown power", back, fore);
   AddSliderGroup(window, ControlId::Picture2, 4980, 0, ControlId::scrIntegStep, 330,
@@ -70,8 +69,8 @@ WindowDefinition StereoWindow() {
   window.Controls.push_back(picture);
 
   AddPanel(window, 3750, 1530, kBlack, kWhiteText);
-  AddSliderGroup(window, ControlId::Picture3, 15, 705, ControlId::scrEyes, 315,
-                 ControlId::lblEyes, 30, "Eye distance", kBlack, kWhiteText);
+  AddSliderGroup(window, ControlId::Picture3, 15, 705, ControlId::scrEyes, 315, ControlId::lblEyes,
+                 30, "Eye distance", kBlack, kWhiteText);
   ControlDefinition close = Control(ControlId::cmdClose, ControlKind::Button,
                                     ControlId::picCustomBar, 5850, 930, 1170, 405);
   close.Caption = "Close";
@@ -101,12 +100,9 @@ WindowDefinition FlyWindow(bool with_panel, bool menu_visible) {
 
 WindowDefinition MakeWindowDefinition(const ProgramVariant& variant) {
   switch (variant.Window) {
-    case WindowKind::Stereo:
-      return StereoWindow();
-    case WindowKind::Panel:
-      return FlyWindow(true, variant.Input.MenuVisible);
-    case WindowKind::Plain:
-      return FlyWindow(false, variant.Input.MenuVisible);
+    case WindowKind::Stereo: return StereoWindow();
+    case WindowKind::Panel: return FlyWindow(true, variant.Input.MenuVisible);
+    case WindowKind::Plain: return FlyWindow(false, variant.Input.MenuVisible);
   }
   return {};
 }

@@ -12,7 +12,7 @@ struct Bitmap {
   std::unique_ptr<uint8_t[]> bits;  // w * h * 4 bytes, rows top to bottom
   int32_t w = 0;
   int32_t h = 0;
-  bool stock = false;  // a context's own bitmap: never deleted by DeleteBitmap
+  bool stock = false;   // a context's own bitmap: never deleted by DeleteBitmap
   HDC selected_in = 0;  // the context that holds it; 0 = none
 };
 

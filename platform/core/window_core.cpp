@@ -56,12 +56,9 @@ bool RaisesResize(ControlKind kind) {
   return kind == ControlKind::Picture || kind == ControlKind::DisplayControl;
 }
 
-WindowCore::WindowCore(Toolkit& toolkit, WindowBackend& backend,
-                       const WindowDefinition& definition, WindowState& state)
-    : toolkit_(toolkit),
-      backend_(backend),
-      definition_(definition),
-      state_(state),
+WindowCore::WindowCore(Toolkit& toolkit, WindowBackend& backend, const WindowDefinition& definition,
+                       WindowState& state)
+    : toolkit_(toolkit), backend_(backend), definition_(definition), state_(state),
       dispatch_(toolkit) {}
 
 WindowCore::~WindowCore() {
@@ -131,8 +128,7 @@ bool WindowCore::KeyPressed(int32_t virtual_key, bool auto_repeat) {
     state_.KeysDown[size_t(virtual_key)] = true;
     state_.KeysToggled[size_t(virtual_key)] = !state_.KeysToggled[size_t(virtual_key)];
   }
-  return Deliver(EventKind::Form_KeyDown, virtual_key,
-                 [&] { events_->Form_KeyDown(virtual_key); });
+  return Deliver(EventKind::Form_KeyDown, virtual_key, [&] { events_->Form_KeyDown(virtual_key); });
 }
 
 void WindowCore::KeyReleased(int32_t virtual_key) {
@@ -259,8 +255,7 @@ void WindowCore::SetTimerEnabled(bool enabled) {
 int16_t WindowCore::GetKeyState(int32_t virtual_key) const {
   if (virtual_key < 0 || virtual_key >= kKeyCount) return 0;
   const bool down = state_.Focused && state_.KeysDown[size_t(virtual_key)];
-  const uint16_t bits =
-      (down ? 0x8000u : 0u) | (state_.KeysToggled[size_t(virtual_key)] ? 1u : 0u);
+  const uint16_t bits = (down ? 0x8000u : 0u) | (state_.KeysToggled[size_t(virtual_key)] ? 1u : 0u);
   return int16_t(bits);
 }
 

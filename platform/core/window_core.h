@@ -38,10 +38,10 @@ enum class EventKind {
   Pic_MouseDown,
   Pic_MouseMove,
   Pic_MouseUp,
-  Scroll_Change,   // argument: the ControlId
-  Scroll_Scroll,   // argument: the ControlId
-  Button_Click,    // argument: the ControlId
-  Menu_Click,      // argument: the MenuId
+  Scroll_Change,  // argument: the ControlId
+  Scroll_Scroll,  // argument: the ControlId
+  Button_Click,   // argument: the ControlId
+  Menu_Click,     // argument: the MenuId
   Timer1_Timer,
 };
 
@@ -193,8 +193,8 @@ class WindowCore {
   EventDispatcher dispatch_;
   std::vector<std::string>* log_ = nullptr;
 
-  int32_t depth_ = 0;  // events running
-  int32_t modal_ = 0;  // dialogs and message boxes open
+  int32_t depth_ = 0;            // events running
+  int32_t modal_ = 0;            // dialogs and message boxes open
   bool resize_pending_ = false;  // the client area changed size while busy
   int32_t last_width_ = -1;      // the client size of the latest Form_Resize
   int32_t last_height_ = -1;

@@ -71,7 +71,7 @@ struct QtToolkit::State : QObject, WindowBackend {
   QtToolkit& Owner;
   WindowState CoreState;
   WindowCore Core;
-  double Dpi = 96;  // logical dots per inch of the primary screen
+  double Dpi = 96;                // logical dots per inch of the primary screen
   std::unique_ptr<XcbLink> Link;  // frames and the cursor straight through X, where it works
   std::unique_ptr<FormWindow> Window;
   ClientAreaWidget* Client = nullptr;
@@ -118,22 +118,15 @@ bool QtToolkit::State::eventFilter(QObject*, QEvent* event) {
       Core.KeyPressed(vk, key->isAutoRepeat());
       break;
     }
-    case QEvent::FocusIn:
-      Core.SetFocused(true);
-      break;
-    case QEvent::FocusOut:
-      Core.SetFocused(false);
-      break;
-    default:
-      break;
+    case QEvent::FocusIn: Core.SetFocused(true); break;
+    case QEvent::FocusOut: Core.SetFocused(false); break;
+    default: break;
   }
   return false;
 }
 
 // Qt reports a new size of the client area; the first Form_Resize comes from ShowWindow.
-void QtToolkit::State::OnClientResized() {
-  Core.ClientResized(Client->width(), Client->height());
-}
+void QtToolkit::State::OnClientResized() { Core.ClientResized(Client->width(), Client->height()); }
 
 // The core's effects.
 
@@ -279,8 +272,8 @@ void QtToolkit::State::Build() {
     QMenu* view = Window->menuBar()->addMenu(QStringLiteral("View"));
     QObject::connect(view->addAction(QStringLiteral("Reset")), &QAction::triggered, this,
                      [this] { Core.MenuClicked(MenuId::mnuResetView); });
-    QObject::connect(view->addAction(QStringLiteral("Perspective...")), &QAction::triggered,
-                     this, [this] { Core.MenuClicked(MenuId::mnuViewPerspective); });
+    QObject::connect(view->addAction(QStringLiteral("Perspective...")), &QAction::triggered, this,
+                     [this] { Core.MenuClicked(MenuId::mnuViewPerspective); });
   }
 
   for (const ControlDefinition& d : definition.Controls) {
@@ -311,10 +304,9 @@ void QtToolkit::State::Build() {
 
   Window->winId();  // the native window exists from now on, so its key events can be watched
   Window->windowHandle()->installEventFilter(this);
-  QObject::connect(qApp, &QGuiApplication::applicationStateChanged, this,
-                   [this](Qt::ApplicationState state) {
-                     Core.SetFocused(state == Qt::ApplicationActive);
-                   });
+  QObject::connect(
+      qApp, &QGuiApplication::applicationStateChanged, this,
+      [this](Qt::ApplicationState state) { Core.SetFocused(state == Qt::ApplicationActive); });
 
   Timer.setTimerType(Qt::PreciseTimer);
   Timer.setInterval(1);

@@ -42,8 +42,7 @@ class QtToolkit final : public Toolkit {
   // Toolkit.
   int32_t ClientWidth() override;
   int32_t ClientHeight() override;
-  void MoveControl(ControlId id, int32_t left, int32_t top, int32_t width,
-                   int32_t height) override;
+  void MoveControl(ControlId id, int32_t left, int32_t top, int32_t width, int32_t height) override;
   int32_t ControlLeft(ControlId id) override;
   int32_t ControlTop(ControlId id) override;
   int32_t ControlWidth(ControlId id) override;

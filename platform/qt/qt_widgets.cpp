@@ -56,8 +56,7 @@ void PictureWidget::paintEvent(QPaintEvent* event) {
   if (link_ != nullptr) link_->Forget(*this);
   QPainter painter(this);
   BitmapPixels image = BitmapMemory(CurrentBitmap(dc_));
-  if (image.bits != wrapped_bits_ || image.w != wrapped_.width() ||
-      image.h != wrapped_.height()) {
+  if (image.bits != wrapped_bits_ || image.w != wrapped_.width() || image.h != wrapped_.height()) {
     // Wraps the bitmap's memory: no copy of the pixels is made, and the wrapper is made
     // again only when another bitmap is selected.
     wrapped_bits_ = image.bits;

@@ -53,7 +53,7 @@ class PictureWidget final : public QWidget {
   HDC dc_;
   QColor background_;
   XcbLink* link_;
-  bool behind_ = false;       // the window's backing store holds an older frame of the picture
+  bool behind_ = false;        // the window's backing store holds an older frame of the picture
   QPointer<QWindow> watched_;  // the window whose exposures repaint the picture
   Mouse mouse_;
   const void* wrapped_bits_ = nullptr;  // the bitmap memory wrapped_ refers to

@@ -21,11 +21,11 @@ namespace {
 // connection finds it only on the same server.
 bool SameServer(xcb_connection_t* qt, XWire& wire) {
   char name[64];
-  std::snprintf(name, sizeof name, "_FIELDLINES_LINK_%ld_%llx", long(getpid()),
-                static_cast<unsigned long long>(
-                    std::chrono::steady_clock::now().time_since_epoch().count()));
-  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-      qt, xcb_intern_atom(qt, 0, uint16_t(std::strlen(name)), name), nullptr);
+  std::snprintf(
+      name, sizeof name, "_FIELDLINES_LINK_%ld_%llx", long(getpid()),
+      static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  xcb_intern_atom_reply_t* reply =
+      xcb_intern_atom_reply(qt, xcb_intern_atom(qt, 0, uint16_t(std::strlen(name)), name), nullptr);
   if (reply == nullptr) return false;
   const xcb_atom_t atom = reply->atom;
   std::free(reply);
@@ -42,8 +42,8 @@ std::unique_ptr<XcbLink> XcbLink::Make() {
   QScreen* primary = QGuiApplication::primaryScreen();
   if (primary == nullptr || primary->devicePixelRatio() != 1.0) return nullptr;
 
-  std::unique_ptr<ShmPresenter> presenter = ShmPresenter::Connect(
-      [qt = x11->connection()](XWire& wire) { return SameServer(qt, wire); });
+  std::unique_ptr<ShmPresenter> presenter =
+      ShmPresenter::Connect([qt = x11->connection()](XWire& wire) { return SameServer(qt, wire); });
   if (presenter == nullptr) return nullptr;
   return std::unique_ptr<XcbLink>(new XcbLink(std::move(presenter)));
 }
@@ -64,8 +64,7 @@ bool XcbLink::Put(QWidget& picture, const void* bits, int32_t w, int32_t h) {
   if (bits == nullptr || !picture.isVisible()) return false;
   if (w < picture.width() || h < picture.height()) return false;  // strips to fill: Qt does it
   QWindow* handle = picture.window()->windowHandle();
-  if (handle == nullptr || !handle->isExposed() || handle->devicePixelRatio() != 1.0)
-    return false;
+  if (handle == nullptr || !handle->isExposed() || handle->devicePixelRatio() != 1.0) return false;
 
   // The part of the picture its ancestors leave visible, in the window's coordinates; a
   // sibling stacked above any of them over that part leaves the picture to Qt.

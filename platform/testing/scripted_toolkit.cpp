@@ -131,8 +131,7 @@ void ScriptedToolkit::SetCursorPos(int32_t x, int32_t y) {
 
 std::string ScriptedToolkit::InputBox(std::string_view prompt, std::string_view title,
                                       std::string_view default_text) {
-  state_.InputBoxes.push_back(
-      {std::string(prompt), std::string(title), std::string(default_text)});
+  state_.InputBoxes.push_back({std::string(prompt), std::string(title), std::string(default_text)});
   {
     WindowCore::Modal modal(core_);
     if (DuringModal) DuringModal();

@@ -47,9 +47,9 @@ struct ScriptedMessageBox {
 // core's part (loaded, shown, timer, keys, the end) comes first.
 struct ScriptedState : WindowState {
   // Screen and window.
-  double ScreenWidth = 1920;   // pixels
+  double ScreenWidth = 1920;  // pixels
   double ScreenHeight = 1080;
-  int32_t MaximisedClientWidth = 1920;   // client area of the maximised window, pixels
+  int32_t MaximisedClientWidth = 1920;  // client area of the maximised window, pixels
   int32_t MaximisedClientHeight = 1017;
   float DotsPerInch = 96;
   int32_t ClientWidth = 0;
@@ -88,21 +88,21 @@ class ScriptedToolkit final : public Toolkit, WindowBackend {
 
   // Scripted input. Each returns false when the event did not run to its end (the program
   // has ended, the toolkit is busy, or an error escaped).
-  bool Tick();                                // one Timer1 tick, if enabled and not busy
-  int32_t Ticks(int32_t count);               // up to count ticks; the number that ran
-  bool PressKey(int32_t virtual_key);         // down (toggling), then Form_KeyDown
+  bool Tick();                         // one Timer1 tick, if enabled and not busy
+  int32_t Ticks(int32_t count);        // up to count ticks; the number that ran
+  bool PressKey(int32_t virtual_key);  // down (toggling), then Form_KeyDown
   void ReleaseKey(int32_t virtual_key);
-  void SetFocus(bool focused);                // losing it releases every key
-  void MoveCursor(int32_t x, int32_t y);      // the user moves the mouse on the screen
+  void SetFocus(bool focused);            // losing it releases every key
+  void MoveCursor(int32_t x, int32_t y);  // the user moves the mouse on the screen
   bool MouseDown(int32_t button, float x, float y);
   bool MouseMove(int32_t buttons, float x, float y);
   bool MouseUp(int32_t button, float x, float y);
   bool ClickScroll(ControlId id, int32_t value);  // arrow or track click reaching value
   bool DragThumb(ControlId id, const std::vector<int32_t>& positions);  // let go at the last
   bool ClickButton(ControlId id);
-  bool ClickMenu(MenuId id);                  // refused (false) while the menu is hidden
+  bool ClickMenu(MenuId id);                         // refused (false) while the menu is hidden
   bool ResizeClient(int32_t width, int32_t height);  // the user resizes the window
-  void CloseWindow();                         // the title bar's close box
+  void CloseWindow();                                // the title bar's close box
   // Runs f while a modal dialog or message box is open (e.g. to try a tick then).
   std::function<void()> DuringModal;
 

@@ -168,7 +168,7 @@ bool ShmPresenter::Reserve(uint64_t bytes) {
   segment_ = wire_->NewId();
   const bool attached = segment_ != 0 && wire_->ShmAttach(segment_, uint32_t(shm_id_));
   shmctl(shm_id_, IPC_RMID, nullptr);  // goes once both sides have let go of it
-  if (!attached) {  // a server that cannot see our memory (another machine)
+  if (!attached) {                     // a server that cannot see our memory (another machine)
     segment_ = 0;
     ReleaseSegment();
     broken_ = true;

@@ -79,15 +79,13 @@ XWire::~XWire() {
 
 const xcb_setup_t* XWire::Setup() const { return setup_; }
 
-const xcb_screen_t* XWire::FirstScreen() const {
-  return xcb_setup_roots_iterator(Setup()).data;
-}
+const xcb_screen_t* XWire::FirstScreen() const { return xcb_setup_roots_iterator(Setup()).data; }
 
 int32_t XWire::ScreenCount() const { return screen_count_; }
 
 uint32_t XWire::NewId() {
   const uint32_t mask = Setup()->resource_id_mask;
-  const uint32_t step = mask & (~mask + 1);  // the mask's lowest bit
+  const uint32_t step = mask & (~mask + 1);           // the mask's lowest bit
   if (step == 0 || last_id_ > mask - step) return 0;  // none left (a few are used in all)
   last_id_ += step;
   return Setup()->resource_id_base | last_id_;
@@ -228,8 +226,7 @@ void XWire::WarpPointer(xcb_window_t root, int16_t x, int16_t y) {
   Append(&request, sizeof request);
 }
 
-void XWire::CreateGc(xcb_gcontext_t gc, xcb_drawable_t drawable, uint32_t mask,
-                     uint32_t value) {
+void XWire::CreateGc(xcb_gcontext_t gc, xcb_drawable_t drawable, uint32_t mask, uint32_t value) {
   struct {
     xcb_create_gc_request_t head;
     uint32_t value;

@@ -48,8 +48,8 @@ class XWire {
   void CreateGc(xcb_gcontext_t gc, xcb_drawable_t drawable, uint32_t mask, uint32_t value);
   void FreeGc(xcb_gcontext_t gc);
   void ShmDetach(uint32_t segment);
-  void ShmPutImage(xcb_drawable_t drawable, xcb_gcontext_t gc, uint16_t w, uint16_t h,
-                   int16_t x, int16_t y, uint8_t depth, uint32_t segment);
+  void ShmPutImage(xcb_drawable_t drawable, xcb_gcontext_t gc, uint16_t w, uint16_t h, int16_t x,
+                   int16_t y, uint8_t depth, uint32_t segment);
   // Sends what is buffered.
   void Flush();
 

@@ -32,12 +32,12 @@ struct DiscSquare {
 
 template <typename Variant>
 [[gnu::always_inline]] inline bool MakeDisc(const TracePoint& point, const ViewCamera& cam,
-                                            int32_t cw, int32_t ch, double last_x,
-                                            double last_y, Disc& disc, DiscSquare& square) {
+                                            int32_t cw, int32_t ch, double last_x, double last_y,
+                                            Disc& disc, DiscSquare& square) {
   constexpr uint32_t kBlueGreenBits = 0x0000FFFF, kRedBits = 0x00FF0000;
-  constexpr uint32_t kWritten =
-      Variant::kCopyWhole ? 0xFFFFFFFF
-                          : (Variant::kBlueGreen ? kBlueGreenBits : 0) | (Variant::kRed ? kRedBits : 0);
+  constexpr uint32_t kWritten = Variant::kCopyWhole ? 0xFFFFFFFF
+                                                    : (Variant::kBlueGreen ? kBlueGreenBits : 0) |
+                                                          (Variant::kRed ? kRedBits : 0);
   double ScreenX, ScreenY, Depth;
   if (!ProjectDisc(cam, point.Position, ScreenX, ScreenY, Depth)) return false;
   disc.cx = cw + ScreenX;

@@ -19,7 +19,7 @@
 template <typename Variant>
 struct ShadeLanes4 {
   __m256d cx, r, a, half, one, blue, green, red;
-  __m128i keep;   // the bits a blend leaves as they were
+  __m128i keep;    // the bits a blend leaves as they were
   __m128i alpha;   // DiscCopyWhole: the point's fourth byte, in place
   __m128i fourth;  // the fourth byte's bits
   __m128i byte;
@@ -28,11 +28,10 @@ struct ShadeLanes4 {
       : cx(_mm256_set1_pd(disc.cx)), r(_mm256_set1_pd(disc.r)), a(_mm256_set1_pd(disc.a)),
         half(_mm256_set1_pd(0.5)), one(_mm256_set1_pd(1.0)), blue(_mm256_set1_pd(disc.blue)),
         green(_mm256_set1_pd(disc.green)), red(_mm256_set1_pd(disc.red)),
-        keep(_mm_set1_epi32(int32_t(~((Variant::kBlueGreen ? 0x0000FFFFu : 0u) |
-                                      (Variant::kRed ? 0x00FF0000u : 0u))))),
+        keep(_mm_set1_epi32(int32_t(
+            ~((Variant::kBlueGreen ? 0x0000FFFFu : 0u) | (Variant::kRed ? 0x00FF0000u : 0u))))),
         alpha(_mm_set1_epi32(int32_t(uint32_t(disc.colour.rgbAlpha) << 24))),
-        fourth(_mm_set1_epi32(int32_t(0xFF000000u))),
-        byte(_mm_set1_epi32(0xFF)) {}
+        fourth(_mm_set1_epi32(int32_t(0xFF000000u))), byte(_mm_set1_epi32(0xFF)) {}
 
   // The coverage of the pixels at column, dy2 rows away squared: r - d + 0.5 clamped to 0
   // and a (never NaN, never -0, so max and min clamp exactly).
@@ -92,14 +91,15 @@ FIELDLINES_AVX2 inline int32_t ShadeGroups4(const ShadeLanes4<Variant>& lanes, R
 }
 
 template <typename Variant>
-FIELDLINES_AVX2 inline void ShadeSpan4(const ShadeLanes4<Variant>& lanes, RGBQUAD* row,
-                                       int32_t x0, int32_t x1, int32_t w, __m256d dy2) {
+FIELDLINES_AVX2 inline void ShadeSpan4(const ShadeLanes4<Variant>& lanes, RGBQUAD* row, int32_t x0,
+                                       int32_t x1, int32_t w, __m256d dy2) {
   const int32_t x = ShadeGroups4<Variant>(lanes, row, x0, x1, dy2);
   if (x > x1) return;
   const int32_t start = std::min(x, w - 4);  // w >= 4: the caller checks
   const __m256d column = _mm256_add_pd(_mm256_set1_pd(double(start)), _mm256_setr_pd(0, 1, 2, 3));
-  const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(column, _mm256_set1_pd(double(x)), _CMP_GE_OQ),
-                                       _mm256_cmp_pd(column, _mm256_set1_pd(double(x1)), _CMP_LE_OQ));
+  const __m256d inside =
+      _mm256_and_pd(_mm256_cmp_pd(column, _mm256_set1_pd(double(x)), _CMP_GE_OQ),
+                    _mm256_cmp_pd(column, _mm256_set1_pd(double(x1)), _CMP_LE_OQ));
   __m128i* at = reinterpret_cast<__m128i*>(row + start);
   const __m256d c = _mm256_and_pd(lanes.Coverage(column, dy2), inside);
   _mm_storeu_si128(at, lanes.Shade(_mm_loadu_si128(at), c));
@@ -130,8 +130,8 @@ FIELDLINES_AVX2 inline void ShadeEnds4(const ShadeLanes4<Variant>& lanes, RGBQUA
 // two rows are shaded together.
 template <typename Variant>
 FIELDLINES_AVX2 inline void ShadeSquare4(const ShadeLanes4<Variant>& lanes, RGBQUAD* pixels,
-                                         int32_t w, int32_t x0, int32_t x1, int32_t y0,
-                                         int32_t y1, double cy) {
+                                         int32_t w, int32_t x0, int32_t x1, int32_t y0, int32_t y1,
+                                         double cy) {
   const int32_t ends = (x1 - x0 + 1) % 4;
   int32_t y = y0;
   if (ends == 1 || ends == 2) {
@@ -163,8 +163,8 @@ inline int32_t RimSteps(int32_t l, int32_t il, int32_t ir, int32_t r) {
 }
 
 template <typename Variant>
-FIELDLINES_AVX2 inline void ShadeRims4(const ShadeLanes4<Variant>& lanes, RGBQUAD* row,
-                                       int32_t l, int32_t r, int32_t steps, __m256d dy2) {
+FIELDLINES_AVX2 inline void ShadeRims4(const ShadeLanes4<Variant>& lanes, RGBQUAD* row, int32_t l,
+                                       int32_t r, int32_t steps, __m256d dy2) {
   const __m256d step = _mm256_setr_pd(2, 2, -2, -2);
   __m256d column = _mm256_setr_pd(double(l), double(l) + 1, double(r) - 1, double(r));
   for (int32_t i = 0; i < steps; ++i, column = _mm256_add_pd(column, step)) {
@@ -173,7 +173,8 @@ FIELDLINES_AVX2 inline void ShadeRims4(const ShadeLanes4<Variant>& lanes, RGBQUA
     const __m128i words = _mm_unpacklo_epi64(_mm_loadl_epi64(left), _mm_loadl_epi64(right));
     const __m128i shaded = lanes.Shade(words, lanes.Coverage(column, dy2));
     _mm_storel_epi64(left, shaded);
-    _mm_storel_pd(reinterpret_cast<double*>(right), _mm_castsi128_pd(_mm_unpackhi_epi64(shaded, shaded)));
+    _mm_storel_pd(reinterpret_cast<double*>(right),
+                  _mm_castsi128_pd(_mm_unpackhi_epi64(shaded, shaded)));
   }
 }
 
@@ -209,8 +210,9 @@ FIELDLINES_AVX2 inline void ShadeRowOneStep(const Disc& disc, const ShadeLanes4<
   __m128i* left = reinterpret_cast<__m128i*>(row + l);
   __m128i* right = reinterpret_cast<__m128i*>(row + r - 1);
   const __m256d column = _mm256_setr_pd(double(l), double(l) + 1, double(r) - 1, double(r));
-  const __m128i shaded = lanes.Shade(_mm_unpacklo_epi64(_mm_loadl_epi64(left), _mm_loadl_epi64(right)),
-                                     lanes.Coverage(column, dy2));
+  const __m128i shaded =
+      lanes.Shade(_mm_unpacklo_epi64(_mm_loadl_epi64(left), _mm_loadl_epi64(right)),
+                  lanes.Coverage(column, dy2));
   if (ir - il + 1 <= 8) {
     // [il, ir] within the groups at a and b, both inside [l, r].
     FillGroupPair<Variant>(disc, row + std::min(il, r - 3), row + std::max(ir - 3, l));
@@ -218,7 +220,8 @@ FIELDLINES_AVX2 inline void ShadeRowOneStep(const Disc& disc, const ShadeLanes4<
     FillSpan8<Variant>(disc, row, il, ir);
   }
   _mm_storel_epi64(left, shaded);
-  _mm_storel_pd(reinterpret_cast<double*>(right), _mm_castsi128_pd(_mm_unpackhi_epi64(shaded, shaded)));
+  _mm_storel_pd(reinterpret_cast<double*>(right),
+                _mm_castsi128_pd(_mm_unpackhi_epi64(shaded, shaded)));
 }
 
 // Pixels x0 to x1 of one row at full coverage, eight at a time. A last group overlaps the

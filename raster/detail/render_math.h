@@ -54,13 +54,17 @@ inline __m128d CeilFast2(__m128d x) {
 }
 
 // std::max and std::min for numbers that are not NaN, without branches.
-inline double MaxFast(double a, double b) { return _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(a), _mm_set_sd(b))); }
-inline double MinFast(double a, double b) { return _mm_cvtsd_f64(_mm_min_sd(_mm_set_sd(a), _mm_set_sd(b))); }
+inline double MaxFast(double a, double b) {
+  return _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(a), _mm_set_sd(b)));
+}
+inline double MinFast(double a, double b) {
+  return _mm_cvtsd_f64(_mm_min_sd(_mm_set_sd(a), _mm_set_sd(b)));
+}
 
 // ProjectPoint of the four-field record without DistSq, which the disc renderer does not
 // read: the same operations in the same order.
-inline bool ProjectDisc(const ViewCamera& cam, const Vector3& p, double& ScreenX,
-                        double& ScreenY, double& Depth) {
+inline bool ProjectDisc(const ViewCamera& cam, const Vector3& p, double& ScreenX, double& ScreenY,
+                        double& Depth) {
   const double vx = p.x - cam.Position.x, vy = p.y - cam.Position.y, vz = p.z - cam.Position.z;
   Depth = vx * cam.DepthAxis.x + vy * cam.DepthAxis.y + vz * cam.DepthAxis.z;
   if (!(Depth >= 0.001)) return false;  // also false for a Depth that is not a number

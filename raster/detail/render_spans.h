@@ -16,10 +16,18 @@
 // coverage 0 the old value, so every variant can write full coverage as a plain store and
 // shade the rim without a branch; they differ only in the channels written and in the
 // fourth byte of an opaque pixel, which DiscCopyWhole copies from the point.
-struct DiscBlueGreen { static constexpr bool kRed = false, kBlueGreen = true, kCopyWhole = false; };
-struct DiscRed { static constexpr bool kRed = true, kBlueGreen = false, kCopyWhole = false; };
-struct DiscAllThree { static constexpr bool kRed = true, kBlueGreen = true, kCopyWhole = false; };
-struct DiscCopyWhole { static constexpr bool kRed = true, kBlueGreen = true, kCopyWhole = true; };
+struct DiscBlueGreen {
+  static constexpr bool kRed = false, kBlueGreen = true, kCopyWhole = false;
+};
+struct DiscRed {
+  static constexpr bool kRed = true, kBlueGreen = false, kCopyWhole = false;
+};
+struct DiscAllThree {
+  static constexpr bool kRed = true, kBlueGreen = true, kCopyWhole = false;
+};
+struct DiscCopyWhole {
+  static constexpr bool kRed = true, kBlueGreen = true, kCopyWhole = true;
+};
 
 // One disc, from projection to pixels.
 struct Disc {
@@ -52,7 +60,8 @@ struct ShadeLanes {
     // gives +0), so max and min clamp exactly.
     const __m128d dx = _mm_sub_pd(column, cx);
     const __m128d d = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), dyy));
-    const __m128d c = _mm_min_pd(_mm_max_pd(_mm_add_pd(_mm_sub_pd(r, d), half), _mm_setzero_pd()), a);
+    const __m128d c =
+        _mm_min_pd(_mm_max_pd(_mm_add_pd(_mm_sub_pd(r, d), half), _mm_setzero_pd()), a);
     const __m128d rest = _mm_sub_pd(one, c);
 
     // The two pixels as 32-bit lanes per channel.
@@ -105,8 +114,8 @@ inline void ShadeSpan(const Disc& disc, RGBQUAD* row, int32_t x0, int32_t x1, do
 // shorter rim's lane goes on into the interior, whose pixels get exactly the bytes of a
 // fill; the two lanes never reach one pixel.
 template <typename Variant>
-inline void ShadeRims(const Disc& disc, RGBQUAD* row, int32_t l, int32_t il, int32_t ir,
-                      int32_t r, double dy2) {
+inline void ShadeRims(const Disc& disc, RGBQUAD* row, int32_t l, int32_t il, int32_t ir, int32_t r,
+                      double dy2) {
   const int32_t n = std::max(il - l, r - ir);
   if (l + n - 1 >= r - n + 1) {  // a narrow interior: each rim on its own
     ShadeSpan<Variant>(disc, row, l, il - 1, dy2);

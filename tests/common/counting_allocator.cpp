@@ -88,8 +88,9 @@ bool Refused() { return refused.load(); }
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer runtime's own (sanitizer/allocator_interface.h, which not every compiler
 // installs).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(
-    void (*malloc_hook)(const volatile void*, size_t), void (*free_hook)(const volatile void*));
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*,
+                                                                             size_t),
+                                                         void (*free_hook)(const volatile void*));
 namespace {
 void CountBlock(const volatile void*, size_t) { ++thread_heap_blocks; }
 void IgnoreFree(const volatile void*) {}

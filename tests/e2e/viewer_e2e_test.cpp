@@ -3,11 +3,11 @@
 // equals `fieldlines render` of the same program and size, the keys and the mouse fly the
 // camera, Esc frees the pointer, the View menu and its dialog act, a slider changes the
 // picture, and the program ends cleanly when its window is closed.
+#include <gtest/gtest.h>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -170,10 +170,12 @@ class ViewerRun {
   QImage Shown() const { return Grab(picture_); }
 
   bool WaitForPicture(const std::vector<uint8_t>& raw, int64_t* last_mismatches) {
-    return WaitFor([&] {
-      *last_mismatches = Mismatches(Shown(), raw);
-      return *last_mismatches == 0;
-    }, std::chrono::seconds(60));
+    return WaitFor(
+        [&] {
+          *last_mismatches = Mismatches(Shown(), raw);
+          return *last_mismatches == 0;
+        },
+        std::chrono::seconds(60));
   }
   bool WaitForChangeFrom(const QImage& before,
                          std::chrono::milliseconds limit = std::chrono::seconds(30)) {
@@ -196,9 +198,7 @@ class ViewerRun {
   int menu_height_ = 0;
 };
 
-void MoveMouse(Point p) {
-  Xdotool("mousemove " + std::to_string(p.X) + " " + std::to_string(p.Y));
-}
+void MoveMouse(Point p) { Xdotool("mousemove " + std::to_string(p.X) + " " + std::to_string(p.Y)); }
 
 // Repeats an action that real input can race with (a tick putting the pointer back at the
 // centre just after it moved, a key still on its way) until its effect shows.
@@ -261,8 +261,8 @@ TEST_P(ViewerEndToEnd, RunsAsAPersonUsesIt) {
   int64_t mismatches = -1;
   bool same = run.WaitForPicture(reference, &mismatches);
   run.SaveScreenshot(g_log_dir + "/" + program.Name + "-rest.png");
-  ASSERT_TRUE(same) << mismatches << " pixels differ from fieldlines render at " << pic.Width
-                    << "x" << pic.Height << " (menu bar " << run.MenuHeight() << ")";
+  ASSERT_TRUE(same) << mismatches << " pixels differ from fieldlines render at " << pic.Width << "x"
+                    << pic.Height << " (menu bar " << run.MenuHeight() << ")";
   QImage rest = run.Shown();
   EXPECT_GT(ColouredPixels(rest), 100) << "the picture is blank";
   if (stereo) {
@@ -294,16 +294,18 @@ TEST_P(ViewerEndToEnd, RunsAsAPersonUsesIt) {
 
     // Perspective... asks for the distance; 0.5 m magnifies the picture.
     ASSERT_TRUE(PickViewCommand(run, 2));
-    ASSERT_TRUE(WaitFor([&] { return !::Run("xdotool search --onlyvisible --name '^" +
-                                          std::string(program.Name) + "$'").empty(); }))
-        << "the Perspective dialog did not appear";
+    ASSERT_TRUE(WaitFor([&] {
+      return !::Run("xdotool search --onlyvisible --name '^" + std::string(program.Name) + "$'")
+                  .empty();
+    })) << "the Perspective dialog did not appear";
     Xdotool("key ctrl+a");
     Xdotool("type 0.5");
     Xdotool("key Return");
     // Over the picture, the dialog itself would count as a change.
-    ASSERT_TRUE(WaitFor([&] { return ::Run("xdotool search --onlyvisible --name '^" +
-                                           std::string(program.Name) + "$'").empty(); }))
-        << "the Perspective dialog did not close";
+    ASSERT_TRUE(WaitFor([&] {
+      return ::Run("xdotool search --onlyvisible --name '^" + std::string(program.Name) + "$'")
+          .empty();
+    })) << "the Perspective dialog did not close";
     EXPECT_TRUE(run.WaitForPicture(
         ReferencePicture(program.Name, pic.Width, pic.Height, "--view-distance 0.5"), &mismatches))
         << "after the typed perspective " << mismatches
@@ -349,7 +351,8 @@ TEST_P(ViewerEndToEnd, RunsAsAPersonUsesIt) {
       MoveMouse(slider);
       Xdotool("click 2");
       return run.WaitForChangeFrom(before, kAttempt);
-    })) << (stereo ? "the eye-distance slider" : "the perspective slider") << " changed nothing";
+    })) << (stereo ? "the eye-distance slider" : "the perspective slider")
+        << " changed nothing";
     EXPECT_EQ(MouseLocation(), slider) << "the pointer was not free";
     if (stereo) {
       // Near its left end the eye distance almost vanishes: the red and the cyan image of

@@ -78,8 +78,8 @@ XSession::XSession(int width, int height, const std::string& log_dir) {
   int fds[2];
   if (pipe(fds) != 0) return;
   std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  xvfb_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-dpi",
-                 "96", "-nolisten", "tcp", "-noreset"},
+  xvfb_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-dpi", "96",
+                 "-nolisten", "tcp", "-noreset"},
                 log_dir + "/xvfb.log");
   close(fds[1]);
   std::string number;
@@ -106,9 +106,9 @@ XSession::XSession(int width, int height, const std::string& log_dir) {
   wm_ = Spawn({"openbox", "--sm-disable", "--startup", "touch '" + started + "'"},
               log_dir + "/openbox.log");
   ready_ = WaitFor([&] { return access(started.c_str(), F_OK) == 0; }) && WaitFor([] {
-    return Run("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") !=
-           std::string::npos;
-  });
+             return Run("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") !=
+                    std::string::npos;
+           });
 }
 
 XSession::~XSession() {
@@ -117,8 +117,8 @@ XSession::~XSession() {
 }
 
 std::vector<unsigned long> VisibleWindows(pid_t pid) {
-  std::istringstream out(Run("xdotool search --onlyvisible --pid " + std::to_string(pid) +
-                             " 2>/dev/null"));
+  std::istringstream out(
+      Run("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null"));
   std::vector<unsigned long> windows;
   unsigned long id;
   while (out >> id) windows.push_back(id);

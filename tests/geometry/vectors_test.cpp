@@ -73,8 +73,8 @@ TEST(AxisVector, WorldAxesAndZero) {
   const struct {
     int32_t n;
     Vector3 v;
-  } cases[] = {{1, {1, 0, 0}}, {2, {0, 1, 0}}, {3, {0, 0, 1}}, {0, {0, 0, 0}}, {4, {0, 0, 0}},
-               {-3, {0, 0, 0}}};
+  } cases[] = {{1, {1, 0, 0}}, {2, {0, 1, 0}}, {3, {0, 0, 1}},
+               {0, {0, 0, 0}}, {4, {0, 0, 0}}, {-3, {0, 0, 0}}};
   for (const auto& c : cases) {
     const Vector3 v = AxisVector(c.n);
     EXPECT_EQ(v.x, c.v.x) << c.n;

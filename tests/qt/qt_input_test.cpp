@@ -1,5 +1,6 @@
 // The Qt backend's input: scroll-bar notifications, the 1 ms timer and when it may not tick,
 // key state from real key events, and the modal dialogs.
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QInputDialog>
 #include <QLabel>
@@ -11,7 +12,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
-#include <gtest/gtest.h>
 
 #include "platform/qt/qt_toolkit.h"
 #include "tests/qt/qt_test_rig.h"
@@ -31,9 +31,7 @@ struct ShownPanelWindow {
     QCoreApplication::processEvents();
     events.Log.clear();
   }
-  QScrollBar* Bar(ControlId id) {
-    return qobject_cast<QScrollBar*>(toolkit.ControlWidget(id));
-  }
+  QScrollBar* Bar(ControlId id) { return qobject_cast<QScrollBar*>(toolkit.ControlWidget(id)); }
 };
 
 // Counts the backend timer's timeouts from now on, whether or not they reach the viewer.
@@ -119,8 +117,8 @@ TEST(QtScrollBar, ThumbDragNotifiesScrollOncePerPositionAndNothingMoreOnRelease)
   option.singleStep = 1;
   option.pageStep = 1;
   option.subControls = QStyle::SC_All;
-  QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option,
-                                             QStyle::SC_ScrollBarSlider, bar);
+  QRect thumb =
+      bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
   QPoint at = thumb.center();
   QTest::mousePress(bar, Qt::LeftButton, {}, at);
   ASSERT_TRUE(bar->isSliderDown());
@@ -171,8 +169,8 @@ TEST(QtDialogs, InputBoxIsModalTicklessAndReturnsTheTypedText) {
   QString label, title, default_text;
   w.events.OnMenu = [&](MenuId) {
     int32_t before = w.events.Ticks;
-    answer = w.toolkit.InputBox("Distance from your eyes to the monitor, in meters.",
-                                "flyview-a", "0.125");
+    answer = w.toolkit.InputBox("Distance from your eyes to the monitor, in meters.", "flyview-a",
+                                "0.125");
     ticks_inside = w.events.Ticks - before;
   };
   AnswerModalAfterTimeouts<QInputDialog>(w.toolkit, 20, [&](QInputDialog* dialog) {
@@ -224,8 +222,8 @@ TEST(QtKeys, KeyStateFollowsTheWindowsKeyEventsAndKeyDownReachesTheWindow) {
   EXPECT_EQ(w.toolkit.GetKeyState(38), 1);  // up, still toggled
   QTest::keyPress(window, Qt::Key_Escape);
   QTest::keyRelease(window, Qt::Key_Escape);
-  EXPECT_EQ(w.events.Log, (std::vector<std::string>{"Form_KeyDown 38", "Form_KeyDown 16",
-                                                    "Form_KeyDown 27"}));
+  EXPECT_EQ(w.events.Log,
+            (std::vector<std::string>{"Form_KeyDown 38", "Form_KeyDown 16", "Form_KeyDown 27"}));
   EXPECT_EQ(w.toolkit.GetKeyState(27), 1);
 }
 

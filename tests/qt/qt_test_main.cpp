@@ -1,6 +1,6 @@
 // The Qt backend tests run on Qt's offscreen platform unless another one is asked for.
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 namespace {
 

@@ -29,9 +29,18 @@ struct LoggingEvents final : WindowEvents {
 
   static std::string Id(ControlId id) { return std::to_string(int(id)); }
 
-  void Form_Load() override { Log.push_back("Form_Load"); if (OnLoad) OnLoad(); }
-  void Form_Resize() override { Log.push_back("Form_Resize"); if (OnResize) OnResize(); }
-  void Form_Unload() override { Log.push_back("Form_Unload"); if (OnUnload) OnUnload(); }
+  void Form_Load() override {
+    Log.push_back("Form_Load");
+    if (OnLoad) OnLoad();
+  }
+  void Form_Resize() override {
+    Log.push_back("Form_Resize");
+    if (OnResize) OnResize();
+  }
+  void Form_Unload() override {
+    Log.push_back("Form_Unload");
+    if (OnUnload) OnUnload();
+  }
   void Form_KeyDown(int32_t key) override {
     Log.push_back("Form_KeyDown " + std::to_string(key));
     if (OnKeyDown) OnKeyDown(key);
@@ -69,8 +78,8 @@ struct LoggingEvents final : WindowEvents {
   }
 
   void Mouse(const char* name, int32_t b, float x, float y) {
-    Log.push_back(std::string(name) + " " + std::to_string(b) + " " + std::to_string(int(x)) +
-                  " " + std::to_string(int(y)));
+    Log.push_back(std::string(name) + " " + std::to_string(b) + " " + std::to_string(int(x)) + " " +
+                  std::to_string(int(y)));
   }
   int32_t Count(const std::string& entry) const {
     int32_t n = 0;

@@ -1,5 +1,6 @@
 // The Qt backend's window: its kinds, the picture painting the selected bitmap, child moves
 // and their Resize, pointers, screen measures, the close box and the uncaught-error report.
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QBitmap>
 #include <QDialog>
@@ -12,7 +13,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
-#include <gtest/gtest.h>
 
 #include <cstring>
 
@@ -35,7 +35,6 @@ bool IsTransparent32(const QCursor& cursor) {
       if (qAlpha(image.pixel(x, y)) != 0) return false;
   return true;
 }
-
 
 }  // namespace
 
@@ -130,8 +129,8 @@ TEST(QtWindow, AResizeDuringAModalDialogWaitsUntilTheHandlerHasEnded) {
   events.Log.clear();
   QTest::mouseClick(toolkit.ControlWidget(ControlId::cmdClose), Qt::LeftButton);
   ASSERT_TRUE(WaitUntil([&] { return events.Count("Form_Resize") == 1; }));
-  EXPECT_EQ(events.Log, (std::vector<std::string>{"Button_Click 15", "InputBox returned",
-                                                  "Form_Resize"}));
+  EXPECT_EQ(events.Log,
+            (std::vector<std::string>{"Button_Click 15", "InputBox returned", "Form_Resize"}));
 }
 
 TEST(QtPicture, PaintsTheSelectedBitmapStraightFromItsMemory) {
@@ -146,9 +145,9 @@ TEST(QtPicture, PaintsTheSelectedBitmapStraightFromItsMemory) {
   ASSERT_NE(bitmap, 0u);
   auto* pixels = static_cast<uint8_t*>(bits);
   const uint8_t first[4] = {0x10, 0x20, 0x30, 0x77};  // blue, green, red, fourth byte
-  std::memcpy(pixels, first, 4);                     // (0, 0)
+  std::memcpy(pixels, first, 4);                      // (0, 0)
   const uint8_t last[4] = {0xFF, 0x00, 0x80, 0x00};
-  std::memcpy(pixels + (2 * 4 + 3) * 4, last, 4);    // (3, 2)
+  std::memcpy(pixels + (2 * 4 + 3) * 4, last, 4);  // (3, 2)
   HBITMAP stock = SelectBitmap(dc, bitmap);
   toolkit.Refresh(ControlId::Pic);
 
@@ -206,13 +205,12 @@ TEST_P(QtMoveControl, ASizeChangeRaisesTheChildsResizeBeforeTheMoveReturns) {
   EXPECT_EQ(events.Count(resize), before + (c.RaisesResize ? 1 : 0));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Children, QtMoveControl,
-    testing::Values(MoveCase{&kFlyviewA, ControlId::Pic, true},
-                    MoveCase{&kStereoview, ControlId::Pic, true},
-                    MoveCase{&kStereoview, ControlId::DisplayPic, true},
-                    MoveCase{&kFlyviewA, ControlId::picCustomBar, false},
-                    MoveCase{&kStereoview, ControlId::cmdClose, false}));
+INSTANTIATE_TEST_SUITE_P(Children, QtMoveControl,
+                         testing::Values(MoveCase{&kFlyviewA, ControlId::Pic, true},
+                                         MoveCase{&kStereoview, ControlId::Pic, true},
+                                         MoveCase{&kStereoview, ControlId::DisplayPic, true},
+                                         MoveCase{&kFlyviewA, ControlId::picCustomBar, false},
+                                         MoveCase{&kStereoview, ControlId::cmdClose, false}));
 
 TEST(QtMoveControl, AnErrorInTheNestedResizeUnwindsTheOuterHandlerAndIsReportedOnce) {
   QtToolkit toolkit(MakeWindowDefinition(kStereoview));
@@ -286,8 +284,8 @@ TEST(QtProgramEnd, StereoCloseButtonUnloadsAndTheProgramEndsAfterTheClick) {
   QTest::mouseClick(close, Qt::LeftButton);
   EXPECT_EQ(toolkit.Exec(), 0);
   std::vector<std::string> tail(events.Log.end() - 4, events.Log.end());
-  EXPECT_EQ(tail, (std::vector<std::string>{"Button_Click 15", "Form_Unload",
-                                            "after UnloadWindow", "Terminate"}));
+  EXPECT_EQ(tail, (std::vector<std::string>{"Button_Click 15", "Form_Unload", "after UnloadWindow",
+                                            "Terminate"}));
 }
 
 TEST(QtPointer, PicturePointer99IsATransparent32x32Icon) {

@@ -3,30 +3,30 @@
 // frame rather than Qt's older copy, whatever the direct way cannot show goes through Qt,
 // and a frame with its cursor capture allocates nothing.
 
+#include <gtest/gtest.h>
 #include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QEventLoop>
 #include <QCursor>
+#include <QEventLoop>
 #include <QMainWindow>
 #include <QPalette>
-#include <QWidget>
 #include <QPixmap>
 #include <QScreen>
+#include <QWidget>
 #include <QWindow>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <gtest/gtest.h>
 #include <new>
 #include <ostream>
 #include <string>
 
 #include "platform/qt/qt_toolkit.h"
 #include "platform/qt/xcb_link.h"
+#include "tests/common/counting_allocator.h"
 #include "tests/e2e/x_session.h"
 #include "tests/qt/qt_test_rig.h"
-#include "tests/common/counting_allocator.h"
 #include "viewer/program_variant.h"
 #include "viewer/window_definition.h"
 
@@ -102,7 +102,8 @@ struct ShownPicture {
 
 TEST(QtXcbLink, IsMadeOnTheXServer) {
   ShownPicture shown;
-  ASSERT_NE(shown.Toolkit.Link(), nullptr) << "Qt runs on " << QGuiApplication::platformName().toStdString();
+  ASSERT_NE(shown.Toolkit.Link(), nullptr)
+      << "Qt runs on " << QGuiApplication::platformName().toStdString();
 }
 
 TEST(QtXcbPicture, RefreshPutsTheBitmapOnTheScreenPixelForPixel) {
@@ -116,8 +117,10 @@ TEST(QtXcbPicture, RefreshPutsTheBitmapOnTheScreenPixelForPixel) {
     shown.Toolkit.Refresh(ControlId::Pic);
     EXPECT_EQ(link->Puts(), puts + 1) << "the frame went through Qt's repaint";
     int64_t mismatches = -1;
-    EXPECT_TRUE(WaitUntil([&] { return (mismatches = Mismatches(shown.Pic, kPicW, kPicH, seed)) == 0; }))
-        << mismatches << " pixels differ from the bitmap, seed " << seed;
+    EXPECT_TRUE(WaitUntil([&] {
+      return (mismatches = Mismatches(shown.Pic, kPicW, kPicH, seed)) == 0;
+    })) << mismatches
+        << " pixels differ from the bitmap, seed " << seed;
   }
   EXPECT_GE(link->SegmentBytes(), uint64_t(kPicW) * kPicH * 4);
 }
@@ -190,15 +193,17 @@ TEST_P(QtXcbFallback, GoesThroughQtAndShowsWhatQtWould) {
     for (int y = 0; y < kPicH; ++y)
       for (int x = 0; x < kPicW; ++x) mismatches += (s.pixel(x, y) & 0xFFFFFFu) != expected(x, y);
     return mismatches == 0;
-  })) << mismatches << " pixels differ";
+  })) << mismatches
+      << " pixels differ";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, QtXcbFallback,
-    testing::Values(FallbackCase{"NarrowerBitmap", kPicW - 7, kPicH, false},
-                    FallbackCase{"LowerBitmap", kPicW, kPicH - 5, false},
-                    FallbackCase{"SiblingAbove", kPicW, kPicH, true}),
-    [](const testing::TestParamInfo<FallbackCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, QtXcbFallback,
+                         testing::Values(FallbackCase{"NarrowerBitmap", kPicW - 7, kPicH, false},
+                                         FallbackCase{"LowerBitmap", kPicW, kPicH - 5, false},
+                                         FallbackCase{"SiblingAbove", kPicW, kPicH, true}),
+                         [](const testing::TestParamInfo<FallbackCase>& info) {
+                           return std::string(info.param.Name);
+                         });
 
 TEST(QtXcbCursor, IsPutAndReadInScreenPixels) {
   ShownPicture shown;

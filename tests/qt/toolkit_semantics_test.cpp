@@ -1,6 +1,7 @@
 // The rules every toolkit backend keeps, as one typed suite over the Qt backend (on Qt's
 // offscreen platform, driven with Qt's own events) and the scripted toolkit (driven with
 // its scripting calls): a rule can no longer hold in one and not the other.
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QInputDialog>
@@ -10,7 +11,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
-#include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
@@ -111,11 +111,10 @@ class QtDriver {
   }
   // The next message box is answered with OK once the timer has had its chances.
   void AnswerMessageBox(std::string* text) {
-    AnswerModalAfterTimeouts<QMessageBox>(toolkit_.Timer(), kTickChances,
-                                          [text](QMessageBox* box) {
-                                            *text = box->text().toStdString();
-                                            box->accept();
-                                          });
+    AnswerModalAfterTimeouts<QMessageBox>(toolkit_.Timer(), kTickChances, [text](QMessageBox* box) {
+      *text = box->text().toStdString();
+      box->accept();
+    });
   }
   bool Ended() const { return toolkit_.Ended(); }
   int32_t ExitStatus() const { return toolkit_.ExitStatus(); }
@@ -195,7 +194,7 @@ TYPED_TEST(ToolkitSemantics, AChildMoveThatChangesItsSizeRaisesItsResizeBeforeRe
   Toolkit& t = this->Backend();
   t.MoveControl(ControlId::Pic, 0, 0, 300, 200);
   EXPECT_EQ(this->events_.Log, std::vector<std::string>{kPic});
-  t.MoveControl(ControlId::Pic, 10, 20, 300, 200);  // moved, same size
+  t.MoveControl(ControlId::Pic, 10, 20, 300, 200);        // moved, same size
   t.MoveControl(ControlId::picCustomBar, 0, 0, 120, 80);  // not a picture
   EXPECT_EQ(this->events_.Log, std::vector<std::string>{kPic});
   EXPECT_EQ(t.ControlLeft(ControlId::Pic), 10);

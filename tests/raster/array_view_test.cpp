@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "platform/testing/recording_message_box.h"
 #include "expect_error.h"
+#include "platform/testing/recording_message_box.h"
 
 namespace {
 

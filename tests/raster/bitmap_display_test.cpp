@@ -127,7 +127,7 @@ TEST_F(BitmapDisplayTest, ResizeKeepingThePictureSizeSelectsTheOldSurfaceAgain) 
   EXPECT_EQ(Pic().Surface().Data.Descriptor, before.Data.Descriptor);
   EXPECT_EQ(Pic().Surface().hObjectReplaced, before.hObjectReplaced);
   EXPECT_EQ(Pic().Surface().Data(5, 7).rgbRed, 3);  // the same pixels
-  EXPECT_EQ(ResizesOf(ControlId::DisplayPic), 1u);   // only the first sizing
+  EXPECT_EQ(ResizesOf(ControlId::DisplayPic), 1u);  // only the first sizing
 }
 
 TEST_F(BitmapDisplayTest, ResizeBeforeAnySurfaceWithThePictureSizeUnchangedSelectsNothing) {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "random_cloud.h"
 #include "raster/renderer.h"
 #include "reference_renderer.h"
-#include "random_cloud.h"
 
 namespace {
 
@@ -33,8 +33,8 @@ ViewCamera UnitCamera() {
 // Draws the frames of ExpectSameAsReference's passes (clear with blue and green, red over
 // it, all three over that) with kernel and returns the pixels after each pass.
 std::vector<std::vector<RGBQUAD>> Draw(DiscKernel kernel, RendererKind kind,
-                                       const PointArray& points, const ViewCamera& cam,
-                                       int32_t w, int32_t h) {
+                                       const PointArray& points, const ViewCamera& cam, int32_t w,
+                                       int32_t h) {
   EXPECT_TRUE(SetDiscKernel(kernel));
   EXPECT_EQ(ActiveDiscKernel(), kernel);
   std::vector<RGBQUAD> memory(size_t(w) * h, RGBQUAD{7, 77, 177, 250});

@@ -8,7 +8,8 @@
 
 namespace {
 
-constexpr const char* kRestoreFirst = "The object that was replaced by this DIB should be restored.";
+constexpr const char* kRestoreFirst =
+    "The object that was replaced by this DIB should be restored.";
 
 // A device context for the duration of a test, with leak checks at the end.
 struct SurfaceTest : ::testing::Test {

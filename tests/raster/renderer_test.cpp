@@ -8,9 +8,9 @@
 #include <string>
 #include <thread>
 
+#include "random_cloud.h"
 #include "raster/detail/render_math.h"
 #include "reference_renderer.h"
-#include "random_cloud.h"
 #include "scene/layouts.h"
 #include "tests/common/program_name.h"
 
@@ -163,11 +163,22 @@ TEST_P(RenderPointsAll, MatchesTheReferenceOnTheFieldLines) {
 TEST(RenderMath, RoundingAndFloorsMatchTheLibrary) {
   std::mt19937_64 rng(99);
   std::uniform_real_distribution<double> wide(-3000, 3000), byte(0, 255.5);
-  std::vector<double> values = {0, 0.5, 1.5, 2.5, 3.5, -0.5, -1.5, -2.5, 254.5, 255, 127.5,
-                                0.49999999999999994, -0.49999999999999994, 2147483646.5,
+  std::vector<double> values = {0,
+                                0.5,
+                                1.5,
+                                2.5,
+                                3.5,
+                                -0.5,
+                                -1.5,
+                                -2.5,
+                                254.5,
+                                255,
+                                127.5,
+                                0.49999999999999994,
+                                -0.49999999999999994,
+                                2147483646.5,
                                 -2147483647.5};
-  std::vector<double> large = {1e15 + 0.5, -1e15 - 0.5, 2251799813685247.5,
-                               -2251799813685247.5};
+  std::vector<double> large = {1e15 + 0.5, -1e15 - 0.5, 2251799813685247.5, -2251799813685247.5};
   for (int i = 0; i < 100000; ++i) {
     values.push_back(wide(rng));
     values.push_back(byte(rng));
@@ -233,7 +244,8 @@ TEST(RenderMath, ProjectionsMatchProjectPoint) {
 
 // The disc renderers.
 using RenderPointsDisc = RenderPointsTest;
-INSTANTIATE_TEST_SUITE_P(Programs, RenderPointsDisc, ::testing::ValuesIn(kDiscPrograms), ProgramName);
+INSTANTIATE_TEST_SUITE_P(Programs, RenderPointsDisc, ::testing::ValuesIn(kDiscPrograms),
+                         ProgramName);
 
 TEST_P(RenderPointsDisc, RadiusTenOnAWholePixel) {
   const RGBQUAD colour{200, 100, 50, 0};
@@ -279,9 +291,9 @@ TEST_P(RenderPointsDisc, RimsOfEveryRadiusAndOffsetMatchTheReference) {
         const double D = 10 / r;                             // Depth
         const PointArray points = {{{D, -sx * D, sy * D}, {200, 120, 40, 9}},
                                    {{D, -(sx + 3.3) * D, (sy - 2.1) * D}, {10, 250, 90, 3}}};
-        ExpectSameAsReference(kind(), state, points, UnitCamera(), w, h,
-                              "r " + std::to_string(r) + " offset " + std::to_string(ox) +
-                                  "," + std::to_string(oy));
+        ExpectSameAsReference(
+            kind(), state, points, UnitCamera(), w, h,
+            "r " + std::to_string(r) + " offset " + std::to_string(ox) + "," + std::to_string(oy));
         if (HasFatalFailure()) return;
       }
 }
@@ -385,7 +397,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, RenderPointsPixel, ::testing::ValuesIn(kPixel
 TEST_P(RenderPointsPixel, DarkenedByDistanceFourthByteUntouched) {
   Canvas canvas(5, 5, {0, 0, 0, 0x33});
   Render(canvas, {{{1, 0, 0}, {255, 254, 1, 99}}}, UnitCamera(), false);  // DistSq 1
-  EXPECT_EQ(canvas.at(2, 2), (RGBQUAD{128, 127, 0, 0x33}));  // halves to even
+  EXPECT_EQ(canvas.at(2, 2), (RGBQUAD{128, 127, 0, 0x33}));               // halves to even
   EXPECT_EQ(canvas.at(1, 2), (RGBQUAD{0, 0, 0, 0x33}));
 }
 
@@ -394,19 +406,17 @@ TEST_P(RenderPointsPixel, HalfColumnsRoundToEven) {
   const RGBQUAD white{255, 255, 255, 0};
   Render(canvas, {{{1, 1.5, 0}, white}, {{1, -0.5, 0}, white}}, UnitCamera(), true);
   // ScreenX -1.5 gives 2.5, column 2; ScreenX 0.5 gives 4.5, column 4.
-  for (int32_t x = 0; x < 8; ++x)
-    EXPECT_EQ(canvas.at(x, 1).rgbRed != 0, x == 2 || x == 4) << x;
+  for (int32_t x = 0; x < 8; ++x) EXPECT_EQ(canvas.at(x, 1).rgbRed != 0, x == 2 || x == 4) << x;
   Render(canvas, {{{1, 0.5, 0}, white}, {{1, -1.5, 0}, white}}, UnitCamera(), true);
   // 3.5 lands on column 4, 5.5 on column 6.
-  for (int32_t x = 0; x < 8; ++x)
-    EXPECT_EQ(canvas.at(x, 1).rgbRed != 0, x == 4 || x == 6) << x;
+  for (int32_t x = 0; x < 8; ++x) EXPECT_EQ(canvas.at(x, 1).rgbRed != 0, x == 4 || x == 6) << x;
 }
 
 TEST_P(RenderPointsPixel, NearestWinsOnlyWithADepthBuffer) {
   const bool depth = kind() == RendererKind::PixelDepth;
-  const TracePoint near{{1, 0, 0}, {0, 0, 255, 0}};    // DistSq 1: 128
-  const TracePoint far{{2, 0, 0}, {0, 255, 0, 0}};     // DistSq 4: 51
-  const TracePoint twin{{1, 0, 0}, {255, 0, 0, 0}};    // same distance as near
+  const TracePoint near{{1, 0, 0}, {0, 0, 255, 0}};  // DistSq 1: 128
+  const TracePoint far{{2, 0, 0}, {0, 255, 0, 0}};   // DistSq 4: 51
+  const TracePoint twin{{1, 0, 0}, {255, 0, 0, 0}};  // same distance as near
   struct Case {
     PointArray points;
     RGBQUAD with_depth, without;
@@ -494,7 +504,8 @@ TEST_P(RenderPointsPixel, AFrameDrawnOnAnotherThreadIsClearedToo) {
   ReferenceRender(kind(), ref, one, cam, ref_depth, true, true, true);
   for (size_t i = 0; i < ref.pixels.size(); ++i) ASSERT_EQ(canvas.memory[i], ref.pixels[i]) << i;
   if (kind() == RendererKind::PixelDepth) {
-    for (size_t i = 0; i < ref_depth.size(); ++i) ASSERT_EQ(state.DepthBuffer[i], ref_depth[i]) << i;
+    for (size_t i = 0; i < ref_depth.size(); ++i)
+      ASSERT_EQ(state.DepthBuffer[i], ref_depth[i]) << i;
   }
 }
 

@@ -15,9 +15,9 @@
 #include "platform/core/event_dispatch.h"
 #include "platform/testing/scripted_toolkit.h"
 #include "raster/array_view.h"
+#include "tests/common/counting_allocator.h"
 #include "viewer/frm3D.h"
 #include "viewer/window_definition.h"
-#include "tests/common/counting_allocator.h"
 
 namespace {
 
@@ -31,11 +31,21 @@ class FaultyEvents final : public WindowEvents {
   TickFault NextTick = TickFault::None;
   int64_t RefuseAllocation = -1;  // in the next handler, after this many have succeeded
 
-  void Form_Load() override { Run([&] { viewer_.Form_Load(); }); }
-  void Form_Resize() override { Run([&] { viewer_.Form_Resize(); }); }
-  void Form_Unload() override { Run([&] { viewer_.Form_Unload(); }); }
-  void Form_KeyDown(int32_t k) override { Run([&] { viewer_.Form_KeyDown(k); }); }
-  void Control_Resize(ControlId id) override { Run([&] { viewer_.Control_Resize(id); }); }
+  void Form_Load() override {
+    Run([&] { viewer_.Form_Load(); });
+  }
+  void Form_Resize() override {
+    Run([&] { viewer_.Form_Resize(); });
+  }
+  void Form_Unload() override {
+    Run([&] { viewer_.Form_Unload(); });
+  }
+  void Form_KeyDown(int32_t k) override {
+    Run([&] { viewer_.Form_KeyDown(k); });
+  }
+  void Control_Resize(ControlId id) override {
+    Run([&] { viewer_.Control_Resize(id); });
+  }
   void Pic_MouseDown(int32_t b, float x, float y) override {
     Run([&] { viewer_.Pic_MouseDown(b, x, y); });
   }
@@ -45,10 +55,18 @@ class FaultyEvents final : public WindowEvents {
   void Pic_MouseUp(int32_t b, float x, float y) override {
     Run([&] { viewer_.Pic_MouseUp(b, x, y); });
   }
-  void Scroll_Change(ControlId id) override { Run([&] { viewer_.Scroll_Change(id); }); }
-  void Scroll_Scroll(ControlId id) override { Run([&] { viewer_.Scroll_Scroll(id); }); }
-  void Button_Click(ControlId id) override { Run([&] { viewer_.Button_Click(id); }); }
-  void Menu_Click(MenuId id) override { Run([&] { viewer_.Menu_Click(id); }); }
+  void Scroll_Change(ControlId id) override {
+    Run([&] { viewer_.Scroll_Change(id); });
+  }
+  void Scroll_Scroll(ControlId id) override {
+    Run([&] { viewer_.Scroll_Scroll(id); });
+  }
+  void Button_Click(ControlId id) override {
+    Run([&] { viewer_.Button_Click(id); });
+  }
+  void Menu_Click(MenuId id) override {
+    Run([&] { viewer_.Menu_Click(id); });
+  }
   void Timer1_Timer() override {
     const TickFault fault = NextTick;
     NextTick = TickFault::None;
@@ -139,7 +157,8 @@ const testing::Environment* const kWarmUp = testing::AddGlobalTestEnvironment(ne
 
 TEST(BitmapFault, RefusedCreationMidFlightEndsWithTheDIBCreate32Report) {
   // The last-error code of the refusal appears in the message as it is.
-  for (const uint32_t code : {uint32_t(kErrorNotEnoughMemory), uint32_t(kErrorInvalidParameter), uint32_t(1450)}) {
+  for (const uint32_t code :
+       {uint32_t(kErrorNotEnoughMemory), uint32_t(kErrorInvalidParameter), uint32_t(1450)}) {
     for (const ProgramVariant* v : kKinds) {
       SCOPED_TRACE(std::string(v->Name) + " code " + std::to_string(code));
       const Footprint before = Now();
@@ -187,9 +206,9 @@ TEST(BitmapFault, RefusedFirstSurfaceEndsTheStartUp) {
 // the program through the uncaught-error path, or (within the tracer) is shown by the
 // tracer's own handler while the program goes on; either way nothing leaks.
 struct Sweep {
-  int32_t Tried = 0;      // allocation points reached
-  int32_t Uncaught = 0;   // of which ended the program
-  int32_t InTracer = 0;   // of which the tracer reported itself
+  int32_t Tried = 0;     // allocation points reached
+  int32_t Uncaught = 0;  // of which ended the program
+  int32_t InTracer = 0;  // of which the tracer reported itself
 };
 
 template <typename Action>
@@ -251,8 +270,8 @@ TEST(MemoryFault, EveryAllocationOfASliderRebuildEndsCleanly) {
 
 TEST(MemoryFault, EveryAllocationOfAResizeEndsCleanly) {
   for (const ProgramVariant* v : kKinds) {
-    const Sweep sweep =
-        SweepAllocationFailures(*v, [](Flight& f) { f.Toolkit.ResizeClient(333, 222); }, 400);
+    const Sweep sweep = SweepAllocationFailures(
+        *v, [](Flight& f) { f.Toolkit.ResizeClient(333, 222); }, 400);
     std::printf("%s resize: %d allocation points, %d uncaught\n", std::string(v->Name).c_str(),
                 sweep.Tried, sweep.Uncaught);
     EXPECT_GT(sweep.Uncaught, 0) << v->Name;

@@ -2,10 +2,10 @@
 // and minimised ones included, interleaved with ticks; and the bitmap layer refusing a
 // creation in the middle of a flight.
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QMainWindow>
 #include <QScrollBar>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
@@ -19,10 +19,10 @@
 #include "platform/qt/qt_toolkit.h"
 #include "platform/testing/forwarding_events.h"
 #include "raster/array_view.h"
-#include "viewer/frm3D.h"
-#include "viewer/window_definition.h"
 #include "tests/common/program_name.h"
 #include "tests/common/qt_wait.h"
+#include "viewer/frm3D.h"
+#include "viewer/window_definition.h"
 
 namespace {
 
@@ -35,8 +35,8 @@ class CountingEvents final : public ForwardingEvents {
  public:
   CountingEvents(frm3D& viewer, Toolkit& toolkit) : ForwardingEvents(viewer), toolkit_(toolkit) {}
   int64_t Ticks = 0;
-  int64_t Resizes = 0;       // Form_Resize events
-  int64_t EmptyClients = 0;  // of which with an empty client area
+  int64_t Resizes = 0;                 // Form_Resize events
+  int64_t EmptyClients = 0;            // of which with an empty client area
   int32_t SmallestClient = INT32_MAX;  // the least client height seen
   bool FailNextTick = false;
   bool FailNextChange = false;
@@ -104,9 +104,7 @@ TEST_P(QtStorm, TenThousandResizesWithTicksBetween) {
         case 0:
           window->resize(0, 0);  // as small as the window gets
           break;
-        case 1:
-          window->showMinimized();
-          break;
+        case 1: window->showMinimized(); break;
         case 2:
           window->showNormal();
           window->resize(below(400), below(40));  // lower than the panel
@@ -135,10 +133,11 @@ TEST_P(QtStorm, TenThousandResizesWithTicksBetween) {
     EXPECT_GT(s.w, 0);
     EXPECT_GT(s.h, 0);
     EXPECT_EQ(LiveBitmapCount(), before.Bitmaps + 1);
-    std::printf("storm %s: %d resizes asked, %lld Form_Resize (%lld with an empty client, "
-                "least client height %d), %lld ticks\n", std::string(v.Name).c_str(), resizes,
-                (long long)f.Events.Resizes, (long long)f.Events.EmptyClients,
-                f.Events.SmallestClient, (long long)ticks);
+    std::printf(
+        "storm %s: %d resizes asked, %lld Form_Resize (%lld with an empty client, "
+        "least client height %d), %lld ticks\n",
+        std::string(v.Name).c_str(), resizes, (long long)f.Events.Resizes,
+        (long long)f.Events.EmptyClients, f.Events.SmallestClient, (long long)ticks);
   }
   EXPECT_EQ(resizes, 10000);
   EXPECT_GT(ticks, 0);

@@ -23,20 +23,43 @@
 #include "footprint.h"
 #include "platform/testing/scripted_toolkit.h"
 #include "raster/array_view.h"
+#include "tests/common/counting_allocator.h"
+#include "tests/common/program_name.h"
 #include "tools/fieldlines/render_picture.h"
 #include "viewer/frm3D.h"
 #include "viewer/window_definition.h"
-#include "tests/common/counting_allocator.h"
-#include "tests/common/program_name.h"
 
 namespace {
 
 // Answers typed into the Perspective dialog.
-const std::vector<std::string> kOddAnswers = {
-    "", "0.01", "0.02", "10", "0.5m", "abc", "1e999", "-1e999", "-5", "nan", "inf",
-    "  3", "\t0.7", "1e-400", "0x10", "1e308", "5.", ".", "-0", "0.010000000000000001",
-    "123456789012345678901234567890", std::string(5000, '9'), "1,5", "1e", "\xff\xfe",
-    std::string("2\0" "5", 3)};
+const std::vector<std::string> kOddAnswers = {"",
+                                              "0.01",
+                                              "0.02",
+                                              "10",
+                                              "0.5m",
+                                              "abc",
+                                              "1e999",
+                                              "-1e999",
+                                              "-5",
+                                              "nan",
+                                              "inf",
+                                              "  3",
+                                              "\t0.7",
+                                              "1e-400",
+                                              "0x10",
+                                              "1e308",
+                                              "5.",
+                                              ".",
+                                              "-0",
+                                              "0.010000000000000001",
+                                              "123456789012345678901234567890",
+                                              std::string(5000, '9'),
+                                              "1,5",
+                                              "1e",
+                                              "\xff\xfe",
+                                              std::string("2\0"
+                                                          "5",
+                                                          3)};
 
 constexpr ControlId kSliders[] = {ControlId::scrIntegStep, ControlId::scrFallDown,
                                   ControlId::scrPersp, ControlId::scrEyes};
@@ -54,10 +77,8 @@ struct SoakFigures {
 class Soak {
  public:
   Soak(const ProgramVariant& variant, uint32_t seed)
-      : variant_(variant),
-        toolkit_(MakeWindowDefinition(variant)),
-        viewer_(MakeViewer(toolkit_, variant)),
-        random_(seed) {}
+      : variant_(variant), toolkit_(MakeWindowDefinition(variant)),
+        viewer_(MakeViewer(toolkit_, variant)), random_(seed) {}
 
   ~Soak() {
     viewer_.reset();  // the window goes before the toolkit
@@ -137,7 +158,8 @@ class Soak {
   void RandomInput(int32_t tick) {
     ScriptedState& s = toolkit_.State();
     // Mouse travel since the last tick, usually small.
-    if (Below(4) != 0) toolkit_.MoveCursor(centre_x_ + Between(-25, 25), centre_y_ + Between(-25, 25));
+    if (Below(4) != 0)
+      toolkit_.MoveCursor(centre_x_ + Between(-25, 25), centre_y_ + Between(-25, 25));
     // The six keys: now and then one is pressed or let go.
     if (Below(16) == 0) {
       const int32_t key = kMoveKeys[Below(6)];
@@ -200,7 +222,8 @@ class Soak {
         const int32_t steps = Between(2, 4);
         const int32_t stride = Between(-3000, 3000);
         for (int32_t k = 0; k < steps; ++k) path.push_back(p = std::clamp(p + stride, 0, 32767));
-        for (int32_t k = 0; k < steps; ++k) path.push_back(p = std::clamp(p - stride / 2, 0, 32767));
+        for (int32_t k = 0; k < steps; ++k)
+          path.push_back(p = std::clamp(p - stride / 2, 0, 32767));
         toolkit_.DragThumb(id, path);
         rebuilds_ += rebuilds ? int32_t(path.size()) : 0;
         break;
@@ -216,12 +239,8 @@ class Soak {
       case 1:
         toolkit_.ResizeClient(Between(0, 400), Between(0, 40));  // lower than the panel
         break;
-      case 2:
-        toolkit_.ResizeClient(Between(1, 3), Between(1, 3));
-        break;
-      default:
-        toolkit_.ResizeClient(Between(60, 480), Between(60, 360));
-        break;
+      case 2: toolkit_.ResizeClient(Between(1, 3), Between(1, 3)); break;
+      default: toolkit_.ResizeClient(Between(60, 480), Between(60, 360)); break;
     }
   }
 
@@ -234,7 +253,8 @@ class Soak {
 
   Settings SaveSettings() {
     Settings saved;
-    for (ControlId id : kSliders) saved.Sliders.push_back(HasSlider(id) ? toolkit_.ScrollValue(id) : -1);
+    for (ControlId id : kSliders)
+      saved.Sliders.push_back(HasSlider(id) ? toolkit_.ScrollValue(id) : -1);
     return saved;
   }
 
@@ -263,8 +283,8 @@ class Soak {
                                         viewer_->EyeDistance(), shown.w, shown.h);
     EXPECT_EQ(std::memcmp(fresh.pixels.data(), shown.Data.Elements(), bytes), 0)
         << "tick " << tick << ": the picture differs from a fresh render";
-    const ScriptedControl& screen =
-        toolkit_.Control(variant_.Window == WindowKind::Stereo ? ControlId::DisplayPic : ControlId::Pic);
+    const ScriptedControl& screen = toolkit_.Control(
+        variant_.Window == WindowKind::Stereo ? ControlId::DisplayPic : ControlId::Pic);
     ASSERT_EQ(screen.Screen.size(), bytes) << "tick " << tick;
     EXPECT_EQ(std::memcmp(screen.Screen.data(), shown.Data.Elements(), bytes), 0)
         << "tick " << tick << ": the screen does not show the surface";
@@ -287,12 +307,13 @@ void SoakProgram(const ProgramVariant& v, int32_t ticks) {
     Soak soak(v, 20261222);
     f = soak.Run(ticks, 1000);
   }
-  std::printf("soak %s: %d ticks run of %d, %d frames compared, %d rebuilds; in use after "
-              "warm-up %lld bytes, %d bitmaps, %d contexts, %d slots; at the end %lld bytes, "
-              "%d bitmaps, %d contexts, %d slots\n",
-              std::string(v.Name).c_str(), f.TicksRun, ticks, f.FramesCompared, f.Rebuilds,
-              (long long)f.Warm.Bytes, f.Warm.Bitmaps, f.Warm.Contexts, f.Warm.Slots,
-              (long long)f.End.Bytes, f.End.Bitmaps, f.End.Contexts, f.End.Slots);
+  std::printf(
+      "soak %s: %d ticks run of %d, %d frames compared, %d rebuilds; in use after "
+      "warm-up %lld bytes, %d bitmaps, %d contexts, %d slots; at the end %lld bytes, "
+      "%d bitmaps, %d contexts, %d slots\n",
+      std::string(v.Name).c_str(), f.TicksRun, ticks, f.FramesCompared, f.Rebuilds,
+      (long long)f.Warm.Bytes, f.Warm.Bitmaps, f.Warm.Contexts, f.Warm.Slots,
+      (long long)f.End.Bytes, f.End.Bitmaps, f.End.Contexts, f.End.Slots);
   EXPECT_GT(f.FramesCompared, 100);
   EXPECT_EQ(f.End.Bytes, f.Warm.Bytes);
   EXPECT_EQ(f.End.Bitmaps, f.Warm.Bitmaps);
@@ -307,8 +328,8 @@ void SoakProgram(const ProgramVariant& v, int32_t ticks) {
 class SoakTest : public testing::TestWithParam<const ProgramVariant*> {};
 
 // One program of each kind of window.
-INSTANTIATE_TEST_SUITE_P(Kinds, SoakTest,
-                         testing::Values(&kFlyviewA, &kFlyviewF, &kStereoview), ProgramName);
+INSTANTIATE_TEST_SUITE_P(Kinds, SoakTest, testing::Values(&kFlyviewA, &kFlyviewF, &kStereoview),
+                         ProgramName);
 
 TEST_P(SoakTest, HundredThousandTicks) { SoakProgram(*GetParam(), 100000); }
 

@@ -30,30 +30,29 @@ constexpr size_t kLonePoints = kTraceStepLimit + 1;
 
 PointArray LoneLine() {
   PointArray line;
-  TraceFieldLine(line, LoneCharge(), 2, kLoneSeed.x, kLoneSeed.y, kLoneSeed.z, kColour,
-                 kLoneStep);
+  TraceFieldLine(line, LoneCharge(), 2, kLoneSeed.x, kLoneSeed.y, kLoneSeed.z, kColour, kLoneStep);
   return line;
 }
 
 void KeepRoom(PointArray& points) {
-  TraceFieldLineKeepingRoom(points, LoneCharge(), 2, kLoneSeed.x, kLoneSeed.y, kLoneSeed.z,
-                            kColour, kLoneStep);
+  TraceFieldLineKeepingRoom(points, LoneCharge(), 2, kLoneSeed.x, kLoneSeed.y, kLoneSeed.z, kColour,
+                            kLoneStep);
 }
 
 // The room of Points after each growth, from unallocated and from two elements.
 constexpr size_t kRoomsFromNone[] = {1000, 1500, 2250, 3375, 5062, 7593, 11390};
-constexpr size_t kRoomsFromTwo[] = {3,   4,   6,   9,    14,   21,   32,   48,   72,  108,
-                                    162, 243, 364, 546,  819,  1228, 1842, 2763, 4144};
+constexpr size_t kRoomsFromTwo[] = {3,   4,   6,   9,   14,  21,   32,   48,   72,  108,
+                                    162, 243, 364, 546, 819, 1228, 1842, 2763, 4144};
 
 TEST(TraceFieldLineKeepingRoom, GrowsByHalfAgainAndKeepsTheSpareRoom) {
   const PointArray line = LoneLine();
   ASSERT_EQ(line.size(), kLonePoints);
 
   struct Case {
-    size_t start;      // elements (and room) before the first line
-    size_t room1;      // room after one line
-    int64_t grows1;    // allocations during it
-    size_t room2;      // room after a second line
+    size_t start;    // elements (and room) before the first line
+    size_t room1;    // room after one line
+    int64_t grows1;  // allocations during it
+    size_t room2;    // room after a second line
     int64_t grows2;
   };
   const Case cases[] = {{0, kRoomsFromNone[4], 5, kRoomsFromNone[6], 2},

@@ -35,13 +35,12 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, VecNormalizeCases,
-    ::testing::Values(
-        NormalizeCase{"Zero", {0, 0, 0}, 0, {0, 0, 0}},
-        NormalizeCase{"NegativeZeros", {-0.0, -0.0, 0}, 0, {-0.0, -0.0, 0}},
-        NormalizeCase{"ThreeFourFive", {3, 0, 4}, 5, {0.6, 0, 0.8}},
-        NormalizeCase{"UnitLeftAlone", {0, -1, 0}, 1, {0, -1, 0}},
-        NormalizeCase{"NotANumber", {kNaN, 1, 0}, kNaN, {kNaN, 1, 0}},
-        NormalizeCase{"Scaled", {0, 0, -2}, 2, {0, 0, -1}}),
+    ::testing::Values(NormalizeCase{"Zero", {0, 0, 0}, 0, {0, 0, 0}},
+                      NormalizeCase{"NegativeZeros", {-0.0, -0.0, 0}, 0, {-0.0, -0.0, 0}},
+                      NormalizeCase{"ThreeFourFive", {3, 0, 4}, 5, {0.6, 0, 0.8}},
+                      NormalizeCase{"UnitLeftAlone", {0, -1, 0}, 1, {0, -1, 0}},
+                      NormalizeCase{"NotANumber", {kNaN, 1, 0}, kNaN, {kNaN, 1, 0}},
+                      NormalizeCase{"Scaled", {0, 0, -2}, 2, {0, 0, -1}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -3,9 +3,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <png.h>
 
 #include <bit>
 #include <charconv>
@@ -17,9 +17,9 @@
 
 #include "raster/array_view.h"
 #include "raster/renderer.h"
+#include "tests/common/program_name.h"
 #include "tool_run.h"
 #include "viewer/startup_state.h"
-#include "tests/common/program_name.h"
 
 namespace {
 
@@ -118,7 +118,8 @@ TEST(FieldlinesTool, OutFollowsALinkAndWritesIntoAPipe) {
   to_link.insert(to_link.end(), {"--out", "link.csv"});
   ASSERT_EQ(RunFieldlines(to_link, dir).status, 0);
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.csv"));
-  EXPECT_TRUE(ReadFile(dir / "target.csv") == expected) << "the link's target does not hold the output";
+  EXPECT_TRUE(ReadFile(dir / "target.csv") == expected)
+      << "the link's target does not hold the output";
 
   const std::string fifo = (dir / "pipe").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -132,7 +133,8 @@ TEST(FieldlinesTool, OutFollowsALinkAndWritesIntoAPipe) {
   std::string piped;
   std::thread reader([&] {
     char buffer[65536];
-    for (ssize_t n; (n = ::read(read_end, buffer, sizeof buffer)) > 0;) piped.append(buffer, size_t(n));
+    for (ssize_t n; (n = ::read(read_end, buffer, sizeof buffer)) > 0;)
+      piped.append(buffer, size_t(n));
   });
   std::vector<std::string> to_pipe = trace;
   to_pipe.insert(to_pipe.end(), {"--out", "pipe"});
@@ -203,8 +205,8 @@ TEST(TraceOutput, PlyHeaderAndVertices) {
 // CSV reads back to the same doubles.
 TEST(TraceOutput, CsvReadsBackExactly) {
   ScratchDir dir;
-  const ToolResult r = RunFieldlines(
-      {"trace", "--program", "flyview-a", "--format", "csv", "--power", "2.5"}, dir);
+  const ToolResult r =
+      RunFieldlines({"trace", "--program", "flyview-a", "--format", "csv", "--power", "2.5"}, dir);
   ASSERT_EQ(r.status, 0) << r.err;
   PointArray points;
   ChargeArray charges;
@@ -294,8 +296,8 @@ TEST_P(RenderOutput, RawFromAGivenCamera) {
   ScratchDir dir;
   const ToolResult r = RunFieldlines(
       {"render", "--program", std::string(program.Name), "--size", "200x151", "--format", "raw",
-       "--pos", "-0.6,0.05,0.1", "--forward", "1,-0.05,-0.1", "--up", "0,0,1",
-       "--view-distance", "0.3", "--ppu", "1500", "--eye-distance", "0.004"},
+       "--pos", "-0.6,0.05,0.1", "--forward", "1,-0.05,-0.1", "--up", "0,0,1", "--view-distance",
+       "0.3", "--ppu", "1500", "--eye-distance", "0.004"},
       dir);
   ASSERT_EQ(r.status, 0) << r.err;
   ViewCamera cam;
@@ -316,8 +318,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, RenderOutput, ::testing::ValuesIn(kAllProgram
 // The PNG holds the raw picture's red, green and blue.
 TEST(RenderOutput, PngHoldsThePicture) {
   ScratchDir dir;
-  const std::vector<std::string> common = {"render", "--program", "stereoview", "--size",
-                                           "97x65"};
+  const std::vector<std::string> common = {"render", "--program", "stereoview", "--size", "97x65"};
   std::vector<std::string> png_args = common, raw_args = common;
   png_args.insert(png_args.end(), {"--out", "pic.png"});
   raw_args.insert(raw_args.end(), {"--format", "raw"});

@@ -37,13 +37,11 @@ TEST(ParseNumber, AcceptsWholeFiniteNumbersOnly) {
     double value;
   };
   const Case cases[] = {
-      {"1", true, 1},          {"-0.5", true, -0.5},     {"1e-3", true, 1e-3},
-      {"0.01", true, 0.01},    {"2.5E2", true, 250},     {"0", true, 0},
-      {"", false, 0},          {"abc", false, 0},        {"0.01x", false, 0},
-      {" 1", false, 0},        {"1 ", false, 0},         {"inf", false, 0},
-      {"-inf", false, 0},      {"nan", false, 0},        {"1e999", false, 0},
-      {"--1", false, 0},       {"+1", false, 0},         {"1,5", false, 0},
-      {"0x10", false, 0},      {".", false, 0},
+      {"1", true, 1},       {"-0.5", true, -0.5}, {"1e-3", true, 1e-3}, {"0.01", true, 0.01},
+      {"2.5E2", true, 250}, {"0", true, 0},       {"", false, 0},       {"abc", false, 0},
+      {"0.01x", false, 0},  {" 1", false, 0},     {"1 ", false, 0},     {"inf", false, 0},
+      {"-inf", false, 0},   {"nan", false, 0},    {"1e999", false, 0},  {"--1", false, 0},
+      {"+1", false, 0},     {"1,5", false, 0},    {"0x10", false, 0},   {".", false, 0},
   };
   for (const Case& c : cases) {
     const std::optional<double> v = ParseNumber(c.text);
@@ -74,9 +72,9 @@ TEST(ParseSize, WholeNumbersAboveZeroWithinTheByteLimit) {
   // 16383 x 32768 x 4 bytes is the largest below 2^31; one more row is too many.
   EXPECT_TRUE(ParseSize("16383x32768"));
   EXPECT_TRUE(ParseSize("32768x16383"));
-  for (const char* bad : {"", "x", "0x10", "10x0", "-1x10", "10x-1", "10x", "x10", "10",
-                          "10X10", "10x10x", " 10x10", "10x10 ", "1.5x2", "16384x32768",
-                          "99999999999x1", "100000x100000"})
+  for (const char* bad :
+       {"", "x", "0x10", "10x0", "-1x10", "10x-1", "10x", "x10", "10", "10X10", "10x10x", " 10x10",
+        "10x10 ", "1.5x2", "16384x32768", "99999999999x1", "100000x100000"})
     EXPECT_FALSE(ParseSize(bad)) << "'" << bad << "'";
 }
 
@@ -194,11 +192,30 @@ INSTANTIATE_TEST_SUITE_P(Programs, ToolDefaults, ::testing::ValuesIn(kAllProgram
                          });
 
 TEST(ParseToolArguments, GivenValuesReplaceTheDefaults) {
-  const ParseOutcome p =
-      Parse({"render", "--program", "stereoview", "--size", "641x479", "--pos=-0.5,0.1,0.2",
-             "--forward", "1,1,0", "--up", "0,0,2", "--view-distance", "0.3", "--ppu", "1000",
-             "--eye-distance", "0.002", "--step", "0.02", "--power", "3", "--format", "raw",
-             "--out", "pic.raw"});
+  const ParseOutcome p = Parse({"render",
+                                "--program",
+                                "stereoview",
+                                "--size",
+                                "641x479",
+                                "--pos=-0.5,0.1,0.2",
+                                "--forward",
+                                "1,1,0",
+                                "--up",
+                                "0,0,2",
+                                "--view-distance",
+                                "0.3",
+                                "--ppu",
+                                "1000",
+                                "--eye-distance",
+                                "0.002",
+                                "--step",
+                                "0.02",
+                                "--power",
+                                "3",
+                                "--format",
+                                "raw",
+                                "--out",
+                                "pic.raw"});
   ASSERT_EQ(p.kind, ParseOutcome::Kind::Run) << p.text;
   const ToolRequest& r = p.request;
   EXPECT_EQ(r.width, 641);
@@ -229,9 +246,9 @@ TEST(ParseToolArguments, FormatsOfEachVerb) {
     OutputFormat expected;
   };
   const Case cases[] = {
-      {"trace", "ply", OutputFormat::Ply},  {"trace", "csv", OutputFormat::Csv},
-      {"trace", "raw", OutputFormat::Raw},  {"render", "png", OutputFormat::Png},
-      {"render", "raw", OutputFormat::Raw}, {"stats", "text", OutputFormat::Text},
+      {"trace", "ply", OutputFormat::Ply},   {"trace", "csv", OutputFormat::Csv},
+      {"trace", "raw", OutputFormat::Raw},   {"render", "png", OutputFormat::Png},
+      {"render", "raw", OutputFormat::Raw},  {"stats", "text", OutputFormat::Text},
       {"stats", "json", OutputFormat::Json},
   };
   for (const Case& c : cases) {

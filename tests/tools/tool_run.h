@@ -15,9 +15,9 @@
 #endif
 
 struct ToolResult {
-  int status = -1;     // exit status
-  std::string out;     // standard output
-  std::string err;     // standard error
+  int status = -1;  // exit status
+  std::string out;  // standard output
+  std::string err;  // standard error
 };
 
 inline std::string ReadFile(const std::filesystem::path& path) {

@@ -42,17 +42,41 @@ TEST(AnalyseLine, EndingsOfHandMadeArrangements) {
   };
   const Case cases[] = {
       // Straight from +1 to -1 along x: about 0.1 / 0.001 steps.
-      {"to the other charge", Charges({{{0, 0, 0}, 1}, {{0.1, 0, 0}, -1}}), {0.0011, 0, 0},
-       0.001, LineEnd::Charge, 1, 95, 100},
+      {"to the other charge",
+       Charges({{{0, 0, 0}, 1}, {{0.1, 0, 0}, -1}}),
+       {0.0011, 0, 0},
+       0.001,
+       LineEnd::Charge,
+       1,
+       95,
+       100},
       // The same with the negative charge first in the array.
-      {"to charge 0", Charges({{{0.1, 0, 0}, -1}, {{0, 0, 0}, 1}}), {0.0011, 0, 0}, 0.001,
-       LineEnd::Charge, 0, 95, 100},
+      {"to charge 0",
+       Charges({{{0.1, 0, 0}, -1}, {{0, 0, 0}, 1}}),
+       {0.0011, 0, 0},
+       0.001,
+       LineEnd::Charge,
+       0,
+       95,
+       100},
       // Midway between two equal charges the field is exactly zero.
-      {"zero field at the seed", Charges({{{-0.1, 0, 0}, 1}, {{0.1, 0, 0}, 1}}), {0, 0, 0},
-       0.001, LineEnd::ZeroField, -1, 0, 0},
+      {"zero field at the seed",
+       Charges({{{-0.1, 0, 0}, 1}, {{0.1, 0, 0}, 1}}),
+       {0, 0, 0},
+       0.001,
+       LineEnd::ZeroField,
+       -1,
+       0,
+       0},
       // Away from a lone charge for ever.
-      {"step limit", Charges({{{0, 0, 0}, 1}}), {0.01, 0, 0}, 0.001, LineEnd::StepLimit, -1,
-       4001, 4001},
+      {"step limit",
+       Charges({{{0, 0, 0}, 1}}),
+       {0.01, 0, 0},
+       0.001,
+       LineEnd::StepLimit,
+       -1,
+       4001,
+       4001},
   };
   for (const Case& c : cases) {
     const LineStats s = AnalyseLine(c.charges, 2, c.step, c.seed, false);
@@ -117,9 +141,9 @@ TEST(DipoleInvariant, KnownPoints) {
     double value;
   };
   const Case cases[] = {
-      {{0, 0, 0}, 2},         // between the charges: 1 - (-1)
-      {{0, -0.5, 0}, 0},      // on the axis behind the plus charge: -1 - (-1)
-      {{0, 0.7, 0}, 0},       // on the axis beyond the minus charge: 1 - 1
+      {{0, 0, 0}, 2},                        // between the charges: 1 - (-1)
+      {{0, -0.5, 0}, 0},                     // on the axis behind the plus charge: -1 - (-1)
+      {{0, 0.7, 0}, 0},                      // on the axis beyond the minus charge: 1 - 1
       {{0.1, -0.1, 0}, 2 / std::sqrt(5.0)},  // beside plus: 0 - (-0.2 / sqrt 0.05)
   };
   for (const Case& c : cases) EXPECT_NEAR(DipoleInvariant(c.p, plus, minus), c.value, 1e-15);
@@ -209,9 +233,8 @@ TEST(AnalyseScene, LinesAreTheScenesLines) {
 
     PointArray joined(scene.begin(), scene.begin() + 2);
     for (const LineStats& line : s.lines) {
-      const PointArray own =
-          TraceLine(charges, start.FallDownPower, start.IntegStep, line.start,
-                    program->Scene.LineColour);
+      const PointArray own = TraceLine(charges, start.FallDownPower, start.IntegStep, line.start,
+                                       program->Scene.LineColour);
       EXPECT_EQ(own.size(), line.points);
       joined.insert(joined.end(), own.begin(), own.end());
     }
@@ -240,8 +263,7 @@ TEST(FormatStatsJson, OneObjectPerLineWithTheSummary) {
   const std::string json = FormatStatsJson(s);
   EXPECT_EQ(Count(json, "{\"line\": "), 90u);
   EXPECT_EQ(Count(json, "\"end\": \"charge\", \"end_charge\": 1"), size_t(s.reachedNegative));
-  EXPECT_NE(json.find("\"summary\": {\"lines\": 90, \"points\": " +
-                      std::to_string(s.totalPoints)),
+  EXPECT_NE(json.find("\"summary\": {\"lines\": 90, \"points\": " + std::to_string(s.totalPoints)),
             std::string::npos);
   EXPECT_NE(json.find("\"drift_measured\": true"), std::string::npos);
   EXPECT_EQ(json.find("nan"), std::string::npos);

@@ -71,7 +71,6 @@ TEST_P(FirstFrame, AfterAResizeEqualsAFreshRenderAtTheNewSize) {
   EXPECT_TRUE(shown.Screen == FreshFrame(v, shown.ScreenW, shown.ScreenH));
 }
 
-INSTANTIATE_TEST_SUITE_P(AllPrograms, FirstFrame, testing::ValuesIn(kAllPrograms),
-                         ProgramName);
+INSTANTIATE_TEST_SUITE_P(AllPrograms, FirstFrame, testing::ValuesIn(kAllPrograms), ProgramName);
 
 }  // namespace

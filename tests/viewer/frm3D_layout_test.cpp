@@ -102,9 +102,9 @@ TEST(FormResize, EmptyOrMinimisedClientSkipsTheLayout) {
     int32_t W, H;
   };
   const Case cases[] = {
-      {&kFlyviewA, 0, 0},   {&kFlyviewA, 800, 0},  {&kFlyviewA, 0, 600},
-      {&kFlyviewA, 800, 49}, {&kFlyviewB, 800, 20}, {&kFlyviewD, 0, 0},
-      {&kFlyviewE, 800, 0}, {&kFlyviewF, 0, 600},  {&kStereoview, 0, 0},
+      {&kFlyviewA, 0, 0},       {&kFlyviewA, 800, 0},   {&kFlyviewA, 0, 600},
+      {&kFlyviewA, 800, 49},    {&kFlyviewB, 800, 20},  {&kFlyviewD, 0, 0},
+      {&kFlyviewE, 800, 0},     {&kFlyviewF, 0, 600},   {&kStereoview, 0, 0},
       {&kStereoview, 630, 102}, {&kStereoview, 0, 352},
   };
   for (const Case& c : cases) {

@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "frm3D_rig.h"
+#include "tests/common/same_points.h"
 #include "viewer/slider_mapping.h"
 #include "viewer/startup_state.h"
-#include "tests/common/same_points.h"
 
 namespace {
 
@@ -18,13 +18,19 @@ using Events = std::vector<std::string>;
 const Events kStereoStart = {
     "Form_Load",
     "Control_Resize DisplayPic",  // the display control sized as it is sited
-    "Scroll_Change scrIntegStep", "Scroll_Change scrFallDown", "Scroll_Change scrEyes",
+    "Scroll_Change scrIntegStep",
+    "Scroll_Change scrFallDown",
+    "Scroll_Change scrEyes",
     "Scroll_Change scrPersp",
-    "Form_Resize", "Control_Resize Pic", "Control_Resize DisplayPic"};
-const Events kPanelStart = {
-    "Form_Load",
-    "Scroll_Change scrIntegStep", "Scroll_Change scrFallDown", "Scroll_Change scrPersp",
-    "Form_Resize", "Control_Resize Pic"};
+    "Form_Resize",
+    "Control_Resize Pic",
+    "Control_Resize DisplayPic"};
+const Events kPanelStart = {"Form_Load",
+                            "Scroll_Change scrIntegStep",
+                            "Scroll_Change scrFallDown",
+                            "Scroll_Change scrPersp",
+                            "Form_Resize",
+                            "Control_Resize Pic"};
 const Events kPlainStart = {"Form_Load", "Form_Resize", "Control_Resize Pic"};
 
 const Events& StartEvents(const ProgramVariant& v) {
@@ -106,11 +112,14 @@ TEST_P(Startup, LeavesTheStartupSettingsCameraAndScene) {
   EXPECT_TRUE(SamePoints(w.Points(), points));
   EXPECT_EQ(w.Charges().size(), charges.size());
 
-  struct Slider { ControlId id; int32_t position; };
-  for (const Slider& slider : {Slider{ControlId::scrIntegStep, s.IntegStepPosition},
-                               Slider{ControlId::scrFallDown, s.FallDownPosition},
-                               Slider{ControlId::scrPersp, s.PerspPosition},
-                               Slider{ControlId::scrEyes, s.EyesPosition}}) {
+  struct Slider {
+    ControlId id;
+    int32_t position;
+  };
+  for (const Slider& slider :
+       {Slider{ControlId::scrIntegStep, s.IntegStepPosition},
+        Slider{ControlId::scrFallDown, s.FallDownPosition},
+        Slider{ControlId::scrPersp, s.PerspPosition}, Slider{ControlId::scrEyes, s.EyesPosition}}) {
     if (slider.position < 0) {
       EXPECT_FALSE(rig.Toolkit.HasControl(slider.id)) << ControlName(slider.id);
     } else {

@@ -23,7 +23,10 @@ TEST(StereoWindow, FramelessBlackCentredWithFourSliderGroupsAndClose) {
 
   EXPECT_EQ(rig.Toolkit.Control(ControlId::Pic).Definition.Kind, ControlKind::DisplayControl);
   EXPECT_EQ(rig.Toolkit.Control(ControlId::picCustomBar).Definition.BackColour, kBlack);
-  struct Group { ControlId box, slider, label; int32_t left, top; };
+  struct Group {
+    ControlId box, slider, label;
+    int32_t left, top;
+  };
   const Group groups[] = {
       {ControlId::Picture1, ControlId::scrPersp, ControlId::lblPersp, 0, 0},
       {ControlId::blkPower, ControlId::scrFallDown, ControlId::lblPow, 2490, 0},
@@ -57,8 +60,8 @@ TEST(StereoWindow, FramelessBlackCentredWithFourSliderGroupsAndClose) {
 }
 
 TEST(FlyWindows, Form1MaximisedWithMenuAndInvisiblePointerOverThePicture) {
-  for (const ProgramVariant* v : {&kFlyviewA, &kFlyviewB, &kFlyviewC, &kFlyviewD, &kFlyviewE,
-                                  &kFlyviewF}) {
+  for (const ProgramVariant* v :
+       {&kFlyviewA, &kFlyviewB, &kFlyviewC, &kFlyviewD, &kFlyviewE, &kFlyviewF}) {
     SCOPED_TRACE(v->Name);
     ViewerRig rig(*v);
     const WindowDefinition& d = rig.Toolkit.Definition();
@@ -99,8 +102,7 @@ TEST(StereoWindow, CloseUnloadsAndTheDisplayControlFreesTheSurface) {
   EXPECT_TRUE(rig.Toolkit.ClickButton(ControlId::cmdClose));
   const std::vector<std::string> events = rig.Spy.Events();
   const std::vector<std::string> tail(events.end() - 3, events.end());
-  EXPECT_EQ(tail, (std::vector<std::string>{"Button_Click cmdClose", "Form_Unload",
-                                            "Terminate"}));
+  EXPECT_EQ(tail, (std::vector<std::string>{"Button_Click cmdClose", "Form_Unload", "Terminate"}));
   EXPECT_TRUE(rig.Spy.First("Form_Unload").HasSurface);
   EXPECT_TRUE(rig.Spy.First("Terminate").HasSurface);
   EXPECT_EQ(rig.Viewer->Surface().hDIB, 0u);

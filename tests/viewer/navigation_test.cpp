@@ -16,9 +16,9 @@
 #include "platform/core/bitmaps.h"
 #include "platform/testing/scripted_toolkit.h"
 #include "raster/renderer.h"
+#include "tests/common/program_name.h"
 #include "viewer/frm3D.h"
 #include "viewer/window_definition.h"
-#include "tests/common/program_name.h"
 
 namespace {
 
@@ -34,8 +34,9 @@ struct Viewer {
   ViewCamera& Camera() { return Window->Program().Camera; }
   ScriptedState& State() { return Toolkit.State(); }
   int32_t Refreshes() {
-    return Toolkit.Control(Window->Variant().Window == WindowKind::Stereo ? ControlId::DisplayPic
-                                                                          : ControlId::Pic)
+    return Toolkit
+        .Control(Window->Variant().Window == WindowKind::Stereo ? ControlId::DisplayPic
+                                                                : ControlId::Pic)
         .Refreshes;
   }
 
@@ -275,7 +276,9 @@ TEST_P(EscKey, TwiceLeavesTimerAndPointerAsTheyWere) {
   const ProgramVariant& variant = *GetParam();
   Viewer v(variant);
   const bool screen = variant.Input.Pointer == PointerScope::Screen;
-  auto pointer = [&] { return screen ? v.State().ScreenPointer : v.Toolkit.Control(ControlId::Pic).Pointer; };
+  auto pointer = [&] {
+    return screen ? v.State().ScreenPointer : v.Toolkit.Control(ControlId::Pic).Pointer;
+  };
   const int32_t other_pointer =
       screen ? v.Toolkit.Control(ControlId::Pic).Pointer : v.State().ScreenPointer;
   ASSERT_TRUE(v.State().TimerEnabled);
@@ -411,8 +414,8 @@ TEST_P(Drag, TickAndRightDragShowTheSceneThroughTheMovedCamera) {
   v.Toolkit.MoveCursor(940, 530);
   ASSERT_TRUE(v.Toolkit.Tick());
   v.Toolkit.ReleaseKey(kVkUp);
-  EXPECT_TRUE(pic.Screen == FreshPicture(variant, v.Window->Points(), v.Camera(), pic.ScreenW,
-                                         pic.ScreenH));
+  EXPECT_TRUE(pic.Screen ==
+              FreshPicture(variant, v.Window->Points(), v.Camera(), pic.ScreenW, pic.ScreenH));
   EXPECT_EQ(pic.ScreenW, v.Window->Surface().w);
 
   ASSERT_TRUE(v.Toolkit.MouseDown(kRightButton, 300, 200));
@@ -424,8 +427,8 @@ TEST_P(Drag, TickAndRightDragShowTheSceneThroughTheMovedCamera) {
 
 // The six single-view programs.
 INSTANTIATE_TEST_SUITE_P(Programs, Drag,
-                         testing::Values(&kFlyviewA, &kFlyviewB, &kFlyviewC, &kFlyviewD,
-                                         &kFlyviewE, &kFlyviewF),
+                         testing::Values(&kFlyviewA, &kFlyviewB, &kFlyviewC, &kFlyviewD, &kFlyviewE,
+                                         &kFlyviewF),
                          ProgramName);
 
 TEST(Drag, StereoviewHasNoMouseHandlers) {

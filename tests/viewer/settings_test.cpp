@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/scripted_toolkit.h"
 #include "platform/testing/forwarding_events.h"
+#include "platform/testing/scripted_toolkit.h"
+#include "tests/common/program_name.h"
+#include "tests/common/same_points.h"
 #include "viewer/frm3D.h"
 #include "viewer/startup_state.h"
 #include "viewer/window_definition.h"
-#include "tests/common/program_name.h"
-#include "tests/common/same_points.h"
 
 namespace {
 
@@ -47,8 +47,8 @@ class SliderSpy final : public ForwardingEvents {
 
  private:
   void Note(std::string event) {
-    const ControlId shown = viewer_.Variant().Window == WindowKind::Stereo ? ControlId::DisplayPic
-                                                                           : ControlId::Pic;
+    const ControlId shown =
+        viewer_.Variant().Window == WindowKind::Stereo ? ControlId::DisplayPic : ControlId::Pic;
     Notes.push_back({std::move(event), viewer_.Program().IntegStep, viewer_.FallDownPower(),
                      viewer_.Points(), toolkit_.Control(shown).Refreshes});
   }
@@ -59,8 +59,7 @@ class SliderSpy final : public ForwardingEvents {
 // A started viewer on the scripted toolkit, with the spy between the two.
 struct Viewer {
   explicit Viewer(const ProgramVariant& variant)
-      : Toolkit(MakeWindowDefinition(variant)),
-        Window(MakeViewer(Toolkit, variant)),
+      : Toolkit(MakeWindowDefinition(variant)), Window(MakeViewer(Toolkit, variant)),
         Spy(*Window, Toolkit) {
     Toolkit.SetWindowEvents(&Spy);
     StartUp(Toolkit);
@@ -137,9 +136,7 @@ TEST_P(SliderPositions, StoreTheValueSetTheLabelAndAct) {
       EXPECT_TRUE(SamePoints(v.Window->Points(), points_before));
       break;
     }
-    case SliderAction::Redraw:
-      EXPECT_TRUE(SamePoints(v.Window->Points(), points_before));
-      break;
+    case SliderAction::Redraw: EXPECT_TRUE(SamePoints(v.Window->Points(), points_before)); break;
   }
 }
 
@@ -234,8 +231,8 @@ TEST_P(ResetView, ReturnsToTheOriginKeepingTheViewingDirection) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ResetView,
-                         testing::Values(&kFlyviewA, &kFlyviewB, &kFlyviewC, &kFlyviewD,
-                                         &kFlyviewE, &kFlyviewF),
+                         testing::Values(&kFlyviewA, &kFlyviewB, &kFlyviewC, &kFlyviewD, &kFlyviewE,
+                                         &kFlyviewF),
                          ProgramName);
 
 // The Perspective dialog.
@@ -303,19 +300,13 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, PerspectiveDialog,
     testing::Values(AnswerCase{"0.02", 0.02, false},
                     AnswerCase{"10", 10, false},  // beyond the slider's 5
-                    AnswerCase{"0.5m", 0.5, false},
-                    AnswerCase{"  2.5E-1 metres", 0.25, false},
-                    AnswerCase{"1e3", 1000, false},
-                    AnswerCase{"0.0100000001", 0.0100000001, false},
+                    AnswerCase{"0.5m", 0.5, false}, AnswerCase{"  2.5E-1 metres", 0.25, false},
+                    AnswerCase{"1e3", 1000, false}, AnswerCase{"0.0100000001", 0.0100000001, false},
                     AnswerCase{"0.01", std::nullopt, true},  // strictly greater than 0.01
-                    AnswerCase{"0.005", std::nullopt, true},
-                    AnswerCase{"abc", std::nullopt, true},
-                    AnswerCase{"-5", std::nullopt, true},
-                    AnswerCase{"0", std::nullopt, true},
-                    AnswerCase{" ", std::nullopt, true},
-                    AnswerCase{"1e999", std::nullopt, true},
-                    AnswerCase{"inf", std::nullopt, true},
-                    AnswerCase{"nan", std::nullopt, true},
+                    AnswerCase{"0.005", std::nullopt, true}, AnswerCase{"abc", std::nullopt, true},
+                    AnswerCase{"-5", std::nullopt, true}, AnswerCase{"0", std::nullopt, true},
+                    AnswerCase{" ", std::nullopt, true}, AnswerCase{"1e999", std::nullopt, true},
+                    AnswerCase{"inf", std::nullopt, true}, AnswerCase{"nan", std::nullopt, true},
                     AnswerCase{"1e-999", std::nullopt, true},
                     AnswerCase{nullptr, std::nullopt, false}));
 

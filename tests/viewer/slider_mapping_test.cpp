@@ -8,7 +8,7 @@
 namespace {
 
 const SliderScale* const kSliders[] = {&kIntegStepSlider, &kFallDownSlider, &kPerspSlider,
-                                      &kEyesSlider};
+                                       &kEyesSlider};
 
 TEST(GetBarValue, EndsGiveLoAndHi) {
   const struct {
@@ -39,7 +39,8 @@ TEST(BarPositionFor, OutsideTheRangeGoesToTheNearerEnd) {
     int32_t position;
   } cases[] = {{0.5, kBarMax}, {0.1, kBarMax}, {1e300, kBarMax}, {0.0001, kBarMin},
                {0, kBarMin},   {-3, kBarMin},  {nan, kBarMin}};
-  for (const auto& c : cases) EXPECT_EQ(SliderPosition(kIntegStepSlider, c.value), c.position) << c.value;
+  for (const auto& c : cases)
+    EXPECT_EQ(SliderPosition(kIntegStepSlider, c.value), c.position) << c.value;
 }
 
 TEST(BarPositionFor, SquareRootCurveRoundedHalfToEven) {
@@ -47,9 +48,16 @@ TEST(BarPositionFor, SquareRootCurveRoundedHalfToEven) {
   const struct {
     double value;
     int32_t position;
-  } cases[] = {{4, 2}, {1, 1}, {9, 3}, {1.5625, 1} /* 1.25 */, {0.5625, 1} /* 0.75 */,
-               {6.25, 2} /* 2.5 -> 2 */, {12.25, 4} /* 3.5 -> 4 */, {0.25, 0} /* 0.5 -> 0 */};
-  for (const auto& c : cases) EXPECT_EQ(BarPositionFor(c.value, 0, 16, 2, 0, 4), c.position) << c.value;
+  } cases[] = {{4, 2},
+               {1, 1},
+               {9, 3},
+               {1.5625, 1} /* 1.25 */,
+               {0.5625, 1} /* 0.75 */,
+               {6.25, 2} /* 2.5 -> 2 */,
+               {12.25, 4} /* 3.5 -> 4 */,
+               {0.25, 0} /* 0.5 -> 0 */};
+  for (const auto& c : cases)
+    EXPECT_EQ(BarPositionFor(c.value, 0, 16, 2, 0, 4), c.position) << c.value;
 }
 
 TEST(BarPositionFor, EveryPositionSurvivesTheRoundTrip) {
@@ -63,12 +71,19 @@ TEST(FormatRounded, ShortestPlainDecimal) {
     double value;
     int decimals;
     const char* text;
-  } cases[] = {
-      {0.0099998950488139164, 6, "0.01"}, {0.1, 6, "0.1"},     {1.9999030087549974, 3, "2"},
-      {0.12498435283039018, 4, "0.125"},  {0.0001, 4, "0.0001"}, {5, 4, "5"},
-      {0.0000499, 4, "0"},                {0.00015, 6, "0.00015"}, {7.98765, 3, "7.988"},
-      {0.125, 2, "0.12"} /* tie to even */, {0.375, 2, "0.38"},   {2.5, 0, "2"},
-      {0.00123456789, 6, "0.001235"}};
+  } cases[] = {{0.0099998950488139164, 6, "0.01"},
+               {0.1, 6, "0.1"},
+               {1.9999030087549974, 3, "2"},
+               {0.12498435283039018, 4, "0.125"},
+               {0.0001, 4, "0.0001"},
+               {5, 4, "5"},
+               {0.0000499, 4, "0"},
+               {0.00015, 6, "0.00015"},
+               {7.98765, 3, "7.988"},
+               {0.125, 2, "0.12"} /* tie to even */,
+               {0.375, 2, "0.38"},
+               {2.5, 0, "2"},
+               {0.00123456789, 6, "0.001235"}};
   for (const auto& c : cases) EXPECT_EQ(FormatRounded(c.value, c.decimals), c.text) << c.value;
 }
 

@@ -16,7 +16,7 @@ TEST(DefaultPixelsPerUnit, HundredCentimetresAt96DpiInSinglePrecision) {
 // The start-up table of the sliders: positions and the labels they leave.
 struct StartRow {
   const ProgramVariant* program;
-  const char* step;   // label texts, "" where the program has no such slider
+  const char* step;  // label texts, "" where the program has no such slider
   const char* power;
   const char* persp;
   const char* eyes;
@@ -51,22 +51,25 @@ TEST_P(StartupSliders, LabelsShowTheSliderValues) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Programs, StartupSliders,
-    ::testing::Values(
-        StartRow{&kStereoview, "Integrate step: 0.1m", "Falldown power: 2", "Perspective: 0.125m",
-                 "Distance between eyes: 0.01"},
-        StartRow{&kFlyviewA, "Integrate step: 0.01m", "Falldown power: 2", "Perspective: 0.125m", ""},
-        StartRow{&kFlyviewB, "Integrate step: 0.01m", "Falldown power: 2", "Perspective: 0.125m", ""},
-        StartRow{&kFlyviewC, "Integrate step: 0.001m", "Falldown power: 2", "Perspective: 0.125m", ""},
-        StartRow{&kFlyviewD, "", "", "", ""}, StartRow{&kFlyviewE, "", "", "", ""},
-        StartRow{&kFlyviewF, "", "", "", ""}),
-    [](const auto& info) {
-      std::string name(info.param.program->Name);
-      for (char& c : name)
-        if (c == '-') c = '_';
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Programs, StartupSliders,
+                         ::testing::Values(StartRow{&kStereoview, "Integrate step: 0.1m",
+                                                    "Falldown power: 2", "Perspective: 0.125m",
+                                                    "Distance between eyes: 0.01"},
+                                           StartRow{&kFlyviewA, "Integrate step: 0.01m",
+                                                    "Falldown power: 2", "Perspective: 0.125m", ""},
+                                           StartRow{&kFlyviewB, "Integrate step: 0.01m",
+                                                    "Falldown power: 2", "Perspective: 0.125m", ""},
+                                           StartRow{&kFlyviewC, "Integrate step: 0.001m",
+                                                    "Falldown power: 2", "Perspective: 0.125m", ""},
+                                           StartRow{&kFlyviewD, "", "", "", ""},
+                                           StartRow{&kFlyviewE, "", "", "", ""},
+                                           StartRow{&kFlyviewF, "", "", "", ""}),
+                         [](const auto& info) {
+                           std::string name(info.param.program->Name);
+                           for (char& c : name)
+                             if (c == '-') c = '_';
+                           return name;
+                         });
 
 TEST(StartupSettingsFor, SliderEndsAndFixedValues) {
   // stereoview asks for a step above the range: the slider sits at its right end.

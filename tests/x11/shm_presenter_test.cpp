@@ -54,8 +54,8 @@ struct Rig {
   // Pixels of the window over w x h at (x, y) that differ from the expected ones.
   template <typename Expected>
   int64_t Mismatches(int x, int y, int w, int h, Expected expected) {
-    const std::vector<uint32_t> shown = Client.Pixels(Window, int16_t(x), int16_t(y),
-                                                      uint16_t(w), uint16_t(h));
+    const std::vector<uint32_t> shown =
+        Client.Pixels(Window, int16_t(x), int16_t(y), uint16_t(w), uint16_t(h));
     if (shown.size() != size_t(w) * h) return int64_t(w) * h;
     int64_t n = 0;
     for (int row = 0; row < h; ++row)
@@ -98,8 +98,8 @@ TEST(ShmPresenter, PutsAPartOfTheSourceAtItsPlace) {
   ASSERT_NE(rig.Presenter, nullptr);
   const Picture source(64, 48, 3, 70);
   const int x = 5, y = 7, w = 40, h = 20, from_x = 11, from_y = 13;
-  ASSERT_TRUE(rig.Presenter->Put(&rig.Owner, rig.Window, x, y, w, h, source.Rows(), from_x,
-                                 from_y));
+  ASSERT_TRUE(
+      rig.Presenter->Put(&rig.Owner, rig.Window, x, y, w, h, source.Rows(), from_x, from_y));
   rig.Presenter->WaitForServer();
   EXPECT_EQ(rig.Mismatches(0, 0, kW, kH,
                            [&](int px, int py) {

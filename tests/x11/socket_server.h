@@ -54,8 +54,8 @@ class SocketServer {
   void Play() {
     size_t at = 0;
     for (size_t i = 0; at < bytes_.size() && !stop_; ++i) {
-      const size_t n = i < pieces_.size() ? std::min(pieces_[i], bytes_.size() - at)
-                                          : bytes_.size() - at;
+      const size_t n =
+          i < pieces_.size() ? std::min(pieces_[i], bytes_.size() - at) : bytes_.size() - at;
       if (send(fds_[1], bytes_.data() + at, n, MSG_NOSIGNAL) != ssize_t(n)) break;
       at += n;
       int unread = 0;  // of what was sent, by the wire

@@ -25,21 +25,19 @@ class XClient {
                          uint16_t window_class = XCB_WINDOW_CLASS_INPUT_OUTPUT) {
     const xcb_window_t window = xcb_generate_id(c_);
     const bool output = window_class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
-    const uint32_t mask = output ? XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT
-                                 : XCB_CW_OVERRIDE_REDIRECT;
+    const uint32_t mask =
+        output ? XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT : XCB_CW_OVERRIDE_REDIRECT;
     const uint32_t with_background[] = {background, 1};
     const uint32_t without[] = {1};
-    xcb_create_window(c_, output ? XCB_COPY_FROM_PARENT : 0, window, Screen()->root, x, y, w,
-                      h, 0, window_class, XCB_COPY_FROM_PARENT, mask,
-                      output ? with_background : without);
+    xcb_create_window(c_, output ? XCB_COPY_FROM_PARENT : 0, window, Screen()->root, x, y, w, h, 0,
+                      window_class, XCB_COPY_FROM_PARENT, mask, output ? with_background : without);
     xcb_map_window(c_, window);
     Sync();
     return window;
   }
 
   // The window's w x h pixels at (x, y), 0x00RRGGBB, rows top to bottom; empty on an error.
-  std::vector<uint32_t> Pixels(xcb_window_t window, int16_t x, int16_t y, uint16_t w,
-                               uint16_t h) {
+  std::vector<uint32_t> Pixels(xcb_window_t window, int16_t x, int16_t y, uint16_t w, uint16_t h) {
     xcb_get_image_reply_t* reply = xcb_get_image_reply(
         c_, xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, x, y, w, h, ~0u), nullptr);
     std::vector<uint32_t> pixels;

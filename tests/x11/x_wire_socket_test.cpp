@@ -61,7 +61,7 @@ TEST(XWireOverASocket, ReadsAReplyCutIntoPiecesPastEventsAndOthersErrors) {
 
 TEST(XWireOverASocket, AnErrorFailsItsOwnQueryOnly) {
   const uint8_t depth = 24;
-  SocketServer server(Joined({Packet(0, 6),               // WindowDepth: no such window
+  SocketServer server(Joined({Packet(0, 6),                // WindowDepth: no such window
                               Packet(0, 7), Packet(1, 8),  // ShmAttach refused, its round trip
                               Packet(1, 10),               // ShmAttach taken
                               Packet(1, 11, 0, 1, &depth, 1)}),

@@ -5,9 +5,9 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <gtest/gtest.h>
 #include <cstdlib>
 #include <cstring>
-#include <gtest/gtest.h>
 #include <string>
 
 #include "platform/x11/x_wire.h"
@@ -58,7 +58,7 @@ TEST(XWire, AnErrorAnswersItsOwnRequestAndTheWireGoesOn) {
   ASSERT_NE(wire->ShmOpcode(), 0);
   const xcb_window_t root = wire->FirstScreen()->root;
   uint8_t depth = 0;
-  EXPECT_FALSE(wire->WindowDepth(0x1, depth));              // no such window
+  EXPECT_FALSE(wire->WindowDepth(0x1, depth));               // no such window
   EXPECT_FALSE(wire->ShmAttach(wire->NewId(), 0x7FFFFFF0));  // no such segment
   ASSERT_TRUE(wire->WindowDepth(root, depth));
   EXPECT_EQ(depth, wire->FirstScreen()->root_depth);

@@ -5,6 +5,4 @@
 
 #include "tools/fieldlines/run_tool.h"
 
-int main(int argc, char** argv) {
-  return RunTool(std::vector<std::string>(argv + 1, argv + argc));
-}
+int main(int argc, char** argv) { return RunTool(std::vector<std::string>(argv + 1, argv + argc)); }

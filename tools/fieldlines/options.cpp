@@ -86,12 +86,9 @@ constexpr FormatName kStatsFormats[] = {{"text", OutputFormat::Text}, {"json", O
 
 std::span<const FormatName> FormatsOf(Verb verb) {
   switch (verb) {
-    case Verb::Trace:
-      return kTraceFormats;
-    case Verb::Render:
-      return kRenderFormats;
-    case Verb::Stats:
-      return kStatsFormats;
+    case Verb::Trace: return kTraceFormats;
+    case Verb::Render: return kRenderFormats;
+    case Verb::Stats: return kStatsFormats;
   }
   return kTraceFormats;
 }
@@ -135,8 +132,8 @@ ParseOutcome ResolveRequest(Verb verb, const RawOptions& raw) {
     return Refuse("unknown program '" + *raw.program + "' (" + ProgramNames() + ")");
   const StartupSettings start = StartupSettingsFor(*req.program);
 
-  auto number = [](const std::optional<std::string>& text, const char* name,
-                   double fallback, double& value) -> std::optional<std::string> {
+  auto number = [](const std::optional<std::string>& text, const char* name, double fallback,
+                   double& value) -> std::optional<std::string> {
     if (!text) {
       value = fallback;
       return std::nullopt;
@@ -157,8 +154,7 @@ ParseOutcome ResolveRequest(Verb verb, const RawOptions& raw) {
 
   if (auto e = number(raw.step, "--step", start.IntegStep, req.step)) return Refuse(*e);
   if (raw.step && !(req.step > 0)) return Refuse("--step: must be greater than 0");
-  if (auto e = number(raw.power, "--power", start.FallDownPower, req.power))
-    return Refuse(*e);
+  if (auto e = number(raw.power, "--power", start.FallDownPower, req.power)) return Refuse(*e);
 
   // The format, one of the verb's own; the first is the default.
   const std::span<const FormatName> formats = FormatsOf(verb);
@@ -194,18 +190,16 @@ ParseOutcome ResolveRequest(Verb verb, const RawOptions& raw) {
     if (auto e = vector(raw.pos, "--pos", cam.Position)) return Refuse(*e);
     if (auto e = vector(raw.forward, "--forward", cam.Forward)) return Refuse(*e);
     if (auto e = vector(raw.up, "--up", cam.Up)) return Refuse(*e);
-    if (auto e = number(raw.viewDistance, "--view-distance", cam.ViewDistance,
-                        cam.ViewDistance))
+    if (auto e = number(raw.viewDistance, "--view-distance", cam.ViewDistance, cam.ViewDistance))
       return Refuse(*e);
-    if (auto e = number(raw.ppu, "--ppu", cam.PixelsPerUnit, cam.PixelsPerUnit))
-      return Refuse(*e);
-    if (auto e = number(raw.eyeDistance, "--eye-distance", start.EyeDistance,
-                        req.eyeDistance))
+    if (auto e = number(raw.ppu, "--ppu", cam.PixelsPerUnit, cam.PixelsPerUnit)) return Refuse(*e);
+    if (auto e = number(raw.eyeDistance, "--eye-distance", start.EyeDistance, req.eyeDistance))
       return Refuse(*e);
     CameraUpdate(cam);
     if (!FiniteCamera(cam))
-      return Refuse("the camera of --pos, --forward, --up, --view-distance and --ppu is "
-                    "not finite (is the view distance too small?)");
+      return Refuse(
+          "the camera of --pos, --forward, --up, --view-distance and --ppu is "
+          "not finite (is the view distance too small?)");
     // A zero viewing direction, or an up along it, leaves the screen without axes.
     if (cam.Right.x == 0 && cam.Right.y == 0 && cam.Right.z == 0)
       return Refuse("--forward must not be 0,0,0 and --up must not be parallel to it");
@@ -221,9 +215,10 @@ ParseOutcome ParseToolArguments(const std::vector<std::string>& args) {
   try {
     CLI::App app{"Traces and draws the scenes of the field-line viewers without a window.",
                  "fieldlines"};
-    app.footer("Settings left out are the program's own at start-up.\n"
-               "Exit status: 0 done, 1 the result could not be made or written,\n"
-               "2 bad arguments (nothing is written then).");
+    app.footer(
+        "Settings left out are the program's own at start-up.\n"
+        "Exit status: 0 done, 1 the result could not be made or written,\n"
+        "2 bad arguments (nothing is written then).");
     app.require_subcommand(0, 1);
     app.allow_extras();
     RawOptions raw;

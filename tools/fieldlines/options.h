@@ -38,14 +38,14 @@ struct ToolRequest {
   std::string out;  // empty: standard output
 
   // trace, render, stats: the settings the scene is built with.
-  double step = 0;   // metres
+  double step = 0;  // metres
   double power = 0;
 
   // render only.
   int32_t width = 1280;
   int32_t height = 720;
-  ViewCamera camera;         // updated: caches agree with the other fields
-  double eyeDistance = 0;    // metres; used by the stereo program only
+  ViewCamera camera;       // updated: caches agree with the other fields
+  double eyeDistance = 0;  // metres; used by the stereo program only
 };
 
 struct ParseOutcome {

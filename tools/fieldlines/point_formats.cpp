@@ -69,8 +69,8 @@ std::string EncodeCsvPoints(const PointArray& points) {
     AppendShortest(out, p.Position.y);
     out.push_back(',');
     AppendShortest(out, p.Position.z);
-    out += ',' + std::to_string(p.Colour.rgbRed) + ',' + std::to_string(p.Colour.rgbGreen) +
-           ',' + std::to_string(p.Colour.rgbBlue) + '\n';
+    out += ',' + std::to_string(p.Colour.rgbRed) + ',' + std::to_string(p.Colour.rgbGreen) + ',' +
+           std::to_string(p.Colour.rgbBlue) + '\n';
   }
   return out;
 }

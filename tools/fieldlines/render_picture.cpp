@@ -90,8 +90,8 @@ bool WritePng(const Picture& picture, png_bytep* rows, std::string* out) {
   png_set_IHDR(png, info, png_uint_32(picture.w), png_uint_32(picture.h), 8, PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  png_set_bgr(png);                              // the rows hold blue, green, red
-  png_set_filler(png, 0, PNG_FILLER_AFTER);      // and a fourth byte to leave out
+  png_set_bgr(png);                          // the rows hold blue, green, red
+  png_set_filler(png, 0, PNG_FILLER_AFTER);  // and a fourth byte to leave out
   png_write_image(png, rows);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);

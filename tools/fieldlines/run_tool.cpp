@@ -24,9 +24,8 @@ bool ProduceOutput(const ToolRequest& request, std::string& bytes, std::string& 
                                                         : EncodePlyPoints(points);
           return true;
         }
-        const Picture picture = RenderPicture(program, points, request.camera,
-                                              request.eyeDistance, request.width,
-                                              request.height);
+        const Picture picture = RenderPicture(program, points, request.camera, request.eyeDistance,
+                                              request.width, request.height);
         bytes = request.format == OutputFormat::Raw ? EncodeRawPicture(picture)
                                                     : EncodePngPicture(picture);
         if (bytes.empty()) {
@@ -37,8 +36,8 @@ bool ProduceOutput(const ToolRequest& request, std::string& bytes, std::string& 
       }
       case Verb::Stats: {
         const SceneStats stats = AnalyseScene(program, request.step, request.power);
-        bytes = request.format == OutputFormat::Json ? FormatStatsJson(stats)
-                                                     : FormatStatsText(stats);
+        bytes =
+            request.format == OutputFormat::Json ? FormatStatsJson(stats) : FormatStatsText(stats);
         return true;
       }
     }
@@ -53,14 +52,9 @@ bool ProduceOutput(const ToolRequest& request, std::string& bytes, std::string& 
 int RunTool(const std::vector<std::string>& args) {
   const ParseOutcome parsed = ParseToolArguments(args);
   switch (parsed.kind) {
-    case ParseOutcome::Kind::Help:
-      std::fputs(parsed.text.c_str(), stdout);
-      return 0;
-    case ParseOutcome::Kind::Refused:
-      std::fprintf(stderr, "%s\n", parsed.text.c_str());
-      return 2;
-    case ParseOutcome::Kind::Run:
-      break;
+    case ParseOutcome::Kind::Help: std::fputs(parsed.text.c_str(), stdout); return 0;
+    case ParseOutcome::Kind::Refused: std::fprintf(stderr, "%s\n", parsed.text.c_str()); return 2;
+    case ParseOutcome::Kind::Run: break;
   }
   std::string bytes, error;
   if (!ProduceOutput(parsed.request, bytes, error) ||

@@ -27,24 +27,18 @@ std::string NoLinesNote(const SceneStats& stats) {
 
 std::string EndText(const LineStats& line) {
   switch (line.end) {
-    case LineEnd::Charge:
-      return "charge " + std::to_string(line.endCharge);
-    case LineEnd::ZeroField:
-      return "zero field";
-    case LineEnd::StepLimit:
-      return "step limit";
+    case LineEnd::Charge: return "charge " + std::to_string(line.endCharge);
+    case LineEnd::ZeroField: return "zero field";
+    case LineEnd::StepLimit: return "step limit";
   }
   return "";
 }
 
 const char* EndJson(LineEnd end) {
   switch (end) {
-    case LineEnd::Charge:
-      return "charge";
-    case LineEnd::ZeroField:
-      return "zero_field";
-    case LineEnd::StepLimit:
-      return "step_limit";
+    case LineEnd::Charge: return "charge";
+    case LineEnd::ZeroField: return "zero_field";
+    case LineEnd::StepLimit: return "step_limit";
   }
   return "";
 }
@@ -58,33 +52,32 @@ std::string JsonLine(int n) { return n < 0 ? "null" : std::to_string(n); }
 std::string FormatStatsText(const SceneStats& stats) {
   if (!stats.hasLines) return NoLinesNote(stats) + ".\n";
 
-  std::string out = stats.program + ": step " + Shortest(stats.step) + " m, power " +
-                    Shortest(stats.power) + "; " + std::to_string(stats.lines.size()) +
-                    " lines, " + std::to_string(stats.totalPoints) + " points; " +
-                    std::to_string(stats.reachedNegative) + " reached the negative charge, " +
-                    std::to_string(stats.reachedOther) + " another charge, " +
-                    std::to_string(stats.zeroField) + " met a zero field, " +
-                    std::to_string(stats.stepLimit) + " ran to the step limit; ";
+  std::string out =
+      stats.program + ": step " + Shortest(stats.step) + " m, power " + Shortest(stats.power) +
+      "; " + std::to_string(stats.lines.size()) + " lines, " + std::to_string(stats.totalPoints) +
+      " points; " + std::to_string(stats.reachedNegative) + " reached the negative charge, " +
+      std::to_string(stats.reachedOther) + " another charge, " + std::to_string(stats.zeroField) +
+      " met a zero field, " + std::to_string(stats.stepLimit) + " ran to the step limit; ";
   if (stats.driftMeasured)
     out += "worst drift " + Printf("%.3e", stats.worstDrift) + " (line " +
            std::to_string(stats.worstDriftLine) + "); ";
   else
     out += "drift not measured (the power is not exactly 2; see --power 2); ";
-  out += "worst half-step distance " + Printf("%.3e", stats.worstHalfStepDistance) + " m = " +
-         Printf("%.3g", stats.worstHalfStepSteps) + " steps (line " +
+  out += "worst half-step distance " + Printf("%.3e", stats.worstHalfStepDistance) +
+         " m = " + Printf("%.3g", stats.worstHalfStepSteps) + " steps (line " +
          std::to_string(stats.worstHalfStepLine) + ")\n\n";
 
   char row[256];
-  std::snprintf(row, sizeof row, "%4s %4s %4s %6s  %-10s %12s %13s %10s %11s %8s\n", "line",
-                "ring", "seed", "points", "end", "length_m", "closest_neg_m", "drift",
-                "halfstep_m", "steps");
+  std::snprintf(row, sizeof row, "%4s %4s %4s %6s  %-10s %12s %13s %10s %11s %8s\n", "line", "ring",
+                "seed", "points", "end", "length_m", "closest_neg_m", "drift", "halfstep_m",
+                "steps");
   out += row;
   for (size_t n = 0; n < stats.lines.size(); ++n) {
     const LineStats& l = stats.lines[n];
-    std::snprintf(row, sizeof row, "%4zu %4d %4d %6zu  %-10s %12s %13s %10s %11s %8s\n", n,
-                  l.ring, l.seed, l.points, EndText(l).c_str(),
-                  Printf("%.6g", l.length).c_str(), Printf("%.6g", l.closestNegative).c_str(),
-                  Printf("%.3e", l.drift).c_str(), Printf("%.3e", l.halfStepDistance).c_str(),
+    std::snprintf(row, sizeof row, "%4zu %4d %4d %6zu  %-10s %12s %13s %10s %11s %8s\n", n, l.ring,
+                  l.seed, l.points, EndText(l).c_str(), Printf("%.6g", l.length).c_str(),
+                  Printf("%.6g", l.closestNegative).c_str(), Printf("%.3e", l.drift).c_str(),
+                  Printf("%.3e", l.halfStepDistance).c_str(),
                   Printf("%.3g", l.halfStepSteps).c_str());
     out += row;
   }
@@ -117,10 +110,10 @@ std::string FormatStatsJson(const SceneStats& stats) {
   for (size_t n = 0; n < stats.lines.size(); ++n) {
     const LineStats& l = stats.lines[n];
     out += "    {\"line\": " + std::to_string(n) + ", \"ring\": " + std::to_string(l.ring) +
-           ", \"seed\": " + std::to_string(l.seed) + ", \"start\": [" +
-           JsonNumber(l.start.x) + ", " + JsonNumber(l.start.y) + ", " +
-           JsonNumber(l.start.z) + "], \"points\": " + std::to_string(l.points) +
-           ", \"end\": \"" + EndJson(l.end) + "\", \"end_charge\": " + JsonLine(l.endCharge) +
+           ", \"seed\": " + std::to_string(l.seed) + ", \"start\": [" + JsonNumber(l.start.x) +
+           ", " + JsonNumber(l.start.y) + ", " + JsonNumber(l.start.z) +
+           "], \"points\": " + std::to_string(l.points) + ", \"end\": \"" + EndJson(l.end) +
+           "\", \"end_charge\": " + JsonLine(l.endCharge) +
            ", \"length_m\": " + JsonNumber(l.length) +
            ", \"closest_negative_m\": " + JsonNumber(l.closestNegative) +
            ", \"drift\": " + JsonNumber(l.drift) +

@@ -122,8 +122,8 @@ double DipoleDrift(const PointArray& line, const Vector3& seed, const Vector3& p
   return drift;
 }
 
-double HalfStepDistance(const ChargeArray& charges, double power, double step,
-                        const Vector3& seed, const PointArray& line) {
+double HalfStepDistance(const ChargeArray& charges, double power, double step, const Vector3& seed,
+                        const PointArray& line) {
   if (line.empty()) return 0;
   const double half = step / 2;
 
@@ -182,8 +182,8 @@ double HalfStepDistance(const ChargeArray& charges, double power, double step,
   return worst;
 }
 
-LineStats AnalyseLine(const ChargeArray& charges, double power, double step,
-                      const Vector3& seed, bool measureDrift) {
+LineStats AnalyseLine(const ChargeArray& charges, double power, double step, const Vector3& seed,
+                      bool measureDrift) {
   LineStats s;
   s.start = seed;
   const RGBQUAD colour = charges.empty() ? kRed : charges[0].Colour;
@@ -218,10 +218,8 @@ SceneStats AnalyseScene(const ProgramVariant& program, double step, double power
   stats.power = power;
   stats.worstDrift = kNaN;
   switch (program.Scene.Kind) {
-    case SceneKind::TestCurve:
-      return stats;
-    case SceneKind::FieldLines:
-      break;
+    case SceneKind::TestCurve: return stats;
+    case SceneKind::FieldLines: break;
   }
   stats.hasLines = true;
 
@@ -246,15 +244,10 @@ SceneStats AnalyseScene(const ProgramVariant& program, double step, double power
     stats.totalPoints += line.points;
     switch (line.end) {
       case LineEnd::Charge:
-        (charges[size_t(line.endCharge)].Charge < 0 ? stats.reachedNegative
-                                                    : stats.reachedOther)++;
+        (charges[size_t(line.endCharge)].Charge < 0 ? stats.reachedNegative : stats.reachedOther)++;
         break;
-      case LineEnd::ZeroField:
-        ++stats.zeroField;
-        break;
-      case LineEnd::StepLimit:
-        ++stats.stepLimit;
-        break;
+      case LineEnd::ZeroField: ++stats.zeroField; break;
+      case LineEnd::StepLimit: ++stats.stepLimit; break;
     }
     if (stats.driftMeasured && (stats.worstDriftLine < 0 || !(line.drift <= stats.worstDrift))) {
       stats.worstDrift = line.drift;

@@ -22,17 +22,17 @@ enum class LineEnd {
 };
 
 struct LineStats {
-  int ring = 0;                   // 0 to 2, in tracing order
-  int seed = 0;                   // 0 to 29 within the ring
-  Vector3 start;                  // the seed point, metres
-  size_t points = 0;              // points the line appended
+  int ring = 0;       // 0 to 2, in tracing order
+  int seed = 0;       // 0 to 29 within the ring
+  Vector3 start;      // the seed point, metres
+  size_t points = 0;  // points the line appended
   LineEnd end = LineEnd::StepLimit;
-  int endCharge = -1;             // index into Charges when end is Charge
-  double length = 0;              // metres along the line, from the seed to its last point
-  double closestNegative = 0;     // metres from the nearest negative charge; NaN if none
-  double drift = 0;               // dipole invariant drift; NaN when not measured
-  double halfStepDistance = 0;    // metres, largest distance to the half-step line
-  double halfStepSteps = 0;       // the same as a multiple of the step
+  int endCharge = -1;           // index into Charges when end is Charge
+  double length = 0;            // metres along the line, from the seed to its last point
+  double closestNegative = 0;   // metres from the nearest negative charge; NaN if none
+  double drift = 0;             // dipole invariant drift; NaN when not measured
+  double halfStepDistance = 0;  // metres, largest distance to the half-step line
+  double halfStepSteps = 0;     // the same as a multiple of the step
 };
 
 struct SceneStats {
@@ -86,13 +86,13 @@ double DipoleDrift(const PointArray& line, const Vector3& seed, const Vector3& p
 
 // Largest distance from a point of the line to the line traced from the same seed with
 // half the step (continued past the step limit until it is as long). Metres.
-double HalfStepDistance(const ChargeArray& charges, double power, double step,
-                        const Vector3& seed, const PointArray& line);
+double HalfStepDistance(const ChargeArray& charges, double power, double step, const Vector3& seed,
+                        const PointArray& line);
 
 // Everything about one line. Drift is measured when measureDrift is set, with charges 0
 // and 1 as the pair (the positive one first), else it is NaN.
-LineStats AnalyseLine(const ChargeArray& charges, double power, double step,
-                      const Vector3& seed, bool measureDrift);
+LineStats AnalyseLine(const ChargeArray& charges, double power, double step, const Vector3& seed,
+                      bool measureDrift);
 
 // The program's scene built with step and power, every line analysed, and the summary.
 SceneStats AnalyseScene(const ProgramVariant& program, double step, double power);
