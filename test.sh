@@ -3,11 +3,14 @@
 # (unit, Qt-backend, X11 and end-to-end tests), the sanitizer tree in build-asan/ (unit and
 # X11 tests under AddressSanitizer and UndefinedBehaviorSanitizer), the Qt backend's tests
 # under the same sanitizers in build-asan-qt/, then bounded runs of the fuzz targets in
-# build-fuzz/.
+# build-fuzz/. The sources must be in the layout of .clang-format.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 ./scripts/deps.sh
+# The sources stay in the layout of .clang-format.
+find . \( -path './build*' -o -path ./.git \) -prune -o \( -name '*.cpp' -o -name '*.h' \) -print0 |
+  xargs -0 clang-format --dry-run --Werror
 ./scripts/build.sh build
 (cd build && ctest --output-on-failure --parallel "$(nproc)" --timeout 900)
 

@@ -6,7 +6,7 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libpng-dev
   qt6-base-dev libxcb-shm0-dev
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-format
   xvfb xdotool x11-utils openbox fonts-dejavu-core imagemagick python3
 )
 
