@@ -95,6 +95,9 @@ struct QtToolkit::State : QObject, WindowBackend {
   void ShowNativeWindow(bool maximised) override;
   void ClientResizeLater() override;
   void Finished(int32_t exit_status) override;
+  PointAPI ReadPointer() override;
+  void WarpPointerTo(int32_t x, int32_t y) override;
+  void WarpPointerBy(int32_t dx, int32_t dy) override;
 
   void Build();
   QWidget* MakeWidget(QtControl& c, QWidget* parent);
@@ -185,6 +188,32 @@ void QtToolkit::State::Finished(int32_t exit_status) {
   }
   if (Window) Window->hide();
   if (Loop != nullptr) Loop->exit(exit_status);
+}
+
+PointAPI QtToolkit::State::ReadPointer() {
+  if (Link) {
+    PointAPI p{0, 0};
+    Link->CursorPos(p.x, p.y);
+    return p;
+  }
+  QPoint p = QCursor::pos(QGuiApplication::primaryScreen());
+  return PointAPI{p.x(), p.y()};
+}
+
+void QtToolkit::State::WarpPointerTo(int32_t x, int32_t y) {
+  if (Link) {
+    Link->SetCursorPos(x, y);
+    return;
+  }
+  QCursor::setPos(QGuiApplication::primaryScreen(), x, y);
+}
+
+void QtToolkit::State::WarpPointerBy(int32_t dx, int32_t dy) {
+  if (Link) {
+    Link->MoveCursorBy(dx, dy);
+    return;
+  }
+  QCursor::setPos(QCursor::pos(QGuiApplication::primaryScreen()) + QPoint(dx, dy));
 }
 
 QWidget* QtToolkit::State::MakeWidget(QtControl& c, QWidget* parent) {
@@ -311,6 +340,10 @@ void QtToolkit::State::Build() {
 
   Window->winId();  // the native window exists from now on, so its key events can be watched
   Window->windowHandle()->installEventFilter(this);
+  QObject::connect(Window->windowHandle(), &QWindow::windowStateChanged, this,
+                   [this](Qt::WindowState state) {
+                     Core.SetMinimised((state & Qt::WindowMinimized) != 0);
+                   });
   QObject::connect(qApp, &QGuiApplication::applicationStateChanged, this,
                    [this](Qt::ApplicationState state) {
                      Core.SetFocused(state == Qt::ApplicationActive);
@@ -430,23 +463,8 @@ void QtToolkit::SetScreenPointer(int32_t pointer) {
   }
 }
 
-PointAPI QtToolkit::GetCursorPos() {
-  if (s_->Link) {
-    PointAPI p{0, 0};
-    s_->Link->CursorPos(p.x, p.y);
-    return p;
-  }
-  QPoint p = QCursor::pos(QGuiApplication::primaryScreen());
-  return PointAPI{p.x(), p.y()};
-}
-
-void QtToolkit::SetCursorPos(int32_t x, int32_t y) {
-  if (s_->Link) {
-    s_->Link->SetCursorPos(x, y);
-    return;
-  }
-  QCursor::setPos(QGuiApplication::primaryScreen(), x, y);
-}
+PointAPI QtToolkit::GetCursorPos() { return s_->Core.GetCursorPos(); }
+void QtToolkit::SetCursorPos(int32_t x, int32_t y) { s_->Core.SetCursorPos(x, y); }
 
 int16_t QtToolkit::GetKeyState(int32_t virtual_key) { return s_->Core.GetKeyState(virtual_key); }
 

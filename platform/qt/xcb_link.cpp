@@ -249,6 +249,15 @@ void XcbLink::SetCursorPos(int32_t x, int32_t y) {
   s_->SendHeld();  // the cursor's round trips are answered: now the server may copy
 }
 
+void XcbLink::MoveCursorBy(int32_t dx, int32_t dy) {
+  if (dx != 0 || dy != 0) {
+    s_->Wire->WarpPointer(XCB_NONE, int16_t(dx), int16_t(dy));  // no window: relative
+    s_->Wire->WaitFor(s_->Wire->Mark());
+  }
+  s_->CursorSetSincePut = true;
+  s_->SendHeld();
+}
+
 void XcbLink::ShowHeld() { s_->SendHeld(); }
 
 void XcbLink::WaitForServer() { s_->WaitForServer(); }
