@@ -50,9 +50,10 @@ const Vector3& Basis(const ViewCamera& Camera, BasisVector along) {
 }  // namespace
 
 void FlyCamera(Toolkit& toolkit, FlyState& fly, ViewCamera& Camera) {
-  // Measure the screen once and centre the cursor.
-  if (!fly.Started) {
+  // Measure the screen once, and again on another monitor, and centre the cursor.
+  if (!fly.Started || fly.Screen != toolkit.ScreenChanges()) {
     fly.Started = true;
+    fly.Screen = toolkit.ScreenChanges();
     fly.ScreenW = RoundPixel(toolkit.ScreenWidthPixels());
     fly.ScreenH = RoundPixel(toolkit.ScreenHeightPixels());
     fly.CenterX = fly.ScreenW / 2;

@@ -110,6 +110,7 @@ struct WindowState {
   std::array<bool, kKeyCount> KeysToggled{};
   bool Focused = true;    // a window of the program is active
   bool Minimised = false;
+  int32_t ScreenChanges = 0;  // the window came to another monitor
 };
 
 inline constexpr int32_t kScrollMin = 0;

@@ -138,6 +138,7 @@ class ScriptedToolkit final : public Toolkit, WindowBackend {
   void SetTimerEnabled(bool enabled) override { core_.SetTimerEnabled(enabled); }
   double ScreenWidthPixels() override { return state_.ScreenWidth; }
   double ScreenHeightPixels() override { return state_.ScreenHeight; }
+  int32_t ScreenChanges() override { return state_.ScreenChanges; }
   void SetScreenPointer(int32_t pointer) override { state_.ScreenPointer = pointer; }
   PointAPI GetCursorPos() override { return core_.GetCursorPos(); }
   void SetCursorPos(int32_t x, int32_t y) override { core_.SetCursorPos(x, y); }
