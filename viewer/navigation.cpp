@@ -150,6 +150,8 @@ void MarkPress(const PixelSurface& surface, int32_t x, int32_t y) {
 
 void frm3D::Timer1_Timer() {
   FlyCamera(toolkit_, program_.Fly, program_.Camera);
+  // The picture on the screen is this frame already: nothing to draw or show.
+  if (shown_plain_ && SameFrame(CurrentFrame(), shown_)) return;
   RenderView();
   Refr();
 }
@@ -176,6 +178,7 @@ void frm3D::Pic_MouseMove(int32_t buttons, float x, float y) {
     case DragAction::Moved:
       RenderView();
       MarkPress(Surface(), Drag_.DownX, Drag_.DownY);
+      shown_plain_ = false;
       Refr();
       return;
   }
