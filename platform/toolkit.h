@@ -141,9 +141,12 @@ class Toolkit : public MessageBoxHost {
   virtual bool TimerEnabled() = 0;
   virtual void SetTimerEnabled(bool enabled) = 0;
 
-  // Screen, cursor and keyboard.
+  // Screen, cursor and keyboard. The screen is the monitor that shows the window; the
+  // cursor's coordinates are its pixels, (0, 0) at its top left.
   virtual double ScreenWidthPixels() = 0;
   virtual double ScreenHeightPixels() = 0;
+  // How many times the window has come to be shown on another monitor.
+  virtual int32_t ScreenChanges() = 0;
   virtual void SetScreenPointer(int32_t pointer) = 0;
   virtual PointAPI GetCursorPos() = 0;
   virtual void SetCursorPos(int32_t x, int32_t y) = 0;

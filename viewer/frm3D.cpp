@@ -179,6 +179,7 @@ void frm3D::Pic_Resize() {
 
 void frm3D::MakePoints() {
   if (Loading()) return;
+  ++scene_;
   switch (variant_.Scene.Kind) {
     case SceneKind::FieldLines:
       Points_.clear();  // MakeELines
@@ -194,14 +195,22 @@ void frm3D::RenderView() {
     case WindowKind::Stereo:
       RenderStereo(Loading(), program_.Camera, EyeDistance_, *display_, program_.CurrentDIB,
                    Points_, program_.Render);
-      return;
+      break;
     case WindowKind::Panel:
     case WindowKind::Plain:
       if (Loading()) return;
       RenderPoints(variant_.Drawing.Renderer, surface_.Data, Points_, program_.Camera,
                    program_.Render, true);
-      return;
+      break;
   }
+  if (Loading()) return;
+  shown_ = CurrentFrame();
+  shown_plain_ = true;
+}
+
+FrameKey frm3D::CurrentFrame() const {
+  const PixelSurface& surface = Surface();
+  return FrameKey{program_.Camera, scene_, EyeDistance_, surface.hDIB, surface.w, surface.h};
 }
 
 void frm3D::Refr() {

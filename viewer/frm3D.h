@@ -21,6 +21,7 @@
 #include "raster/pixel_surface.h"
 #include "raster/renderer.h"
 #include "scene/records.h"
+#include "viewer/frame_key.h"
 #include "viewer/navigation.h"
 #include "viewer/program_variant.h"
 
@@ -84,8 +85,9 @@ class frm3D final : public WindowEvents {
   void LoadStereo();
   void LoadPanel();
   void LoadPlain();
-  void CreateSurface();  // at the picture's size, selected into its dc
-  void Pic_Resize();     // window's own surface follows the picture's size
+  void CreateSurface();           // at the picture's size, selected into its dc
+  FrameKey CurrentFrame() const;  // what a render now would be drawn from
+  void Pic_Resize();              // window's own surface follows the picture's size
   // Takes the window's own surface out of the picture and deletes it, if it is still
   // there; through the bitmap layer only, so it also serves the destructor.
   void ReleaseSurface() noexcept;
@@ -108,6 +110,9 @@ class frm3D final : public WindowEvents {
   double FallDownPower_ = 0;
   double EyeDistance_ = 0;          // metres
   double InitialViewDistance_ = 0;  // metres
+  uint64_t scene_ = 0;              // scene rebuilds so far
+  FrameKey shown_;                  // what the frame on the screen was drawn from
+  bool shown_plain_ = false;        // that frame is a render alone (no marker drawn into it)
 };
 
 // Makes the window for the program and attaches it to the toolkit as its event receiver.

@@ -50,9 +50,10 @@ const Vector3& Basis(const ViewCamera& Camera, BasisVector along) {
 }  // namespace
 
 void FlyCamera(Toolkit& toolkit, FlyState& fly, ViewCamera& Camera) {
-  // Measure the screen once and centre the cursor.
-  if (!fly.Started) {
+  // Measure the screen once, and again on another monitor, and centre the cursor.
+  if (!fly.Started || fly.Screen != toolkit.ScreenChanges()) {
     fly.Started = true;
+    fly.Screen = toolkit.ScreenChanges();
     fly.ScreenW = RoundPixel(toolkit.ScreenWidthPixels());
     fly.ScreenH = RoundPixel(toolkit.ScreenHeightPixels());
     fly.CenterX = fly.ScreenW / 2;
@@ -145,6 +146,8 @@ void MarkPress(const PixelSurface& surface, int32_t x, int32_t y) {
 
 void frm3D::Timer1_Timer() {
   FlyCamera(toolkit_, program_.Fly, program_.Camera);
+  // The picture on the screen is this frame already: nothing to draw or show.
+  if (shown_plain_ && SameFrame(CurrentFrame(), shown_)) return;
   RenderView();
   Refr();
 }
@@ -170,6 +173,7 @@ void frm3D::Pic_MouseMove(int32_t Button, float X, float Y) {
     case DragAction::Moved:
       RenderView();
       MarkPress(Surface(), drag_.DownX, drag_.DownY);
+      shown_plain_ = false;
       Refr();
       return;
   }

@@ -14,6 +14,7 @@
 // The tick's own state, kept for the life of the window and measured on the first tick.
 struct FlyState {
   bool Started = false;
+  int32_t Screen = 0;   // the toolkit's ScreenChanges when the screen was measured
   int32_t ScreenW = 0;  // pixels
   int32_t ScreenH = 0;
   int32_t CenterX = 0;  // ScreenW \ 2

@@ -137,7 +137,14 @@ void WindowCore::KeyReleased(int32_t virtual_key) {
 
 void WindowCore::SetFocused(bool focused) {
   state_.Focused = focused;
-  if (!focused) state_.KeysDown.fill(false);
+  if (focused) return;
+  state_.KeysDown.fill(false);
+  recentre_ = true;
+}
+
+void WindowCore::SetMinimised(bool minimised) {
+  state_.Minimised = minimised;
+  if (minimised) recentre_ = true;
 }
 
 bool WindowCore::MouseDown(int32_t button, float x, float y) {
@@ -257,6 +264,26 @@ int16_t WindowCore::GetKeyState(int32_t virtual_key) const {
   const bool down = state_.Focused && state_.KeysDown[size_t(virtual_key)];
   const uint16_t bits = (down ? 0x8000u : 0u) | (state_.KeysToggled[size_t(virtual_key)] ? 1u : 0u);
   return int16_t(bits);
+}
+
+PointAPI WindowCore::GetCursorPos() {
+  if (!Captured() || recentre_) return put_;  // the user's pointer, not the viewer's travel
+  read_ = backend_.ReadPointer();
+  read_since_put_ = true;
+  return read_;
+}
+
+void WindowCore::SetCursorPos(int32_t x, int32_t y) {
+  const bool relative = read_since_put_;
+  read_since_put_ = false;
+  put_ = PointAPI{x, y};
+  if (!Captured()) return;
+  if (relative && !recentre_) {
+    backend_.WarpPointerBy(int32_t(int64_t(x) - read_.x), int32_t(int64_t(y) - read_.y));
+  } else {
+    backend_.WarpPointerTo(x, y);
+  }
+  recentre_ = false;
 }
 
 void WindowCore::UnloadWindow() {

@@ -18,7 +18,12 @@
 //     Change otherwise, programmatic changes included), nothing for an unchanged position;
 //   - key state comes from the key events the backend reports; every key counts as released
 //     while the application does not have the focus;
-//   - once the program has ended no further event runs, and Terminate runs exactly once.
+//   - once the program has ended no further event runs, and Terminate runs exactly once;
+//   - the pointer is the user's while no window of the program is active or the window is
+//     minimised: reading the cursor then gives back where it was last put and putting it
+//     moves nothing; the first put once the window is active again puts it there outright;
+//   - a put right after a read moves the pointer by the difference, not to the place, so
+//     that travel which arrives in between is kept for the next read.
 
 #include <array>
 #include <cstdint>
@@ -83,6 +88,10 @@ class WindowBackend {
   virtual void ClientResizeLater() = 0;
   // The program has ended and Terminate has run: the window goes, the event loop ends.
   virtual void Finished(int32_t exit_status) = 0;
+  // The pointer, in the coordinates the viewer's screen has (its monitor's, in pixels).
+  virtual PointAPI ReadPointer() = 0;
+  virtual void WarpPointerTo(int32_t x, int32_t y) = 0;
+  virtual void WarpPointerBy(int32_t dx, int32_t dy) = 0;
 };
 
 inline constexpr int32_t kKeyCount = 256;  // virtual keys 0 to 255
@@ -99,7 +108,9 @@ struct WindowState {
   // Keys by virtual-key code; every key counts as released while not Focused.
   std::array<bool, kKeyCount> KeysDown{};
   std::array<bool, kKeyCount> KeysToggled{};
-  bool Focused = true;
+  bool Focused = true;  // a window of the program is active
+  bool Minimised = false;
+  int32_t ScreenChanges = 0;  // the window came to another monitor
 };
 
 inline constexpr int32_t kScrollMin = 0;
@@ -132,7 +143,8 @@ class WindowCore {
   bool Tick();
   bool KeyPressed(int32_t virtual_key, bool auto_repeat);  // Form_KeyDown, repeats included
   void KeyReleased(int32_t virtual_key);
-  void SetFocused(bool focused);  // losing the focus releases every key
+  void SetFocused(bool focused);      // losing the focus releases every key and the pointer
+  void SetMinimised(bool minimised);  // minimising releases the pointer
   bool MouseDown(int32_t button, float x, float y);
   bool MouseMove(int32_t buttons, float x, float y);
   bool MouseUp(int32_t button, float x, float y);
@@ -168,6 +180,8 @@ class WindowCore {
   bool TimerEnabled() const { return state_.TimerEnabled; }
   void SetTimerEnabled(bool enabled);
   int16_t GetKeyState(int32_t virtual_key) const;
+  PointAPI GetCursorPos();
+  void SetCursorPos(int32_t x, int32_t y);
   void UnloadWindow();
   void SetWindowEvents(WindowEvents* events) { events_ = events; }
   void ShowWindow();
@@ -199,4 +213,11 @@ class WindowCore {
   int32_t last_width_ = -1;      // the client size of the latest Form_Resize
   int32_t last_height_ = -1;
   bool finished_ = false;  // Terminate has run
+
+  // The pointer: where it was last put, and whether it was read since.
+  bool Captured() const { return state_.Focused && !state_.Minimised; }
+  PointAPI put_{0, 0};
+  PointAPI read_{0, 0};
+  bool read_since_put_ = false;
+  bool recentre_ = false;  // the pointer was let go: the next put places it outright
 };

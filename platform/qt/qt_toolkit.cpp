@@ -82,6 +82,12 @@ struct QtToolkit::State : QObject, WindowBackend {
   int32_t Beeps = 0;
 
   QtControl& Control(ControlId id) { return static_cast<QtControl&>(Core.Control(id)); }
+  // The monitor that shows the window, and its place on the desktop, in device pixels.
+  QScreen* Screen() const {
+    QScreen* screen = Window ? Window->screen() : nullptr;
+    return screen != nullptr ? screen : QGuiApplication::primaryScreen();
+  }
+  QRect DeviceScreen() const;
 
   // Qt's events.
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -95,6 +101,9 @@ struct QtToolkit::State : QObject, WindowBackend {
   void ShowNativeWindow(bool maximised) override;
   void ClientResizeLater() override;
   void Finished(int32_t exit_status) override;
+  PointAPI ReadPointer() override;
+  void WarpPointerTo(int32_t x, int32_t y) override;
+  void WarpPointerBy(int32_t dx, int32_t dy) override;
 
   void Build();
   QWidget* MakeWidget(QtControl& c, QWidget* parent);
@@ -178,6 +187,49 @@ void QtToolkit::State::Finished(int32_t exit_status) {
   }
   if (Window) Window->hide();
   if (Loop != nullptr) Loop->exit(exit_status);
+}
+
+// Qt keeps a screen's top left in the desktop's device pixels and scales only its size.
+QRect QtToolkit::State::DeviceScreen() const {
+  QScreen* screen = Screen();
+  const QRect g = screen->geometry();
+  const qreal r = screen->devicePixelRatio();
+  return QRect(g.topLeft(), QSize(int(std::lrint(g.width() * r)), int(std::lrint(g.height() * r))));
+}
+
+// The link speaks the desktop's device pixels; Qt's cursor its logical ones about the
+// screen's top left.
+PointAPI QtToolkit::State::ReadPointer() {
+  const QRect screen = DeviceScreen();
+  if (Link) {
+    PointAPI p{screen.x(), screen.y()};
+    Link->CursorPos(p.x, p.y);
+    return PointAPI{p.x - screen.x(), p.y - screen.y()};
+  }
+  const qreal r = Screen()->devicePixelRatio();
+  const QPoint p = QCursor::pos(Screen()) - screen.topLeft();
+  return PointAPI{int32_t(std::lrint(p.x() * r)), int32_t(std::lrint(p.y() * r))};
+}
+
+void QtToolkit::State::WarpPointerTo(int32_t x, int32_t y) {
+  const QRect screen = DeviceScreen();
+  if (Link) {
+    Link->SetCursorPos(screen.x() + x, screen.y() + y);
+    return;
+  }
+  const qreal r = Screen()->devicePixelRatio();
+  QCursor::setPos(Screen(), screen.x() + int(std::lrint(x / r)),
+                  screen.y() + int(std::lrint(y / r)));
+}
+
+void QtToolkit::State::WarpPointerBy(int32_t dx, int32_t dy) {
+  if (Link) {
+    Link->MoveCursorBy(dx, dy);
+    return;
+  }
+  const qreal r = Screen()->devicePixelRatio();
+  QCursor::setPos(
+      Screen(), QCursor::pos(Screen()) + QPoint(int(std::lrint(dx / r)), int(std::lrint(dy / r))));
 }
 
 QWidget* QtToolkit::State::MakeWidget(QtControl& c, QWidget* parent) {
@@ -292,8 +344,8 @@ void QtToolkit::State::Build() {
     FitLabel(made);
   }
 
-  // The client area at its stored size, centred on the screen.
-  QScreen* screen = QGuiApplication::primaryScreen();
+  // The client area at its stored size, centred on the monitor that will show it.
+  QScreen* screen = Screen();
   QSize client(Owner.TwipsToPixels(definition.ClientWidth),
                Owner.TwipsToPixels(definition.ClientHeight));
   int menu = definition.MenuVisible ? Window->menuBar()->sizeHint().height() : 0;
@@ -304,6 +356,11 @@ void QtToolkit::State::Build() {
 
   Window->winId();  // the native window exists from now on, so its key events can be watched
   Window->windowHandle()->installEventFilter(this);
+  QObject::connect(Window->windowHandle(), &QWindow::screenChanged, this,
+                   [this] { ++CoreState.ScreenChanges; });
+  QObject::connect(
+      Window->windowHandle(), &QWindow::windowStateChanged, this,
+      [this](Qt::WindowState state) { Core.SetMinimised((state & Qt::WindowMinimized) != 0); });
   QObject::connect(
       qApp, &QGuiApplication::applicationStateChanged, this,
       [this](Qt::ApplicationState state) { Core.SetFocused(state == Qt::ApplicationActive); });
@@ -403,13 +460,9 @@ void QtToolkit::SetTimerEnabled(bool enabled) { s_->Core.SetTimerEnabled(enabled
 
 // Screen, cursor and keyboard.
 
-double QtToolkit::ScreenWidthPixels() {
-  return QGuiApplication::primaryScreen()->geometry().width();
-}
-
-double QtToolkit::ScreenHeightPixels() {
-  return QGuiApplication::primaryScreen()->geometry().height();
-}
+double QtToolkit::ScreenWidthPixels() { return s_->DeviceScreen().width(); }
+double QtToolkit::ScreenHeightPixels() { return s_->DeviceScreen().height(); }
+int32_t QtToolkit::ScreenChanges() { return s_->CoreState.ScreenChanges; }
 
 void QtToolkit::SetScreenPointer(int32_t pointer) {
   if (pointer == kCustomPointer) {
@@ -422,23 +475,8 @@ void QtToolkit::SetScreenPointer(int32_t pointer) {
   }
 }
 
-PointAPI QtToolkit::GetCursorPos() {
-  if (s_->Link) {
-    PointAPI p{0, 0};
-    s_->Link->CursorPos(p.x, p.y);
-    return p;
-  }
-  QPoint p = QCursor::pos(QGuiApplication::primaryScreen());
-  return PointAPI{p.x(), p.y()};
-}
-
-void QtToolkit::SetCursorPos(int32_t x, int32_t y) {
-  if (s_->Link) {
-    s_->Link->SetCursorPos(x, y);
-    return;
-  }
-  QCursor::setPos(QGuiApplication::primaryScreen(), x, y);
-}
+PointAPI QtToolkit::GetCursorPos() { return s_->Core.GetCursorPos(); }
+void QtToolkit::SetCursorPos(int32_t x, int32_t y) { s_->Core.SetCursorPos(x, y); }
 
 int16_t QtToolkit::GetKeyState(int32_t virtual_key) { return s_->Core.GetKeyState(virtual_key); }
 

@@ -63,6 +63,7 @@ class QtToolkit final : public Toolkit {
   void SetTimerEnabled(bool enabled) override;
   double ScreenWidthPixels() override;
   double ScreenHeightPixels() override;
+  int32_t ScreenChanges() override;
   void SetScreenPointer(int32_t pointer) override;
   PointAPI GetCursorPos() override;
   void SetCursorPos(int32_t x, int32_t y) override;

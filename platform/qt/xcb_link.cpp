@@ -54,6 +54,7 @@ XcbLink::~XcbLink() = default;
 
 void XcbLink::CursorPos(int32_t& x, int32_t& y) { presenter_->CursorPos(x, y); }
 void XcbLink::SetCursorPos(int32_t x, int32_t y) { presenter_->SetCursorPos(x, y); }
+void XcbLink::MoveCursorBy(int32_t dx, int32_t dy) { presenter_->MoveCursorBy(dx, dy); }
 void XcbLink::ShowHeld() { presenter_->ShowHeld(); }
 void XcbLink::WaitForServer() { presenter_->WaitForServer(); }
 void XcbLink::Forget(const QWidget& picture) { presenter_->Forget(&picture); }

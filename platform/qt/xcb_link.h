@@ -27,6 +27,8 @@ class XcbLink {
   // The cursor in screen pixels.
   void CursorPos(int32_t& x, int32_t& y);
   void SetCursorPos(int32_t x, int32_t y);
+  // Moves the cursor by (dx, dy) from wherever it is now, travel since the last read kept.
+  void MoveCursorBy(int32_t dx, int32_t dy);
 
   // Puts w x h pixels (rows top to bottom, 4 bytes a pixel, no padding) into the top-level
   // window of picture, at the picture's place, over the part of the picture that no

@@ -56,7 +56,9 @@ void ScriptedToolkit::ReleaseKey(int32_t virtual_key) { core_.KeyReleased(virtua
 
 void ScriptedToolkit::SetFocus(bool focused) { core_.SetFocused(focused); }
 
-void ScriptedToolkit::MoveCursor(int32_t x, int32_t y) { SetCursorPos(x, y); }
+void ScriptedToolkit::SetMinimised(bool minimised) { core_.SetMinimised(minimised); }
+
+void ScriptedToolkit::MoveCursor(int32_t x, int32_t y) { WarpPointerTo(x, y); }
 
 bool ScriptedToolkit::MouseDown(int32_t button, float x, float y) {
   return core_.MouseDown(button, x, y);
@@ -122,7 +124,11 @@ float ScriptedToolkit::CentimetresToPixelsX(float centimetres) {
   return float(double(centimetres) / 2.54 * double(state_.DotsPerInch));
 }
 
-void ScriptedToolkit::SetCursorPos(int32_t x, int32_t y) {
+void ScriptedToolkit::WarpPointerBy(int32_t dx, int32_t dy) {
+  WarpPointerTo(int32_t(int64_t(state_.Cursor.x) + dx), int32_t(int64_t(state_.Cursor.y) + dy));
+}
+
+void ScriptedToolkit::WarpPointerTo(int32_t x, int32_t y) {
   int32_t w = int32_t(std::lrint(state_.ScreenWidth));
   int32_t h = int32_t(std::lrint(state_.ScreenHeight));
   state_.Cursor.x = x < 0 ? 0 : (x >= w ? w - 1 : x);

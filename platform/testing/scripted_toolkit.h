@@ -92,7 +92,8 @@ class ScriptedToolkit final : public Toolkit, WindowBackend {
   int32_t Ticks(int32_t count);        // up to count ticks; the number that ran
   bool PressKey(int32_t virtual_key);  // down (toggling), then Form_KeyDown
   void ReleaseKey(int32_t virtual_key);
-  void SetFocus(bool focused);            // losing it releases every key
+  void SetFocus(bool focused);            // losing it releases every key and the pointer
+  void SetMinimised(bool minimised);      // minimising releases the pointer
   void MoveCursor(int32_t x, int32_t y);  // the user moves the mouse on the screen
   bool MouseDown(int32_t button, float x, float y);
   bool MouseMove(int32_t buttons, float x, float y);
@@ -137,9 +138,10 @@ class ScriptedToolkit final : public Toolkit, WindowBackend {
   void SetTimerEnabled(bool enabled) override { core_.SetTimerEnabled(enabled); }
   double ScreenWidthPixels() override { return state_.ScreenWidth; }
   double ScreenHeightPixels() override { return state_.ScreenHeight; }
+  int32_t ScreenChanges() override { return state_.ScreenChanges; }
   void SetScreenPointer(int32_t pointer) override { state_.ScreenPointer = pointer; }
-  PointAPI GetCursorPos() override { return state_.Cursor; }
-  void SetCursorPos(int32_t x, int32_t y) override;
+  PointAPI GetCursorPos() override { return core_.GetCursorPos(); }
+  void SetCursorPos(int32_t x, int32_t y) override { core_.SetCursorPos(x, y); }
   int16_t GetKeyState(int32_t virtual_key) override { return core_.GetKeyState(virtual_key); }
   std::string InputBox(std::string_view prompt, std::string_view title,
                        std::string_view default_text) override;
@@ -159,6 +161,9 @@ class ScriptedToolkit final : public Toolkit, WindowBackend {
   void ShowNativeWindow(bool maximised) override;
   void ClientResizeLater() override;
   void Finished(int32_t) override {}
+  PointAPI ReadPointer() override { return state_.Cursor; }
+  void WarpPointerTo(int32_t x, int32_t y) override;  // kept on the screen
+  void WarpPointerBy(int32_t dx, int32_t dy) override;
 
   ScriptedState state_;
   WindowCore core_;

@@ -111,6 +111,15 @@ void ShmPresenter::SetCursorPos(int32_t x, int32_t y) {
   SendHeld();  // the cursor's round trips are answered: now the server may copy
 }
 
+void ShmPresenter::MoveCursorBy(int32_t dx, int32_t dy) {
+  if (dx != 0 || dy != 0) {
+    wire_->WarpPointer(XCB_NONE, int16_t(dx), int16_t(dy));  // no window: relative
+    wire_->WaitFor(wire_->Mark());
+  }
+  cursor_set_since_put_ = true;
+  SendHeld();
+}
+
 void ShmPresenter::ShowHeld() { SendHeld(); }
 
 void ShmPresenter::WaitForServer() {

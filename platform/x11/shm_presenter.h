@@ -35,6 +35,9 @@ class ShmPresenter {
   // The cursor in screen pixels; it stays as it is when the server does not answer.
   void CursorPos(int32_t& x, int32_t& y);
   void SetCursorPos(int32_t x, int32_t y);
+  // Moves the cursor by (dx, dy) from wherever it is now (a warp relative to the pointer), so
+  // that travel since the last read is kept.
+  void MoveCursorBy(int32_t dx, int32_t dy);
 
   // Puts the w x h pixels at (from_x, from_y) of `from` into the X window at (x, y). owner
   // is the caller's name for the picture (see Forget). An empty rectangle shows nothing and

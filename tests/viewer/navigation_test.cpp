@@ -144,7 +144,51 @@ TEST(Timer1Timer, FirstTickCentresTheCursorBeforeReadingIt) {
   EXPECT_EQ(v.State().Cursor.x, 960);
   EXPECT_EQ(v.State().Cursor.y, 540);
   EXPECT_NEAR(v.Camera().Forward.x, 1, 1e-15);
-  EXPECT_EQ(v.Refreshes(), refreshes + 1);  // rendered and repainted
+  EXPECT_EQ(v.Refreshes(), refreshes);  // the same camera: the frame shown already is this one
+}
+
+// A tick that would draw the frame on the screen again draws and shows nothing; any change
+// of what a frame is drawn from (camera, scene, surface) or a marker drawn over the last
+// frame shows at the next tick.
+TEST(Timer1Timer, DrawsAndShowsOnlyWhenTheFrameWouldDiffer) {
+  for (const ProgramVariant* variant : kAllPrograms) {
+    SCOPED_TRACE(variant->Name);
+    Viewer v(*variant);
+    auto shows = [&](int32_t ticks) {
+      const int32_t before = v.Refreshes();
+      for (int32_t i = 0; i < ticks; ++i) EXPECT_TRUE(v.Toolkit.Tick());
+      return v.Refreshes() - before;
+    };
+    EXPECT_EQ(shows(1), 0);  // the first tick centres the cursor: nothing moved
+    v.Toolkit.MoveCursor(950, 530);
+    EXPECT_EQ(shows(1), 1);   // turned
+    shows(20);                // the basis settles to its last bit
+    EXPECT_EQ(shows(50), 0);  // at rest
+    v.Toolkit.PressKey(kVkUp);
+    EXPECT_EQ(shows(3), 3);  // flying
+    v.Toolkit.ReleaseKey(kVkUp);
+    shows(20);
+    EXPECT_EQ(shows(10), 0);
+    // What the screen shows then is exactly a fresh render of the scene.
+    v.Window->RenderView();
+    const std::vector<uint8_t> shown =
+        v.Toolkit
+            .Control(v.Window->Variant().Window == WindowKind::Stereo ? ControlId::DisplayPic
+                                                                      : ControlId::Pic)
+            .Screen;
+    const PixelSurface& surface = v.Window->Surface();
+    ASSERT_EQ(shown.size(), size_t(surface.w) * size_t(surface.h) * 4);
+    EXPECT_EQ(std::memcmp(shown.data(), surface.Data.Elements(), shown.size()), 0);
+    if (!variant->Input.MouseHandlers) continue;
+    // A right-drag leaves its marker on the screen; the next tick draws the scene over it.
+    v.Toolkit.MouseDown(kRightButton, 100, 100);
+    v.Toolkit.MouseMove(kRightButton, 104, 120);
+    v.Toolkit.MouseUp(kRightButton, 104, 120);
+    v.Toolkit.MouseDown(kRightButton, 100, 100);
+    v.Toolkit.MouseMove(kRightButton, 100, 100);  // no travel: the camera stays, the mark shows
+    EXPECT_EQ(shows(1), 1);
+    EXPECT_EQ(shows(5), 0);
+  }
 }
 
 TEST(Timer1Timer, TenPixelsLeftTurnsOneHundredthCounterClockwiseAboutZ) {
@@ -230,6 +274,25 @@ TEST_P(Flight, CameraAfterTicksWithKeysHeldIsExact) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Flight, testing::ValuesIn(kAllPrograms), ProgramName);
+
+// On another monitor the tick measures it as on the first tick: centre, and no turn.
+TEST(Timer1Timer, ScreenIsMeasuredAgainOnlyOnAnotherMonitor) {
+  Viewer v(kFlyviewA);
+  ASSERT_TRUE(v.Toolkit.Tick());
+  const ViewCamera before = v.Camera();
+  v.State().ScreenWidth = 1280;
+  v.State().ScreenHeight = 1024;
+  ++v.State().ScreenChanges;
+  v.Toolkit.MoveCursor(300, 200);
+  ASSERT_TRUE(v.Toolkit.Tick());
+  const FlyState& fly = v.Window->Program().Fly;
+  EXPECT_EQ(fly.ScreenW, 1280);
+  EXPECT_EQ(fly.CenterX, 640);
+  EXPECT_EQ(fly.CenterY, 512);
+  EXPECT_EQ(v.State().Cursor.x, 640);
+  EXPECT_EQ(v.State().Cursor.y, 512);
+  ExpectSameCamera(v.Camera(), before);
+}
 
 TEST(Timer1Timer, ScreenIsMeasuredOnceOnly) {
   Viewer v(kFlyviewA);
