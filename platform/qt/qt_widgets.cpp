@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QMoveEvent>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -51,6 +52,17 @@ bool PictureWidget::eventFilter(QObject*, QEvent* event) {
   return false;
 }
 
+namespace {
+
+// The buffer a painter of a widget draws into has an alpha channel.
+bool KeepsAlpha(QPainter& painter) {
+  const QPaintDevice* target = painter.paintEngine()->paintDevice();
+  return target != nullptr && target->devType() == QInternal::Image &&
+         static_cast<const QImage*>(target)->hasAlphaChannel();
+}
+
+}  // namespace
+
 void PictureWidget::paintEvent(QPaintEvent* event) {
   if (event->rect().contains(rect())) behind_ = false;
   if (link_ != nullptr) link_->Forget(*this);
@@ -70,6 +82,15 @@ void PictureWidget::paintEvent(QPaintEvent* event) {
     painter.drawImage(0, 0, wrapped_);
     w = wrapped_.width();
     h = wrapped_.height();
+    // Qt copies an RGB32 image's fourth byte as it is; the bitmap's is 0. Where the window's
+    // buffer keeps alpha (Qt's Wayland platform: ARGB8888 whatever the window's format), the
+    // compositor would take the picture for transparent: opaque black put behind it makes
+    // that byte 255 and leaves blue, green and red as they are.
+    if (KeepsAlpha(painter)) {
+      painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+      painter.fillRect(0, 0, w, h, Qt::black);
+      painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
   }
   // What the image does not cover: the strip to its right and the one below it.
   if (w < width()) painter.fillRect(w, 0, width() - w, h < height() ? h : height(), background_);
