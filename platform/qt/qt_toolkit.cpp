@@ -27,6 +27,7 @@
 #include "platform/core/message_box.h"
 #include "platform/core/window_core.h"
 #include "platform/qt/qt_widgets.h"
+#include "platform/qt/wayland_link.h"
 #include "platform/qt/xcb_link.h"
 
 namespace {
@@ -71,8 +72,9 @@ struct QtToolkit::State : QObject, WindowBackend {
   QtToolkit& Owner;
   WindowState CoreState;
   WindowCore Core;
-  double Dpi = 96;                // logical dots per inch of the primary screen
-  std::unique_ptr<XcbLink> Link;  // frames and the cursor straight through X, where it works
+  double Dpi = 96;                       // logical dots per inch of the primary screen
+  std::unique_ptr<XcbLink> Link;         // frames and the cursor straight through X, where it works
+  std::unique_ptr<WaylandLink> Wayland;  // the compositor's pointer lock, on Qt's Wayland platform
   std::unique_ptr<FormWindow> Window;
   ClientAreaWidget* Client = nullptr;
   std::map<ControlId, QtControl> Controls;
@@ -92,6 +94,7 @@ struct QtToolkit::State : QObject, WindowBackend {
   // Qt's events.
   bool eventFilter(QObject* watched, QEvent* event) override;
   void OnClientResized();
+  void UpdateCapture();  // the Wayland compositor holds the pointer while the viewer flies
 
   // The core's effects.
   void PlaceControl(CoreControl& c) override;
@@ -129,13 +132,22 @@ bool QtToolkit::State::eventFilter(QObject*, QEvent* event) {
     }
     case QEvent::FocusIn: Core.SetFocused(true); break;
     case QEvent::FocusOut: Core.SetFocused(false); break;
-    default: break;
+    default: return false;
   }
+  UpdateCapture();
   return false;
 }
 
 // Qt reports a new size of the client area; the first Form_Resize comes from ShowWindow.
 void QtToolkit::State::OnClientResized() { Core.ClientResized(Client->width(), Client->height()); }
+
+// While the timer runs and the window is active and not minimised, as the core captures.
+void QtToolkit::State::UpdateCapture() {
+  if (!Wayland) return;
+  const WindowState& s = CoreState;
+  Wayland->Capture(Core.HasControl(ControlId::Pic) ? Control(ControlId::Pic).Widget : Client,
+                   s.Shown && !s.Ended && s.TimerEnabled && s.Focused && !s.Minimised);
+}
 
 // The core's effects.
 
@@ -160,7 +172,10 @@ void QtToolkit::State::ShowCaption(CoreControl& c) {
 }
 
 void QtToolkit::State::RunTimer(bool running) {
-  if (running) {
+  UpdateCapture();
+  if (Wayland && Wayland->HasFrames()) {
+    Wayland->RunFrames(running);  // the compositor's frames tick instead (Build)
+  } else if (running) {
     Timer.start();
   } else {
     Timer.stop();
@@ -173,6 +188,7 @@ void QtToolkit::State::ShowNativeWindow(bool maximised) {
   } else {
     Window->show();
   }
+  UpdateCapture();
 }
 
 void QtToolkit::State::ClientResizeLater() {
@@ -200,6 +216,11 @@ QRect QtToolkit::State::DeviceScreen() const {
 // The link speaks the desktop's device pixels; Qt's cursor its logical ones about the
 // screen's top left.
 PointAPI QtToolkit::State::ReadPointer() {
+  if (Wayland) {
+    PointAPI p{0, 0};
+    Wayland->CursorPos(p.x, p.y);
+    return p;
+  }
   const QRect screen = DeviceScreen();
   if (Link) {
     PointAPI p{screen.x(), screen.y()};
@@ -212,6 +233,7 @@ PointAPI QtToolkit::State::ReadPointer() {
 }
 
 void QtToolkit::State::WarpPointerTo(int32_t x, int32_t y) {
+  if (Wayland) return Wayland->SetCursorPos(x, y);
   const QRect screen = DeviceScreen();
   if (Link) {
     Link->SetCursorPos(screen.x() + x, screen.y() + y);
@@ -223,6 +245,7 @@ void QtToolkit::State::WarpPointerTo(int32_t x, int32_t y) {
 }
 
 void QtToolkit::State::WarpPointerBy(int32_t dx, int32_t dy) {
+  if (Wayland) return Wayland->MoveCursorBy(dx, dy);
   if (Link) {
     Link->MoveCursorBy(dx, dy);
     return;
@@ -358,23 +381,34 @@ void QtToolkit::State::Build() {
   Window->windowHandle()->installEventFilter(this);
   QObject::connect(Window->windowHandle(), &QWindow::screenChanged, this,
                    [this] { ++CoreState.ScreenChanges; });
-  QObject::connect(
-      Window->windowHandle(), &QWindow::windowStateChanged, this,
-      [this](Qt::WindowState state) { Core.SetMinimised((state & Qt::WindowMinimized) != 0); });
-  QObject::connect(
-      qApp, &QGuiApplication::applicationStateChanged, this,
-      [this](Qt::ApplicationState state) { Core.SetFocused(state == Qt::ApplicationActive); });
+  QObject::connect(Window->windowHandle(), &QWindow::windowStateChanged, this,
+                   [this](Qt::WindowState state) {
+                     Core.SetMinimised((state & Qt::WindowMinimized) != 0);
+                     UpdateCapture();
+                   });
+  QObject::connect(qApp, &QGuiApplication::applicationStateChanged, this,
+                   [this](Qt::ApplicationState state) {
+                     Core.SetFocused(state == Qt::ApplicationActive);
+                     UpdateCapture();
+                   });
 
   Timer.setTimerType(Qt::PreciseTimer);
   Timer.setInterval(1);
   QObject::connect(&Timer, &QTimer::timeout, this, [this] { Core.Tick(); });
-  Timer.start();
+  // A stand-in until the frame clock takes the compositor's frames as its source on Wayland.
+  if (Wayland && Wayland->HasFrames()) {
+    Wayland->SetFrameHandler(Window.get(), [this] { Core.Tick(); });
+    Wayland->RunFrames(true);
+  } else {
+    Timer.start();
+  }
 }
 
 QtToolkit::QtToolkit(const WindowDefinition& definition)
     : s_(std::make_unique<State>(*this, definition)) {
   if (QScreen* screen = QGuiApplication::primaryScreen()) s_->Dpi = screen->logicalDotsPerInchX();
   s_->Link = XcbLink::Make();
+  s_->Wayland = WaylandLink::Make(QGuiApplication::applicationName().toStdString());
   if (s_->Link)
     if (QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance())
       QObject::connect(events, &QAbstractEventDispatcher::aboutToBlock, s_.get(),
@@ -388,6 +422,7 @@ QtToolkit::~QtToolkit() {
   s_->Timer.stop();
   if (s_->ScreenPointerSet) QGuiApplication::restoreOverrideCursor();
   s_->Window.reset();  // the widgets go before the core deletes the pictures' contexts
+  s_->Wayland.reset();
 }
 
 int QtToolkit::Exec() {

@@ -1,0 +1,179 @@
+#include "platform/qt/wayland_link.h"
+
+#include <qpa/qplatformnativeinterface.h>
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QSocketNotifier>
+#include <QWidget>
+#include <QWindow>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/wayland/pointer_lock.h"
+#include "platform/wayland/surface_frames.h"
+#include "platform/wayland/wayland_queue.h"
+
+namespace {
+
+void* NativeResource(const char* name) {
+  QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+  return native != nullptr ? native->nativeResourceForIntegration(name) : nullptr;
+}
+
+// The wl_surface of the window that shows widget, once Qt has made it.
+wl_surface* SurfaceOf(QWidget* widget) {
+  QWindow* window = widget != nullptr ? widget->window()->windowHandle() : nullptr;
+  QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+  if (window == nullptr || native == nullptr) return nullptr;
+  return static_cast<wl_surface*>(native->nativeResourceForWindow("surface", window));
+}
+
+// Hands the events the link follows to it.
+class Watcher final : public QObject {
+ public:
+  std::function<void()> PictureChanged;
+  std::function<void()> WindowExposed;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Move:
+      case QEvent::Resize:
+        if (watched->isWidgetType() && PictureChanged) PictureChanged();
+        break;
+      case QEvent::Expose:
+        if (!watched->isWidgetType() && WindowExposed) WindowExposed();
+        break;
+      default: break;
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+WaylandLink::WaylandLink() = default;
+
+WaylandLink::~WaylandLink() {
+  done_.reset();
+  frames_.reset();
+  lock_.reset();
+  queue_.reset();  // the objects on the queue go first
+}
+
+std::unique_ptr<WaylandLink> WaylandLink::Make(const std::string& program) {
+  if (QGuiApplication::platformName() != QStringLiteral("wayland")) return nullptr;
+  std::unique_ptr<WaylandLink> link(new WaylandLink());
+  auto* display = static_cast<wl_display*>(NativeResource("wl_display"));
+  const char* hide = std::getenv("FIELDLINES_NO_POINTER_LOCK");
+  if (display != nullptr) {
+    link->queue_ = std::make_unique<WaylandQueue>(display, hide != nullptr && *hide != '\0');
+    link->lock_ = std::make_unique<PointerLock>(*link->queue_,
+                                                static_cast<wl_seat*>(NativeResource("wl_seat")));
+    link->frames_ = std::make_unique<SurfaceFrames>(*link->queue_);
+  }
+  auto* watcher = new Watcher();
+  watcher->PictureChanged = [l = link.get()] { l->Relock(); };
+  watcher->WindowExposed = [l = link.get()] {
+    l->Relock();
+    l->RequestFrame();
+  };
+  link->watcher_.reset(watcher);
+
+  const bool locks = link->lock_ && link->lock_->CanLock();
+  const bool moves = link->lock_ && link->lock_->HasRelativeMotion();
+  if (!locks && !moves) {
+    std::fprintf(stderr,
+                 "%s: the Wayland compositor offers no pointer lock (zwp_pointer_constraints_v1) "
+                 "and no relative motion (zwp_relative_pointer_manager_v1): the mouse does not "
+                 "turn the camera\n",
+                 program.c_str());
+  } else if (!moves) {
+    std::fprintf(stderr,
+                 "%s: the Wayland compositor offers no relative motion "
+                 "(zwp_relative_pointer_manager_v1): the mouse does not turn the camera\n",
+                 program.c_str());
+  } else if (!locks) {
+    std::fprintf(stderr,
+                 "%s: the Wayland compositor offers no pointer lock (zwp_pointer_constraints_v1): "
+                 "the pointer is not held while the mouse turns the camera\n",
+                 program.c_str());
+  }
+  return link;
+}
+
+void WaylandLink::CursorPos(int32_t& x, int32_t& y) {
+  if (lock_) {
+    if (picture_ != nullptr)
+      lock_->SetScale(int32_t(std::lrint(picture_->window()->devicePixelRatio())));
+    lock_->CursorPos(x, y);
+  }
+}
+
+void WaylandLink::SetCursorPos(int32_t x, int32_t y) {
+  if (lock_) lock_->SetCursorPos(x, y);
+}
+
+void WaylandLink::MoveCursorBy(int32_t dx, int32_t dy) {
+  if (lock_) lock_->MoveCursorBy(dx, dy);
+}
+
+void WaylandLink::Capture(QWidget* picture, bool captured) {
+  if (picture != picture_) {
+    if (picture_ != nullptr) picture_->removeEventFilter(watcher_.get());
+    picture_ = picture;
+    if (picture_ != nullptr) picture_->installEventFilter(watcher_.get());
+  }
+  if (captured == captured_) return;
+  captured_ = captured;
+  if (!captured_ && lock_) lock_->Unlock();
+  Relock();
+}
+
+// Holds the pointer on the picture's place in the window's surface, as it is now.
+void WaylandLink::Relock() {
+  if (!captured_ || !lock_ || picture_ == nullptr || !picture_->isVisible()) return;
+  wl_surface* surface = SurfaceOf(picture_);
+  if (surface == nullptr) return;
+  QWidget* top = picture_->window();
+  const QMargins frame = top->windowHandle()->frameMargins();
+  const QPoint at = picture_->mapTo(top, QPoint(0, 0)) + QPoint(frame.left(), frame.top());
+  const QRect region(at, picture_->size());
+  if (lock_->LockedOn() == surface && region == region_) return;
+  region_ = region;
+  lock_->Lock(surface, region.x(), region.y(), region.width(), region.height());
+}
+
+bool WaylandLink::Locked() const { return lock_ && lock_->Active(); }
+
+bool WaylandLink::HasFrames() const { return frames_ && frames_->Available(); }
+
+void WaylandLink::SetFrameHandler(QWidget* window, std::function<void()> frame) {
+  window_ = window;
+  frame_ = std::move(frame);
+  if (window_ != nullptr && window_->windowHandle() != nullptr)
+    window_->windowHandle()->installEventFilter(watcher_.get());
+  if (!HasFrames() || done_) return;
+  done_ = std::make_unique<QSocketNotifier>(frames_->Fd(), QSocketNotifier::Read);
+  QObject::connect(done_.get(), &QSocketNotifier::activated, [this] {
+    if (!frames_->TakeDone()) return;
+    if (!running_) return;
+    RequestFrame();
+    if (frame_) frame_();
+  });
+}
+
+void WaylandLink::RunFrames(bool running) {
+  running_ = running;
+  if (running_) RequestFrame();
+}
+
+// The next frame of the window's surface as it is now (Qt makes it when the window is first
+// shown).
+void WaylandLink::RequestFrame() {
+  if (!running_ || !HasFrames()) return;
+  frames_->Follow(SurfaceOf(window_));
+  frames_->Request();
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The Qt side of the compositor's pointer lock, relative motion and frame callbacks
+// (platform/wayland/), on Qt's Wayland platform.
+//
+// A Wayland client cannot read or move the pointer the way the viewers' capture does: Qt
+// reports the pointer's last place and refuses to move it (with a line in the log each time).
+// So on that platform the cursor the window core reads and puts is the link's: it is where
+// it was put plus the relative motion the compositor reports, and while captured the
+// compositor holds the pointer on the picture (locked, not drawn), so that no motion is
+// lost at an edge of the screen. Where the compositor offers neither protocol the cursor
+// moves only by the puts, so the camera does not turn, and one line on standard error says
+// why; so it does with FIELDLINES_NO_POINTER_LOCK set in the environment (to try that case).
+//
+// Frames: a frame callback once per refresh of the output that shows the window
+// (platform/wayland/surface_frames.h), for the tick.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QRect>
+
+class PointerLock;
+class QObject;
+class QSocketNotifier;
+class QWidget;
+class SurfaceFrames;
+class WaylandQueue;
+
+class WaylandLink {
+ public:
+  // The link of the running QGuiApplication on Qt's Wayland platform, nothing on any other.
+  // program names the program in the line it may write.
+  static std::unique_ptr<WaylandLink> Make(const std::string& program);
+  ~WaylandLink();
+  WaylandLink(const WaylandLink&) = delete;
+  WaylandLink& operator=(const WaylandLink&) = delete;
+
+  // The cursor in device pixels about the screen's top left.
+  void CursorPos(int32_t& x, int32_t& y);
+  void SetCursorPos(int32_t x, int32_t y);
+  void MoveCursorBy(int32_t dx, int32_t dy);
+
+  // While captured the compositor holds the pointer on picture (a widget of a shown
+  // window), and again after the picture moved or changed its size; otherwise the pointer
+  // is the user's.
+  void Capture(QWidget* picture, bool captured);
+  // The compositor holds the pointer now (for tests).
+  bool Locked() const;
+
+  // Frame callbacks: frame runs once per refresh of the output that shows window while
+  // running. False where the compositor cannot give them.
+  bool HasFrames() const;
+  void SetFrameHandler(QWidget* window, std::function<void()> frame);
+  void RunFrames(bool running);
+
+ private:
+  WaylandLink();
+  void Relock();
+  void RequestFrame();
+
+  std::unique_ptr<WaylandQueue> queue_;
+  std::unique_ptr<PointerLock> lock_;
+  std::unique_ptr<SurfaceFrames> frames_;
+  std::unique_ptr<QObject> watcher_;  // the picture's moves and the window's exposures
+  std::unique_ptr<QSocketNotifier> done_;
+  QWidget* picture_ = nullptr;
+  QRect region_;  // the picture in the window's surface, as the lock holds it
+  QWidget* window_ = nullptr;
+  bool captured_ = false;
+  bool running_ = false;
+  std::function<void()> frame_;
+};
