@@ -104,6 +104,7 @@ struct QtToolkit::State : QObject, WindowBackend {
   PointAPI ReadPointer() override;
   void WarpPointerTo(int32_t x, int32_t y) override;
   void WarpPointerBy(int32_t dx, int32_t dy) override;
+  double DevicePixelRatio() override { return Window ? Window->devicePixelRatio() : 1.0; }
 
   void Build();
   QWidget* MakeWidget(QtControl& c, QWidget* parent);
@@ -415,8 +416,9 @@ int32_t QtToolkit::ControlLeft(ControlId id) { return s_->Control(id).Left; }
 int32_t QtToolkit::ControlTop(ControlId id) { return s_->Control(id).Top; }
 int32_t QtToolkit::ControlWidth(ControlId id) { return s_->Control(id).Width; }
 int32_t QtToolkit::ControlHeight(ControlId id) { return s_->Control(id).Height; }
-float QtToolkit::ScaleWidth(ControlId id) { return float(s_->Control(id).Width); }
-float QtToolkit::ScaleHeight(ControlId id) { return float(s_->Control(id).Height); }
+float QtToolkit::ScaleWidth(ControlId id) { return s_->Core.ScaleWidth(id); }
+float QtToolkit::ScaleHeight(ControlId id) { return s_->Core.ScaleHeight(id); }
+double QtToolkit::DevicePixelRatio() { return s_->DevicePixelRatio(); }
 HDC QtToolkit::PictureDC(ControlId id) { return s_->Core.PictureDC(id); }
 
 void QtToolkit::Refresh(ControlId id) {

@@ -49,6 +49,7 @@ class QtToolkit final : public Toolkit {
   int32_t ControlHeight(ControlId id) override;
   float ScaleWidth(ControlId id) override;
   float ScaleHeight(ControlId id) override;
+  double DevicePixelRatio() override;
   HDC PictureDC(ControlId id) override;
   void Refresh(ControlId id) override;
   void SetPicturePointer(ControlId id, int32_t pointer) override;

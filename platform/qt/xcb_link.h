@@ -6,7 +6,8 @@
 // presenter allocates nothing a frame.
 //
 // Only on Qt's xcb platform, where the presenter works (MIT-SHM, one screen laid out as the
-// surface), with a device pixel ratio of 1 and a DISPLAY that names Qt's own server.
+// surface), and with a DISPLAY that names Qt's own server. At any device pixel ratio: the
+// pictures' images are in device pixels, as the X window is.
 // Anywhere else Make returns nothing and the toolkit goes through Qt; so it does with
 // FIELDLINES_NO_XCB_LINK set in the environment (to compare the two ways).
 
@@ -30,11 +31,12 @@ class XcbLink {
   // Moves the cursor by (dx, dy) from wherever it is now, travel since the last read kept.
   void MoveCursorBy(int32_t dx, int32_t dy);
 
-  // Puts w x h pixels (rows top to bottom, 4 bytes a pixel, no padding) into the top-level
-  // window of picture, at the picture's place, over the part of the picture that no
-  // sibling covers. Returns false when the picture cannot be shown this way (hidden, not
-  // exposed, scaled, covered by a sibling, or an image that does not fill the picture);
-  // the caller then repaints through Qt.
+  // Puts w x h device pixels (rows top to bottom, 4 bytes a pixel, no padding) into the
+  // top-level window of picture, at the picture's place (its position in the window times
+  // the device pixel ratio, rounded as DevicePixels does), over the part of the picture
+  // that no sibling covers. Returns false when the picture cannot be shown this way (hidden,
+  // not exposed, covered by a sibling, or an image that does not fill the picture's device
+  // pixels); the caller then repaints through Qt.
   bool Put(QWidget& picture, const void* bits, int32_t w, int32_t h);
 
   // A frame put while the cursor is being captured (SetCursorPos since the frame before) is
