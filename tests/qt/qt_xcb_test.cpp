@@ -22,6 +22,7 @@
 #include <ostream>
 #include <string>
 
+#include "platform/core/window_core.h"
 #include "platform/qt/qt_toolkit.h"
 #include "platform/qt/xcb_link.h"
 #include "tests/common/counting_allocator.h"
@@ -48,6 +49,15 @@ void FillPattern(void* bits, int w, int h, uint32_t seed) {
     for (int x = 0; x < w; ++x) p[size_t(y) * size_t(w) + size_t(x)] = PatternPixel(x, y, seed);
 }
 
+// Pixels of shown that differ from the pattern of seed, w x h.
+int64_t PatternMismatches(const QImage& shown, int w, int h, uint32_t seed) {
+  if (shown.width() != w || shown.height() != h) return int64_t(w) * h;
+  int64_t n = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) n += (shown.pixel(x, y) & 0xFFFFFFu) != PatternPixel(x, y, seed);
+  return n;
+}
+
 // What the screen shows at the widget's place.
 QImage OnScreen(QWidget* widget, QSize size) {
   QPoint at = widget->mapToGlobal(QPoint(0, 0));
@@ -57,14 +67,26 @@ QImage OnScreen(QWidget* widget, QSize size) {
       .convertToFormat(QImage::Format_RGB32);
 }
 
+// Pixels of the screen that differ from the pattern over w x h device pixels at the widget's
+// place in device pixels: its window's place as the X server has it, and its own place in
+// the window times the ratio (the window manager's frame need not be a whole layout pixel).
+int64_t DeviceMismatches(QWidget* widget, int w, int h, uint32_t seed) {
+  std::optional<WindowGeometry> window = GeometryOf(widget->window()->winId());
+  if (!window) return int64_t(w) * h;
+  const double r = widget->devicePixelRatio();
+  const QPoint in_window = widget->mapTo(widget->window(), QPoint(0, 0));
+  return PatternMismatches(QGuiApplication::primaryScreen()
+                               ->grabWindow(0)
+                               .toImage()
+                               .convertToFormat(QImage::Format_RGB32)
+                               .copy(window->X + DevicePixels(in_window.x(), r),
+                                     window->Y + DevicePixels(in_window.y(), r), w, h),
+                           w, h, seed);
+}
+
 // Pixels of the screen that differ from the pattern over w x h at the widget's place.
 int64_t Mismatches(QWidget* widget, int w, int h, uint32_t seed) {
-  QImage shown = OnScreen(widget, QSize(w, h));
-  if (shown.width() != w || shown.height() != h) return int64_t(w) * h;
-  int64_t n = 0;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) n += (shown.pixel(x, y) & 0xFFFFFFu) != PatternPixel(x, y, seed);
-  return n;
+  return PatternMismatches(OnScreen(widget, QSize(w, h)), w, h, seed);
 }
 
 // flyview-d's window, shown, with its picture at kPicW x kPicH and a bitmap of that size
@@ -78,10 +100,11 @@ struct ShownPicture {
   HBITMAP Stock = 0;
   void* Bits = nullptr;
 
-  explicit ShownPicture(int w = kPicW, int h = kPicH) {
+  // A bitmap of w x h on a picture of pic_w x pic_h.
+  explicit ShownPicture(int w = kPicW, int h = kPicH, int pic_w = kPicW, int pic_h = kPicH) {
     Toolkit.SetWindowEvents(&Events);
     Toolkit.ShowWindow();
-    Toolkit.MoveControl(ControlId::Pic, 0, 0, kPicW, kPicH);
+    Toolkit.MoveControl(ControlId::Pic, 0, 0, pic_w, pic_h);
     Pic = Toolkit.ControlWidget(ControlId::Pic);
     Dc = Toolkit.PictureDC(ControlId::Pic);
     Bitmap = MakeBitmap(Dc, w, h, &Bits);
@@ -123,6 +146,29 @@ TEST(QtXcbPicture, RefreshPutsTheBitmapOnTheScreenPixelForPixel) {
         << " pixels differ from the bitmap, seed " << seed;
   }
   EXPECT_GE(link->SegmentBytes(), uint64_t(kPicW) * kPicH * 4);
+}
+
+// At the process's device pixel ratio (ctest runs this suite again at QT_SCALE_FACTOR=2): the
+// link puts a bitmap of the picture's device pixels at the picture's place, pixel for pixel.
+TEST(QtXcbScaled, RefreshPutsTheDeviceSizedBitmapPixelForPixel) {
+  const double r = QGuiApplication::primaryScreen()->devicePixelRatio();
+  if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
+    EXPECT_EQ(r, qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
+  // Odd sizes, on the screen at a ratio of 2 too.
+  const int pic_w = 141, pic_h = 71;
+  const int w = DevicePixels(pic_w, r), h = DevicePixels(pic_h, r);
+  ShownPicture shown(w, h, pic_w, pic_h);
+  ASSERT_TRUE(shown.Exposed());
+  XcbLink* link = shown.Toolkit.Link();
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(shown.Toolkit.ScaleWidth(ControlId::Pic), float(w));
+  FillPattern(shown.Bits, w, h, 4);
+  const int64_t puts = link->Puts();
+  shown.Toolkit.Refresh(ControlId::Pic);
+  EXPECT_EQ(link->Puts(), puts + 1) << "the frame went through Qt's repaint";
+  int64_t mismatches = -1;
+  EXPECT_TRUE(WaitUntil([&] { return (mismatches = DeviceMismatches(shown.Pic, w, h, 4)) == 0; }))
+      << mismatches << " pixels differ from the bitmap at a ratio of " << r;
 }
 
 // Qt's backing store still holds the frame it painted itself (seed 1) when the newer frame
