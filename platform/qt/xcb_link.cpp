@@ -36,15 +36,15 @@ bool SameServer(xcb_connection_t* qt, XWire& wire) {
 
 }  // namespace
 
-std::unique_ptr<XcbLink> XcbLink::Make() {
+std::unique_ptr<XcbLink> XcbLink::Make(bool use_present) {
   if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
   if (qEnvironmentVariableIsSet("FIELDLINES_NO_XCB_LINK")) return nullptr;
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   if (x11 == nullptr || x11->connection() == nullptr) return nullptr;
   if (QGuiApplication::primaryScreen() == nullptr) return nullptr;
 
-  std::unique_ptr<ShmPresenter> presenter =
-      ShmPresenter::Connect([qt = x11->connection()](XWire& wire) { return SameServer(qt, wire); });
+  std::unique_ptr<ShmPresenter> presenter = ShmPresenter::Connect(
+      [qt = x11->connection()](XWire& wire) { return SameServer(qt, wire); }, use_present);
   if (presenter == nullptr) return nullptr;
   return std::unique_ptr<XcbLink>(new XcbLink(std::move(presenter)));
 }
@@ -61,6 +61,17 @@ void XcbLink::WaitForServer() { presenter_->WaitForServer(); }
 void XcbLink::Forget(const QWidget& picture) { presenter_->Forget(&picture); }
 uint64_t XcbLink::SegmentBytes() const { return presenter_->SegmentBytes(); }
 int64_t XcbLink::Puts() const { return presenter_->Puts(); }
+bool XcbLink::Paced() const { return presenter_->Paced(); }
+int XcbLink::Fd() const { return presenter_->Fd(); }
+void XcbLink::ReadArrived() { presenter_->ReadArrived(); }
+bool XcbLink::Waiting() const { return presenter_->Waiting(); }
+int64_t XcbLink::Completions() const { return presenter_->Completions(); }
+int64_t XcbLink::Presented() const { return presenter_->Presented(); }
+
+void XcbLink::NotifyNextBlank(const QWidget& window) {
+  if (QWindow* handle = window.windowHandle())
+    presenter_->NotifyNextBlank(uint32_t(handle->winId()));
+}
 
 bool XcbLink::Put(QWidget& picture, const void* bits, int32_t w, int32_t h) {
   if (bits == nullptr || !picture.isVisible()) return false;

@@ -10,6 +10,9 @@
 // pictures' images are in device pixels, as the X window is.
 // Anywhere else Make returns nothing and the toolkit goes through Qt; so it does with
 // FIELDLINES_NO_XCB_LINK set in the environment (to compare the two ways).
+//
+// Where the server has the Present extension the link also paces the ticks (frame_clock.h):
+// frames are presented at the vertical blank, and the completions say when a tick is due.
 
 #include <cstdint>
 #include <memory>
@@ -20,7 +23,8 @@ class ShmPresenter;
 class XcbLink {
  public:
   // The link of the running QGuiApplication, or nothing where it cannot work.
-  static std::unique_ptr<XcbLink> Make();
+  // use_present: frames and pacing through Present where the server has it.
+  static std::unique_ptr<XcbLink> Make(bool use_present = true);
   ~XcbLink();
   XcbLink(const XcbLink&) = delete;
   XcbLink& operator=(const XcbLink&) = delete;
@@ -39,15 +43,27 @@ class XcbLink {
   // pixels); the caller then repaints through Qt.
   bool Put(QWidget& picture, const void* bits, int32_t w, int32_t h);
 
-  // A frame put while the cursor is being captured (SetCursorPos since the frame before) is
-  // held back until the next SetCursorPos has been answered or ShowHeld is called (the
-  // toolkit does before the event loop waits).
+  // Without Present, a frame put while the cursor is being captured (SetCursorPos since the
+  // frame before) is held back until the next SetCursorPos has been answered or ShowHeld is
+  // called (the toolkit does before the event loop waits).
   void ShowHeld();
   // Waits until the server has put the frames sent on the screen; a held one stays held.
   void WaitForServer();
-  // Drops a frame held for the picture: Qt painted it itself (with newer pixels), or it
-  // moved or changed its size.
+  // Drops a frame held for the picture, or waits for its presentation: Qt painted it itself
+  // (with newer pixels), or it moved or changed its size.
   void Forget(const QWidget& picture);
+
+  // Pacing by Present (platform/x11/shm_presenter.h): whether the server paces, the socket
+  // to wake on, what has arrived taken in (never waits), whether the latest presentation or
+  // notification is still to complete, and a notification at the window's next blank.
+  bool Paced() const;
+  int Fd() const;
+  void ReadArrived();
+  bool Waiting() const;
+  void NotifyNextBlank(const QWidget& window);
+  // Completions waited for and frames presented since the link was made, for tests.
+  int64_t Completions() const;
+  int64_t Presented() const;
 
   // Bytes of the shared segment, for tests: it grows with the largest picture put.
   uint64_t SegmentBytes() const;

@@ -511,7 +511,9 @@ TEST_P(ScaledEndToEnd, DrawsThePictureAtDeviceResolution) {
   EXPECT_TRUE(same) << mismatches << " pixels differ from fieldlines render --size " << pic->Width
                     << "x" << pic->Height << " --ppu " << ppu;
   EXPECT_GT(ColouredPixels(shown), 100) << "the picture is blank";
-  if (c.Ratio == 2.0) EXPECT_GT(MixedBlocks(shown), 100) << "the picture is enlarged, not sharp";
+  if (c.Ratio == 2.0) {
+    EXPECT_GT(MixedBlocks(shown), 100) << "the picture is enlarged, not sharp";
+  }
   Stop(pid);
 }
 
