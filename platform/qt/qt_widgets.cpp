@@ -22,8 +22,8 @@ void PictureWidget::SetMouseHandlers(Mouse handlers) {
 }
 
 // A frame takes one of three paths. With an X link, where the picture is visible, its window
-// exposed at a device pixel ratio of 1, no sibling stacked above it over its visible part,
-// and the bitmap at least as large as the picture, the frame is copied into shared memory
+// exposed, no sibling stacked above it over its visible part, and the bitmap at least as
+// large as the picture in device pixels, the frame is copied into shared memory
 // and put straight into the window (MIT-SHM, XcbLink::Put): at once, or, when the cursor was
 // set since the frame before (a tick's capture), held until the next cursor set has been
 // answered or the event loop is about to wait. Everywhere else (no link, or a picture the
@@ -77,24 +77,28 @@ void PictureWidget::paintEvent(QPaintEvent* event) {
                    : QImage(static_cast<const uchar*>(image.bits), image.w, image.h,
                             qsizetype(image.w) * 4, QImage::Format_RGB32);
   }
-  int w = 0, h = 0;
+  // The image is in device pixels, painted one of its pixels to one pixel of the screen: it
+  // covers its size divided by the device pixel ratio of the picture's own pixels.
+  qreal w = 0, h = 0;
   if (!wrapped_.isNull()) {
-    painter.drawImage(0, 0, wrapped_);
-    w = wrapped_.width();
-    h = wrapped_.height();
+    wrapped_.setDevicePixelRatio(devicePixelRatio());
+    painter.drawImage(QPointF(0, 0), wrapped_);
+    w = wrapped_.deviceIndependentSize().width();
+    h = wrapped_.deviceIndependentSize().height();
     // Qt copies an RGB32 image's fourth byte as it is; the bitmap's is 0. Where the window's
     // buffer keeps alpha (Qt's Wayland platform: ARGB8888 whatever the window's format), the
     // compositor would take the picture for transparent: opaque black put behind it makes
     // that byte 255 and leaves blue, green and red as they are.
     if (KeepsAlpha(painter)) {
       painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
-      painter.fillRect(0, 0, w, h, Qt::black);
+      painter.fillRect(QRectF(0, 0, w, h), Qt::black);
       painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
   }
   // What the image does not cover: the strip to its right and the one below it.
-  if (w < width()) painter.fillRect(w, 0, width() - w, h < height() ? h : height(), background_);
-  if (h < height()) painter.fillRect(0, h, width(), height() - h, background_);
+  if (w < width())
+    painter.fillRect(QRectF(w, 0, width() - w, h < height() ? h : height()), background_);
+  if (h < height()) painter.fillRect(QRectF(0, h, width(), height() - h), background_);
 }
 
 // A frame the link holds for the picture's old place would land where the picture no
@@ -107,9 +111,14 @@ void PictureWidget::resizeEvent(QResizeEvent*) {
   if (link_ != nullptr) link_->Forget(*this);
 }
 
+// Qt places the mouse in layout pixels; the viewer is told device pixels of the image.
+QPointF PictureWidget::DevicePosition(const QMouseEvent& event) const {
+  return event.position() * devicePixelRatio();
+}
+
 void PictureWidget::mousePressEvent(QMouseEvent* event) {
   if (!mouse_.Down) return;
-  QPointF p = event->position();
+  QPointF p = DevicePosition(*event);
   mouse_.Down(ButtonBits(event->button()), float(p.x()), float(p.y()));
 }
 
@@ -119,13 +128,13 @@ void PictureWidget::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void PictureWidget::mouseMoveEvent(QMouseEvent* event) {
   if (!mouse_.Move) return;
-  QPointF p = event->position();
+  QPointF p = DevicePosition(*event);
   mouse_.Move(ButtonBits(event->buttons()), float(p.x()), float(p.y()));
 }
 
 void PictureWidget::mouseReleaseEvent(QMouseEvent* event) {
   if (!mouse_.Up) return;
-  QPointF p = event->position();
+  QPointF p = DevicePosition(*event);
   mouse_.Up(ButtonBits(event->button()), float(p.x()), float(p.y()));
 }
 

@@ -4,12 +4,12 @@
 
 #include <QEvent>
 #include <QGuiApplication>
-#include <QSocketNotifier>
 #include <QWidget>
 #include <QWindow>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 #include "platform/wayland/pointer_lock.h"
 #include "platform/wayland/surface_frames.h"
@@ -57,7 +57,6 @@ class Watcher final : public QObject {
 WaylandLink::WaylandLink() = default;
 
 WaylandLink::~WaylandLink() {
-  done_.reset();
   frames_.reset();
   lock_.reset();
   queue_.reset();  // the objects on the queue go first
@@ -78,7 +77,7 @@ std::unique_ptr<WaylandLink> WaylandLink::Make(const std::string& program) {
   watcher->PictureChanged = [l = link.get()] { l->Relock(); };
   watcher->WindowExposed = [l = link.get()] {
     l->Relock();
-    l->RequestFrame();
+    l->FollowWindow();
   };
   link->watcher_.reset(watcher);
 
@@ -150,30 +149,28 @@ bool WaylandLink::Locked() const { return lock_ && lock_->Active(); }
 
 bool WaylandLink::HasFrames() const { return frames_ && frames_->Available(); }
 
-void WaylandLink::SetFrameHandler(QWidget* window, std::function<void()> frame) {
-  window_ = window;
-  frame_ = std::move(frame);
-  if (window_ != nullptr && window_->windowHandle() != nullptr)
-    window_->windowHandle()->installEventFilter(watcher_.get());
-  if (!HasFrames() || done_) return;
-  done_ = std::make_unique<QSocketNotifier>(frames_->Fd(), QSocketNotifier::Read);
-  QObject::connect(done_.get(), &QSocketNotifier::activated, [this] {
-    if (!frames_->TakeDone()) return;
-    if (!running_) return;
-    RequestFrame();
-    if (frame_) frame_();
-  });
+void WaylandLink::RequestFrame(QWidget* window) {
+  if (window != window_) {
+    if (window_ != nullptr && window_->windowHandle() != nullptr)
+      window_->windowHandle()->removeEventFilter(watcher_.get());
+    window_ = window;
+    if (window_ != nullptr && window_->windowHandle() != nullptr)
+      window_->windowHandle()->installEventFilter(watcher_.get());
+  }
+  frames_wanted_ = true;
+  FollowWindow();
 }
 
-void WaylandLink::RunFrames(bool running) {
-  running_ = running;
-  if (running_) RequestFrame();
-}
+void WaylandLink::StopFrames() { frames_wanted_ = false; }
+
+int WaylandLink::FramesFd() const { return HasFrames() ? frames_->Fd() : -1; }
+
+bool WaylandLink::TakeFrame() { return HasFrames() && frames_->TakeDone(); }
 
 // The next frame of the window's surface as it is now (Qt makes it when the window is first
-// shown).
-void WaylandLink::RequestFrame() {
-  if (!running_ || !HasFrames()) return;
+// shown, and may make it again).
+void WaylandLink::FollowWindow() {
+  if (!frames_wanted_ || !HasFrames() || window_ == nullptr) return;
   frames_->Follow(SurfaceOf(window_));
   frames_->Request();
 }

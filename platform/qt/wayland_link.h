@@ -12,10 +12,9 @@
 // why; so it does with FIELDLINES_NO_POINTER_LOCK set in the environment (to try that case).
 //
 // Frames: a frame callback once per refresh of the output that shows the window
-// (platform/wayland/surface_frames.h), for the tick.
+// (platform/wayland/surface_frames.h), which paces the tick.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,7 +22,6 @@
 
 class PointerLock;
 class QObject;
-class QSocketNotifier;
 class QWidget;
 class SurfaceFrames;
 class WaylandQueue;
@@ -49,26 +47,30 @@ class WaylandLink {
   // The compositor holds the pointer now (for tests).
   bool Locked() const;
 
-  // Frame callbacks: frame runs once per refresh of the output that shows window while
-  // running. False where the compositor cannot give them.
+  // Frame callbacks of the surface of window (a shown top-level window), the frame clock's
+  // source on this platform (frame_clock.h). False where the compositor cannot give them.
   bool HasFrames() const;
-  void SetFrameHandler(QWidget* window, std::function<void()> frame);
-  void RunFrames(bool running);
+  // Asks for the next frame of window's surface as it is now; asked again when the window
+  // is exposed (Qt may have made its surface anew), until StopFrames. One request is
+  // answered once, while the window is shown.
+  void RequestFrame(QWidget* window);
+  void StopFrames();
+  // Readable while a frame asked for is done and not yet taken; TakeFrame takes it.
+  int FramesFd() const;
+  bool TakeFrame();
 
  private:
   WaylandLink();
   void Relock();
-  void RequestFrame();
+  void FollowWindow();
 
   std::unique_ptr<WaylandQueue> queue_;
   std::unique_ptr<PointerLock> lock_;
   std::unique_ptr<SurfaceFrames> frames_;
   std::unique_ptr<QObject> watcher_;  // the picture's moves and the window's exposures
-  std::unique_ptr<QSocketNotifier> done_;
   QWidget* picture_ = nullptr;
   QRect region_;  // the picture in the window's surface, as the lock holds it
   QWidget* window_ = nullptr;
   bool captured_ = false;
-  bool running_ = false;
-  std::function<void()> frame_;
+  bool frames_wanted_ = false;
 };
