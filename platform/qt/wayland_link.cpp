@@ -2,6 +2,7 @@
 
 #include <qpa/qplatformnativeinterface.h>
 
+#include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QWidget>
@@ -69,8 +70,7 @@ std::unique_ptr<WaylandLink> WaylandLink::Make(const std::string& program) {
   const char* hide = std::getenv("FIELDLINES_NO_POINTER_LOCK");
   if (display != nullptr) {
     link->queue_ = std::make_unique<WaylandQueue>(display, hide != nullptr && *hide != '\0');
-    link->lock_ = std::make_unique<PointerLock>(*link->queue_,
-                                                static_cast<wl_seat*>(NativeResource("wl_seat")));
+    link->lock_ = std::make_unique<PointerLock>(*link->queue_);
     link->frames_ = std::make_unique<SurfaceFrames>(*link->queue_);
   }
   auto* watcher = new Watcher();
@@ -105,8 +105,7 @@ std::unique_ptr<WaylandLink> WaylandLink::Make(const std::string& program) {
 
 void WaylandLink::CursorPos(int32_t& x, int32_t& y) {
   if (lock_) {
-    if (picture_ != nullptr)
-      lock_->SetScale(int32_t(std::lrint(picture_->window()->devicePixelRatio())));
+    if (picture_ != nullptr) lock_->SetScale(picture_->window()->devicePixelRatio());
     lock_->CursorPos(x, y);
   }
 }
@@ -127,7 +126,13 @@ void WaylandLink::Capture(QWidget* picture, bool captured) {
   }
   if (captured == captured_) return;
   captured_ = captured;
-  if (!captured_ && lock_) lock_->Unlock();
+  if (!captured_ && lock_ && lock_->LockedOn() != nullptr) {
+    lock_->Unlock();
+    // The lock hid the cursor behind Qt's back, and Qt sends a cursor only when its shape
+    // changes: a passing other shape makes it send its own again.
+    QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
+    QGuiApplication::restoreOverrideCursor();
+  }
   Relock();
 }
 

@@ -41,8 +41,8 @@ class WaylandLink {
   void MoveCursorBy(int32_t dx, int32_t dy);
 
   // While captured the compositor holds the pointer on picture (a widget of a shown
-  // window), and again after the picture moved or changed its size; otherwise the pointer
-  // is the user's.
+  // window), and again after the picture moved or changed its size, and draws no cursor;
+  // otherwise the pointer is the user's, with Qt's cursor.
   void Capture(QWidget* picture, bool captured);
   // The compositor holds the pointer now (for tests).
   bool Locked() const;

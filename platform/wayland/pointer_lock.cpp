@@ -2,6 +2,7 @@
 
 #include <wayland-client.h>
 
+#include <cmath>
 #include <mutex>
 
 #include "platform/wayland/wayland_queue.h"
@@ -10,16 +11,44 @@
 
 namespace {
 
-// Our pointer only carries the lock and the relative motion: the toolkit's own pointer
-// reports the rest.
+// Our seat only carries the pointer, and the pointer the lock and the relative motion, and
+// its entries for the cursor's serial: the toolkit's own seat and pointer report the rest.
 template <typename... Args>
 void Ignore(Args...) {}
 
 }  // namespace
 
-PointerLock::PointerLock(WaylandQueue& queue, wl_seat* seat) : queue_(queue) {
+PointerLock::PointerLock(WaylandQueue& queue) : queue_(queue) {
   const WaylandQueue::Globals& g = queue_.Bound();
-  if (seat == nullptr || (g.PointerConstraints == nullptr && g.RelativePointers == nullptr)) return;
+  if (g.SeatName == 0 || (g.PointerConstraints == nullptr && g.RelativePointers == nullptr)) return;
+  can_lock_ = g.PointerConstraints != nullptr;
+  has_relative_ = g.RelativePointers != nullptr;
+  static const wl_seat_listener seat_listener = {
+      &PointerLock::Capabilities,
+      Ignore<void*, wl_seat*, const char*>,
+  };
+  std::lock_guard<std::mutex> lock(queue_.Mutex());
+  seat_ = static_cast<wl_seat*>(wl_registry_bind(queue_.Registry(), g.SeatName, &wl_seat_interface,
+                                                 g.SeatVersion < 5 ? g.SeatVersion : 5));
+  wl_seat_add_listener(seat_, &seat_listener, this);
+  queue_.Flush();
+}
+
+PointerLock::~PointerLock() {
+  std::lock_guard<std::mutex> lock(queue_.Mutex());
+  DropPointer();
+  if (seat_ != nullptr) {
+    if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(seat_)) >= 5) {
+      wl_seat_release(seat_);
+    } else {
+      wl_seat_destroy(seat_);
+    }
+  }
+  queue_.Flush();
+}
+
+// The pointer, its relative motion, and the lock asked for.
+void PointerLock::MakePointer() {
   static const wl_pointer_listener pointer_listener = {
       &PointerLock::Entered,
       [](void* data, wl_pointer*, uint32_t, wl_surface*) {
@@ -35,22 +64,17 @@ PointerLock::PointerLock(WaylandQueue& queue, wl_seat* seat) : queue_(queue) {
       Ignore<void*, wl_pointer*, uint32_t, int32_t>,
   };
   static const zwp_relative_pointer_v1_listener relative_listener = {&PointerLock::Moved};
-
-  std::lock_guard<std::mutex> lock(queue_.Mutex());
-  auto* wrapper = static_cast<wl_seat*>(queue_.Wrap(seat));
-  pointer_ = wl_seat_get_pointer(wrapper);
-  wl_proxy_wrapper_destroy(wrapper);
+  pointer_ = wl_seat_get_pointer(seat_);
   wl_pointer_add_listener(pointer_, &pointer_listener, this);
-  can_lock_ = g.PointerConstraints != nullptr;
+  const WaylandQueue::Globals& g = queue_.Bound();
   if (g.RelativePointers != nullptr) {
     relative_ = zwp_relative_pointer_manager_v1_get_relative_pointer(g.RelativePointers, pointer_);
     zwp_relative_pointer_v1_add_listener(relative_, &relative_listener, this);
   }
-  queue_.Flush();
+  if (surface_ != nullptr) MakeLock();
 }
 
-PointerLock::~PointerLock() {
-  std::lock_guard<std::mutex> lock(queue_.Mutex());
+void PointerLock::DropPointer() {
   if (locked_ != nullptr) zwp_locked_pointer_v1_destroy(locked_);
   if (relative_ != nullptr) zwp_relative_pointer_v1_destroy(relative_);
   if (pointer_ != nullptr) {
@@ -60,26 +84,39 @@ PointerLock::~PointerLock() {
       wl_pointer_destroy(pointer_);
     }
   }
-  queue_.Flush();
+  locked_ = nullptr;
+  relative_ = nullptr;
+  pointer_ = nullptr;
+  enter_serial_ = 0;
+  active_ = false;
+}
+
+void PointerLock::MakeLock() {
+  static const zwp_locked_pointer_v1_listener listener = {&PointerLock::LockActive,
+                                                          &PointerLock::LockInactive};
+  const WaylandQueue::Globals& g = queue_.Bound();
+  wl_region* region = nullptr;
+  if (g.Compositor != nullptr && region_[2] > 0 && region_[3] > 0) {
+    region = wl_compositor_create_region(g.Compositor);
+    wl_region_add(region, region_[0], region_[1], region_[2], region_[3]);
+  }
+  locked_ =
+      zwp_pointer_constraints_v1_lock_pointer(g.PointerConstraints, surface_, pointer_, region,
+                                              ZWP_POINTER_CONSTRAINTS_V1_LIFETIME_PERSISTENT);
+  zwp_locked_pointer_v1_add_listener(locked_, &listener, this);
+  if (region != nullptr) wl_region_destroy(region);
 }
 
 void PointerLock::Lock(wl_surface* surface, int32_t x, int32_t y, int32_t width, int32_t height) {
   Unlock();
   if (surface == nullptr || !can_lock_) return;
-  const WaylandQueue::Globals& g = queue_.Bound();
-  static const zwp_locked_pointer_v1_listener listener = {&PointerLock::LockActive,
-                                                          &PointerLock::LockInactive};
   std::lock_guard<std::mutex> lock(queue_.Mutex());
-  wl_region* region = nullptr;
-  if (g.Compositor != nullptr && width > 0 && height > 0) {
-    region = wl_compositor_create_region(g.Compositor);
-    wl_region_add(region, x, y, width, height);
-  }
-  locked_ = zwp_pointer_constraints_v1_lock_pointer(g.PointerConstraints, surface, pointer_, region,
-                                                    ZWP_POINTER_CONSTRAINTS_V1_LIFETIME_PERSISTENT);
-  zwp_locked_pointer_v1_add_listener(locked_, &listener, this);
-  if (region != nullptr) wl_region_destroy(region);
   surface_ = surface;
+  region_[0] = x;
+  region_[1] = y;
+  region_[2] = width;
+  region_[3] = height;
+  if (pointer_ != nullptr) MakeLock();
   queue_.Flush();
 }
 
@@ -93,14 +130,19 @@ void PointerLock::Unlock() {
   queue_.Flush();
 }
 
+wl_surface* PointerLock::LockedOn() const {
+  std::lock_guard<std::mutex> lock(queue_.Mutex());
+  return surface_;
+}
+
 bool PointerLock::Active() {
   std::lock_guard<std::mutex> lock(queue_.Mutex());
   return active_;
 }
 
-void PointerLock::SetScale(int32_t scale) {
+void PointerLock::SetScale(double scale) {
   std::lock_guard<std::mutex> lock(queue_.Mutex());
-  scale_ = scale < 1 ? 1 : scale;
+  scale_ = scale > 0 ? scale : 1;
 }
 
 void PointerLock::CursorPos(int32_t& x, int32_t& y) {
@@ -119,7 +161,18 @@ void PointerLock::MoveCursorBy(int32_t dx, int32_t dy) {
   cursor_.MoveBy(dx, dy);
 }
 
-void PointerLock::Entered(void* data, wl_pointer*, uint32_t serial, wl_surface*, int32_t, int32_t) {
+void PointerLock::Capabilities(void* data, wl_seat*, uint32_t capabilities) {
+  auto* self = static_cast<PointerLock*>(data);
+  const bool has_pointer = (capabilities & WL_SEAT_CAPABILITY_POINTER) != 0;
+  if (has_pointer && self->pointer_ == nullptr) {
+    self->MakePointer();
+  } else if (!has_pointer && self->pointer_ != nullptr) {
+    self->DropPointer();
+  }
+}
+
+void PointerLock::Entered(void* data, wl_pointer*, uint32_t serial, wl_surface*, wl_fixed_t,
+                          wl_fixed_t) {
   static_cast<PointerLock*>(data)->enter_serial_ = serial;
 }
 
@@ -127,10 +180,11 @@ void PointerLock::Entered(void* data, wl_pointer*, uint32_t serial, wl_surface*,
 void PointerLock::Moved(void* data, zwp_relative_pointer_v1*, uint32_t, uint32_t, int32_t dx,
                         int32_t dy, int32_t, int32_t) {
   auto* self = static_cast<PointerLock*>(data);
-  self->cursor_.Travel(int64_t(dx) * self->scale_, int64_t(dy) * self->scale_);
+  self->cursor_.Travel(std::llround(dx * self->scale_), std::llround(dy * self->scale_));
 }
 
-// While the compositor holds the pointer it draws no cursor for it.
+// While the compositor holds the pointer it draws no cursor for it. (The toolkit's own cursor
+// is not enough: one it set before the pointer entered its window is never sent.)
 void PointerLock::LockActive(void* data, zwp_locked_pointer_v1*) {
   auto* self = static_cast<PointerLock*>(data);
   self->active_ = true;

@@ -38,6 +38,11 @@ WaylandQueue::WaylandQueue(wl_display* display, bool hide_pointer_globals)
           Bind(g.Subcompositor, registry, name, wl_subcompositor_interface, version, 1);
         } else if (std::strcmp(interface, wl_shm_interface.name) == 0) {
           Bind(g.Shm, registry, name, wl_shm_interface, version, 1);
+        } else if (std::strcmp(interface, wl_seat_interface.name) == 0) {
+          if (g.SeatName == 0) {
+            g.SeatName = name;
+            g.SeatVersion = version;
+          }
         } else if (self->hide_pointer_globals_) {
           return;
         } else if (std::strcmp(interface, zwp_pointer_constraints_v1_interface.name) == 0) {

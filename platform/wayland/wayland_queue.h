@@ -30,6 +30,10 @@ class WaylandQueue {
     wl_shm* Shm = nullptr;
     zwp_pointer_constraints_v1* PointerConstraints = nullptr;
     zwp_relative_pointer_manager_v1* RelativePointers = nullptr;
+    // The first seat, not bound: its user binds it and sets its listener at once, before
+    // the reader can dispatch an event of it.
+    uint32_t SeatName = 0;
+    uint32_t SeatVersion = 0;
   };
 
   // Binds the globals on display (one round trip) and starts the reader. display outlives
@@ -43,7 +47,8 @@ class WaylandQueue {
   wl_display* Display() const { return display_; }
   wl_event_queue* Queue() const { return queue_; }
   const Globals& Bound() const { return globals_; }
-  std::mutex& Mutex() { return mutex_; }
+  wl_registry* Registry() const { return registry_; }
+  std::mutex& Mutex() const { return mutex_; }
 
   // A wrapper of an object of another queue whose new objects come to this queue; destroy
   // it with wl_proxy_wrapper_destroy.
@@ -59,7 +64,7 @@ class WaylandQueue {
   wl_registry* registry_ = nullptr;
   Globals globals_;
   bool hide_pointer_globals_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   int stop_fd_ = -1;  // an eventfd that ends the reader
   std::thread reader_;
 };
