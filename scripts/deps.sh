@@ -5,9 +5,11 @@ set -euo pipefail
 PACKAGES=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libpng-dev
-  qt6-base-dev libxcb-shm0-dev
+  qt6-base-dev qt6-base-private-dev libxkbcommon-dev libxcb-shm0-dev
+  libwayland-dev wayland-protocols qt6-wayland
   clang-14 libclang-rt-14-dev clang-format
   xvfb xdotool x11-utils openbox fonts-dejavu-core imagemagick python3
+  sway xwayland grim wtype
 )
 
 missing=()
