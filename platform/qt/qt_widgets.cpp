@@ -7,6 +7,9 @@
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
+#include <cmath>
+#include <cstdint>
+#include <utility>
 
 #include "platform/qt/xcb_link.h"
 
@@ -54,11 +57,44 @@ bool PictureWidget::eventFilter(QObject*, QEvent* event) {
 
 namespace {
 
-// The buffer a painter of a widget draws into has an alpha channel.
-bool KeepsAlpha(QPainter& painter) {
-  const QPaintDevice* target = painter.paintEngine()->paintDevice();
-  return target != nullptr && target->devType() == QInternal::Image &&
-         static_cast<const QImage*>(target)->hasAlphaChannel();
+// The image the painter draws into, where it is one with an alpha channel.
+QImage* ImageWithAlpha(QPainter& painter) {
+  QPaintDevice* target = painter.paintEngine()->paintDevice();
+  if (target == nullptr || target->devType() != QInternal::Image) return nullptr;
+  auto* image = static_cast<QImage*>(target);
+  return image->hasAlphaChannel() ? image : nullptr;
+}
+
+// Qt copies an RGB32 image's fourth byte as it is, and the bitmap's is 0. Where the window's
+// buffer keeps alpha (Qt's Wayland platform: ARGB8888 whatever the window's format), the
+// compositor would take the picture for transparent, so there the fourth byte is made 255
+// and blue, green and red are copied as they are.
+//
+// Copies image to the painter's own image at the widget's top left, one pixel to one, with
+// each pixel or-ed with 0xff000000, within clip (the widget's coordinates): one pass over the
+// pixels. False where the painter's target is not a 32-bit image with alpha, or the widget
+// does not lie on whole device pixels of it at the image's ratio.
+bool PutOpaque(QPainter& painter, const QImage& image, const QRect& clip) {
+  QImage* target = ImageWithAlpha(painter);
+  if (target == nullptr || target->depth() != 32 || image.depth() != 32) return false;
+  const QTransform t = painter.deviceTransform();
+  const qreal r = image.devicePixelRatio();
+  if (t.type() > QTransform::TxScale || t.m11() != r || t.m22() != r) return false;
+  const QPointF origin = t.map(QPointF(0, 0));
+  const int ox = int(std::lrint(origin.x())), oy = int(std::lrint(origin.y()));
+  if (ox != origin.x() || oy != origin.y()) return false;
+  const QRect put = QRect(ox, oy, image.width(), image.height()) &
+                    t.mapRect(QRectF(clip)).toAlignedRect() & target->rect();
+  // The painter's image belongs to the window's backing store alone: no copy to detach from.
+  uchar* bits = const_cast<uchar*>(std::as_const(*target).constBits());
+  for (int y = put.top(); y <= put.bottom(); ++y) {
+    const auto* from =
+        reinterpret_cast<const uint32_t*>(image.constScanLine(y - oy)) + (put.left() - ox);
+    auto* to =
+        reinterpret_cast<uint32_t*>(bits + qsizetype(y) * target->bytesPerLine()) + put.left();
+    for (int x = 0; x < put.width(); ++x) to[x] = from[x] | 0xff000000u;
+  }
+  return true;
 }
 
 }  // namespace
@@ -82,17 +118,16 @@ void PictureWidget::paintEvent(QPaintEvent* event) {
   qreal w = 0, h = 0;
   if (!wrapped_.isNull()) {
     wrapped_.setDevicePixelRatio(devicePixelRatio());
-    painter.drawImage(QPointF(0, 0), wrapped_);
     w = wrapped_.deviceIndependentSize().width();
     h = wrapped_.deviceIndependentSize().height();
-    // Qt copies an RGB32 image's fourth byte as it is; the bitmap's is 0. Where the window's
-    // buffer keeps alpha (Qt's Wayland platform: ARGB8888 whatever the window's format), the
-    // compositor would take the picture for transparent: opaque black put behind it makes
-    // that byte 255 and leaves blue, green and red as they are.
-    if (KeepsAlpha(painter)) {
-      painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
-      painter.fillRect(QRectF(0, 0, w, h), Qt::black);
-      painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (!PutOpaque(painter, wrapped_, event->rect())) {
+      painter.drawImage(QPointF(0, 0), wrapped_);
+      // Off whole device pixels: the fourth byte is made 255 afterwards, by or-ing.
+      if (ImageWithAlpha(painter) != nullptr) {
+        painter.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
+        painter.fillRect(QRectF(0, 0, w, h), QColor(0, 0, 0, 255));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      }
     }
   }
   // What the image does not cover: the strip to its right and the one below it.
