@@ -172,6 +172,57 @@ TEST(QtPicture, PaintsTheSelectedBitmapStraightFromItsMemory) {
   EXPECT_TRUE(DeleteBitmap(bitmap));
 }
 
+// Where the window's buffer keeps alpha (Qt's Wayland platform), the picture is copied into it
+// with the fourth byte made 255, blue, green and red as they are, at the widget's place, and
+// only within the part painted.
+TEST(QtPicture, OnABufferWithAlphaIsOpaqueWithItsColoursAtItsPlaceWithinThePaintedPart) {
+  QtToolkit toolkit(MakeWindowDefinition(kFlyviewD));
+  LoggingEvents events;
+  toolkit.SetWindowEvents(&events);
+  toolkit.ShowWindow();
+  toolkit.MoveControl(ControlId::Pic, 0, 0, 6, 5);
+  HDC dc = toolkit.PictureDC(ControlId::Pic);
+  void* bits = nullptr;
+  HBITMAP bitmap = MakeBitmap(dc, 4, 3, &bits);
+  ASSERT_NE(bitmap, 0u);
+  auto* pixels = static_cast<uint8_t*>(bits);
+  for (int i = 0; i < 4 * 3; ++i) {  // blue, green, red from the pixel's index; fourth byte 0
+    pixels[i * 4 + 0] = uint8_t(0x10 + i);
+    pixels[i * 4 + 1] = uint8_t(0x80 + i);
+    pixels[i * 4 + 2] = uint8_t(0xF0 + i);
+    pixels[i * 4 + 3] = 0;
+  }
+  HBITMAP stock = SelectBitmap(dc, bitmap);
+  QWidget* pic = toolkit.ControlWidget(ControlId::Pic);
+
+  struct Case {
+    QPoint At;      // where the painted part's top left lands in the buffer
+    QRect Painted;  // the part of the widget painted
+  };
+  for (const Case& c :
+       {Case{{0, 0}, {0, 0, 6, 5}}, Case{{3, 2}, {0, 0, 6, 5}}, Case{{1, 1}, {1, 0, 2, 2}}}) {
+    QImage buffer(10, 8, QImage::Format_ARGB32_Premultiplied);
+    const QRgb untouched = qRgba(0x11, 0x22, 0x33, 0x44);
+    buffer.fill(untouched);
+    pic->render(&buffer, c.At, QRegion(c.Painted));
+    for (int y = 0; y < buffer.height(); ++y)
+      for (int x = 0; x < buffer.width(); ++x) {
+        const QPoint p = QPoint(x, y) - c.At + c.Painted.topLeft();  // the widget's pixel
+        QRgb expected = untouched;
+        if (c.Painted.contains(p)) {
+          const int i = p.y() * 4 + p.x();
+          expected = p.x() < 4 && p.y() < 3 ? qRgba(0xF0 + i, 0x80 + i, 0x10 + i, 0xFF)
+                                            : qRgba(0, 0, 0, 0xFF);  // the background
+        }
+        EXPECT_EQ(buffer.pixel(x, y), expected)
+            << "at " << x << "," << y << " with the painted part at " << c.At.x() << ","
+            << c.At.y();
+      }
+  }
+  EXPECT_EQ(SelectBitmap(dc, stock), bitmap);
+  EXPECT_TRUE(DeleteBitmap(bitmap));
+}
+
 struct MoveCase {
   const ProgramVariant* Program;
   ControlId Id;
