@@ -1,5 +1,6 @@
 // A viewer run for real on a headless sway (sway_session.h), natively on Wayland with no X
-// server at all, with Xwayland beside it (DISPLAY set as well), and on an output of scale 2;
+// server at all, with Xwayland beside it (DISPLAY set as well: Qt still picks Wayland), on an
+// output of scale 2, and through Xwayland as QT_QPA_PLATFORM=xcb asks;
 // moved by a virtual pointer that sends relative motion as a mouse does, keys from wtype,
 // and checked on the compositor's screenshots: the picture at rest equals `fieldlines
 // render`, opaque, pixel for pixel, and stays so with no input; relative motion turns the
@@ -42,15 +43,17 @@ struct Desktop {
   std::string Name;
   bool Xwayland;
   int Scale;
+  std::string Platform;  // QT_QPA_PLATFORM as the user sets it; empty: Qt's own choice
 };
 
 void PrintTo(const Desktop& d, std::ostream* out) { *out << d.Name; }
 std::string DesktopName(const testing::TestParamInfo<Desktop>& info) { return info.param.Name; }
 
 const std::vector<Desktop> kDesktops = {
-    {"Native", false, 1},
-    {"WithXwayland", true, 1},
-    {"NativeAtScale2", false, 2},
+    {"Native", false, 1, ""},
+    {"WithXwayland", true, 1, ""},
+    {"NativeAtScale2", false, 2, ""},
+    {"ThroughXwayland", true, 1, "xcb"},
 };
 
 bool PlainGrey(QRgb c) { return qRed(c) == qGreen(c) && qGreen(c) == qBlue(c) && qRed(c) >= 0x80; }
@@ -167,8 +170,9 @@ struct TestSession {
 // WAYLAND_DISPLAY, and with DISPLAY too where Xwayland runs.
 class Viewer {
  public:
-  Viewer(TestSession& s, const std::vector<std::string>& extra = {}) : s_(s) {
+  Viewer(TestSession& s, std::vector<std::string> extra = {}) : s_(s) {
     log_ = s.dir + "/" + kProgram + ".log";
+    if (!s.desktop.Platform.empty()) extra.push_back("QT_QPA_PLATFORM=" + s.desktop.Platform);
     pid_ = s.session->Spawn({s.dir + "/bin/" + kProgram}, extra, log_);
   }
   ~Viewer() { Stop(pid_); }
@@ -246,8 +250,9 @@ class SessionTest : public testing::Test {
     // away as it ends, which a client that makes its keyboard only when the seat gains one
     // could miss.
     keyboard_ = s_->session->Spawn({"wtype", "-s", "36000000"}, {}, s_->dir + "/keyboard.log");
-    // The pointer at the output's centre before the window shows, where its picture will be.
-    pointer_->To(kOutputW / 2, kOutputH / 2, kOutputW, kOutputH);
+    // The pointer off the output's centre before the window shows, over where its picture
+    // will be: the start picture must not turn by the way from there to the centre.
+    pointer_->To(kOutputW / 5, kOutputH / 4, kOutputW, kOutputH);
     ASSERT_TRUE(pointer_->Sync());
   }
   void TearDown() override {
