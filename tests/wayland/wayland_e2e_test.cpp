@@ -1,13 +1,13 @@
-// A viewer run for real on a headless sway (sway_session.h), natively on Wayland with no X
+// A viewer run for real on a headless sway (sway_session.h): natively on Wayland with no X
 // server at all, with Xwayland beside it (DISPLAY set as well: Qt still picks Wayland), on an
-// output of scale 2, and through Xwayland as QT_QPA_PLATFORM=xcb asks;
-// moved by a virtual pointer that sends relative motion as a mouse does, keys from wtype,
-// and checked on the compositor's screenshots: the picture at rest equals `fieldlines
-// render`, opaque, pixel for pixel, and stays so with no input; relative motion turns the
-// camera by exactly its travel; a held key flies; Esc frees the pointer; a compositor without
-// the pointer protocols turns nothing and says so once; the frames follow the compositor's
-// frame callbacks and no new picture is committed while nothing changes; and the log stays
-// quiet.
+// output of scale 2, and through Xwayland as QT_QPA_PLATFORM=xcb asks. It is moved by a
+// virtual pointer that sends relative motion as a mouse does and by keys from wtype, and
+// checked on the compositor's screenshots: the picture at rest equals `fieldlines render`,
+// opaque, pixel for pixel, and stays so with no input; relative motion turns the camera by
+// exactly its travel; a held key flies; Esc frees the pointer and a drag turns; a compositor
+// without the pointer protocols turns nothing and says so once; the frames follow the
+// compositor's frame callbacks and no new picture is committed while nothing changes; and
+// the log stays quiet.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -244,6 +244,8 @@ class SessionTest : public testing::Test {
   void Start(const Desktop& desktop) {
     s_ = std::make_unique<TestSession>(desktop);
     ASSERT_TRUE(s_->session->Ready()) << s_->session->Why();
+    ASSERT_EQ(s_->session->XDisplay().empty(), !desktop.Xwayland)
+        << "DISPLAY is \"" << s_->session->XDisplay() << "\"";
     pointer_ = std::make_unique<SessionPointer>(*s_->session);
     ASSERT_TRUE(pointer_->Ready()) << "no virtual pointer; see " << s_->dir;
     // A keyboard on the seat for the whole test: each wtype below brings its own and takes it
@@ -331,7 +333,7 @@ TEST_P(WaylandViewer, RelativeMotionTurnsByExactlyItsTravelUnderAHiddenLockedPoi
   EXPECT_EQ(viewer.Log(), "") << "the viewer wrote to its log";
 }
 
-TEST_P(WaylandViewer, AHeldKeyFliesAndEscFreesThePointer) {
+TEST_P(WaylandViewer, AHeldKeyFliesEscFreesThePointerAndADragTurns) {
   Viewer viewer(*s_);
   int64_t mismatches = -1;
   ASSERT_TRUE(viewer.WaitForRest(mismatches)) << mismatches << " pixels differ; see " << s_->dir;
@@ -360,6 +362,19 @@ TEST_P(WaylandViewer, AHeldKeyFliesAndEscFreesThePointer) {
                      << (strip ? std::to_string(strip->Width) + "x" + std::to_string(strip->Height)
                                : std::string("nothing"))
                      << " changed";
+
+  // A left drag on the picture turns the camera, as on X: more changes than the cursor.
+  const QImage before_drag = s_->session->Screenshot();
+  auto turned = [&] {
+    const std::optional<Rect> changed = Difference(before_drag, s_->session->Screenshot());
+    return changed && changed->Height > kCursorMost * scale;
+  };
+  EXPECT_TRUE(Retry([&] {
+    pointer_->Press(1);
+    pointer_->Move(40, 0);
+    pointer_->Release(1);
+    return pointer_->Sync() && WaitFor(turned, std::chrono::seconds(2));
+  })) << "the left drag did not turn the camera";
   EXPECT_EQ(viewer.Log(), "") << "the viewer wrote to its log";
 }
 
