@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks: ./bench.sh [--json FILE] [extra benchmark flags]
 # With --json, runs five repetitions, writes Google Benchmark's JSON to FILE and prints
-# the ratios of the medians (render to floor, rebuild to step floor, tick to its bound).
+# the ratios of the medians (render to floor, rebuild to step floor, tick to its bound) and
+# the viewers' processor shares, each against its goal.
 # The repetitions of all benchmarks run interleaved in random order, so that a change of
 # load on a shared machine falls on every benchmark of a ratio alike.
 set -euo pipefail
@@ -24,12 +25,13 @@ cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
 trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then
   # The tick benchmarks show frames on a real X server, tall enough for a 1920x1080 picture
-  # with the menu bar or the settings panel of its window.
+  # with the menu bar or the settings panel of its window; the cpu benchmarks measure the
+  # processor time of this server's process too.
   for n in $(seq 90 130); do
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
     Xvfb ":$n" -screen 0 1920x1200x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
     xvfb_pid=$!
-    export DISPLAY=":$n"
+    export DISPLAY=":$n" FIELDBENCH_XSERVER_PID=$xvfb_pid
     for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
     break
   done

@@ -2,7 +2,7 @@
 // against render/<program>/start:
 //
 //   tick/<program>           Timer1 of the real window through the Qt backend on the display
-//                            (./bench.sh starts Xvfb when there is none): the timer's tick
+//                            (./bench.sh starts Xvfb when there is none): the clock's tick
 //                            through the backend's event dispatch, the cursor read and put
 //                            back, the render (stereoview: both passes), the repaint of the
 //                            picture from the surface, then Qt's pending events. Counter
@@ -39,11 +39,10 @@
 #if FIELDLINES_BENCH_QT
 #include <QApplication>
 #include <QMainWindow>
-#include <QMetaObject>
 #include <QScreen>
-#include <QTimer>
 #include <QWidget>
 
+#include "platform/qt/frame_clock.h"
 #include "platform/qt/qt_toolkit.h"
 #include "tests/common/qt_wait.h"
 #endif
@@ -211,9 +210,10 @@ double SettleOnScreen(QWidget* picture) {
   return OnScreenShare(picture);
 }
 
-// One tick as the timer gives it: the backend's own timeout handling, then Qt's events.
+// One tick as the clock gives it when one is due: the tick and what follows it, then Qt's
+// events.
 void QtTick(QtToolkit& toolkit) {
-  QMetaObject::invokeMethod(toolkit.Timer(), "timeout", Qt::DirectConnection);
+  toolkit.Clock()->Fire();
   QCoreApplication::processEvents();
 }
 
@@ -230,7 +230,7 @@ void BM_QtTick(benchmark::State& st, const ProgramVariant* variant) {
   ResizeClientArea(toolkit, kWidth, kHeight + panel_h);
   const bool sized =
       WaitUntil([&] { return viewer->Surface().w == kWidth && viewer->Surface().h == kHeight; });
-  toolkit.Timer()->stop();  // ticks come from the benchmark only; the timer stays enabled
+  toolkit.Clock()->Stop();  // ticks come from the benchmark only; the timer stays enabled
   if (!sized || toolkit.Ended()) {
     st.SkipWithError("the window did not reach a 1920x1080 picture");
     return;
@@ -262,7 +262,7 @@ void BM_QtTickEmpty(benchmark::State& st) {
     return toolkit.ControlWidth(ControlId::Pic) == kWidth &&
            toolkit.ControlHeight(ControlId::Pic) == kHeight;
   });
-  toolkit.Timer()->stop();
+  toolkit.Clock()->Stop();
   if (sized) {
     st.counters["on_screen"] = SettleOnScreen(toolkit.ControlWidget(ControlId::Pic));
     for (auto _ : st) QtTick(toolkit);

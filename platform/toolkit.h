@@ -86,6 +86,7 @@ class WindowEvents {
   virtual void Form_KeyDown(int32_t key_code) = 0;  // before any control sees the key
   // A picture control (Pic or DisplayPic) or the display control changed size.
   virtual void Control_Resize(ControlId id) = 0;
+  // The picture's mouse events, at device pixels of the picture (those of its image).
   virtual void Pic_MouseDown(int32_t button, float x, float y) = 0;
   virtual void Pic_MouseMove(int32_t buttons, float x, float y) = 0;
   virtual void Pic_MouseUp(int32_t button, float x, float y) = 0;
@@ -113,9 +114,14 @@ class Toolkit : public MessageBoxHost {
   virtual int32_t ControlTop(ControlId id) = 0;
   virtual int32_t ControlWidth(ControlId id) = 0;
   virtual int32_t ControlHeight(ControlId id) = 0;
-  // Inner size of a picture in pixels, single precision as the toolkit measures it.
+  // Inner size in pixels, single precision as the toolkit measures it: a picture measures
+  // in device pixels (its image is drawn 1:1 onto the screen's pixels), every other control
+  // in the pixels its children are placed in.
   virtual float ScaleWidth(ControlId id) = 0;
   virtual float ScaleHeight(ControlId id) = 0;
+  // Device pixels per pixel of the layout on the window's screen: 1, or 2 at 200 % scaling.
+  // Control positions, sizes and the client size are layout pixels.
+  virtual double DevicePixelRatio() = 0;
   // The picture's device context; its persistent image is the bitmap selected there.
   virtual HDC PictureDC(ControlId id) = 0;
   // Copies the picture's image (the selected bitmap) to the screen.
@@ -142,7 +148,7 @@ class Toolkit : public MessageBoxHost {
   virtual void SetTimerEnabled(bool enabled) = 0;
 
   // Screen, cursor and keyboard. The screen is the monitor that shows the window; the
-  // cursor's coordinates are its pixels, (0, 0) at its top left.
+  // cursor's coordinates are its device pixels, (0, 0) at its top left.
   virtual double ScreenWidthPixels() = 0;
   virtual double ScreenHeightPixels() = 0;
   // How many times the window has come to be shown on another monitor.

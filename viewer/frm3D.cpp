@@ -19,6 +19,12 @@ void SetBarValue(Toolkit& toolkit, ControlId slider, const SliderScale& scale, d
                              toolkit.ScrollMax(slider)));
 }
 
+// 100 centimetres in layout pixels as the toolkit measures them (single precision), then in
+// device pixels, so that the picture keeps its physical size at any device pixel ratio.
+double StartPixelsPerUnit(Toolkit& toolkit) {
+  return double(toolkit.CentimetresToPixelsX(100)) * toolkit.DevicePixelRatio();
+}
+
 }  // namespace
 
 frm3D::frm3D(Toolkit& toolkit, const ProgramVariant& variant)
@@ -61,7 +67,7 @@ void frm3D::LoadStereo() {
   Camera.Up = {0, 0, 1};
   program_.Pi = ComputePi();
   InitialViewDistance_ = variant_.Settings.ViewDistance.Value;
-  Camera.PixelsPerUnit = double(toolkit_.CentimetresToPixelsX(100));
+  Camera.PixelsPerUnit = StartPixelsPerUnit(toolkit_);
   SetBarValue(toolkit_, ControlId::scrPersp, kPerspSlider, InitialViewDistance_);
   CameraUpdate(Camera);
   Tag_.clear();
@@ -78,7 +84,7 @@ void frm3D::LoadPanel() {
   ViewCamera& Camera = program_.Camera;
   Camera.Forward = {1, 0, 0};
   Camera.Up = {0, 0, 1};
-  Camera.PixelsPerUnit = double(toolkit_.CentimetresToPixelsX(100));
+  Camera.PixelsPerUnit = StartPixelsPerUnit(toolkit_);
   SetBarValue(toolkit_, ControlId::scrPersp, kPerspSlider, InitialViewDistance_);
   CameraUpdate(Camera);
   Tag_.clear();
@@ -101,7 +107,7 @@ void frm3D::LoadPlain() {
   Camera.Up = {0, 0, 1};
   InitialViewDistance_ = variant_.Settings.ViewDistance.Value;
   Camera.ViewDistance = InitialViewDistance_;
-  Camera.PixelsPerUnit = double(toolkit_.CentimetresToPixelsX(100));
+  Camera.PixelsPerUnit = StartPixelsPerUnit(toolkit_);
   CameraUpdate(Camera);
 }
 

@@ -65,13 +65,15 @@ void FlyCamera(Toolkit& toolkit, FlyState& fly, ViewCamera& Camera) {
   fly.Cursor = toolkit.GetCursorPos();
   toolkit.SetCursorPos(fly.CenterX, fly.CenterY);
 
-  // Pitch: turn Forward, then Up, about Right by 1/1000 radian per pixel of travel up.
-  const double p = double(int64_t(fly.CenterY) - fly.Cursor.y) / kTurnDivisor;
+  // Pitch: turn Forward, then Up, about Right by 1/1000 radian per layout pixel of travel
+  // up; the travel is in device pixels.
+  const double turn_divisor = kTurnDivisor * toolkit.DevicePixelRatio();
+  const double p = double(int64_t(fly.CenterY) - fly.Cursor.y) / turn_divisor;
   VecRotate(Camera.Forward, Camera.Right, p);
   VecRotate(Camera.Up, Camera.Right, p);
 
   // Yaw: turn Forward, Up and Right about the world's vertical by the travel left.
-  const double q = double(int64_t(fly.CenterX) - fly.Cursor.x) / kTurnDivisor;
+  const double q = double(int64_t(fly.CenterX) - fly.Cursor.x) / turn_divisor;
   VecRotate(Camera.Forward, AxisVector(3), q);
   VecRotate(Camera.Up, AxisVector(3), q);
   VecRotate(Camera.Right, AxisVector(3), q);
@@ -110,20 +112,23 @@ void PressPicture(DragState& drag, const PixelSurface& surface, const ViewCamera
   drag.PressRay = PixelRay(surface, x, y, Camera);
 }
 
-DragAction DragPicture(DragState& drag, ViewCamera& Camera, int32_t Button, float X, float Y) {
+DragAction DragPicture(DragState& drag, ViewCamera& Camera, int32_t Button, float X, float Y,
+                       double device_pixel_ratio) {
   const int32_t dx = RoundPixel(double(X) - drag.LastX);
   const int32_t dy = RoundPixel(double(Y) - drag.LastY);
   DragAction action = DragAction::None;
   if (Button == kLeftButton) {
     // Down tilts Forward towards Up; right turns counter-clockwise seen from +z.
-    CameraRotate(Camera, dy / kTurnDivisor, Camera.Right);
-    CameraRotate(Camera, dx / kTurnDivisor, AxisVector(3));
+    const double turn_divisor = kTurnDivisor * device_pixel_ratio;
+    CameraRotate(Camera, dy / turn_divisor, Camera.Right);
+    CameraRotate(Camera, dx / turn_divisor, AxisVector(3));
     action = DragAction::Turned;
   } else if (Button == kRightButton) {
     // Circling about the press point moves along the ray through it, by the sense of the
     // circling: the cross product of the offset from the press point and the step.
+    const double move_divisor = kRightDragDivisor * device_pixel_ratio * device_pixel_ratio;
     const double a =
-        -((double(Y) - drag.DownY) * dx - (double(X) - drag.DownX) * dy) / kRightDragDivisor;
+        -((double(Y) - drag.DownY) * dx - (double(X) - drag.DownX) * dy) / move_divisor;
     CameraMove(Camera, a, drag.PressRay);
     action = DragAction::Moved;
   }
@@ -164,7 +169,7 @@ void frm3D::Pic_MouseDown(int32_t Button, float X, float Y) {
 
 void frm3D::Pic_MouseMove(int32_t Button, float X, float Y) {
   if (!variant_.Input.MouseHandlers) return;
-  switch (DragPicture(drag_, program_.Camera, Button, X, Y)) {
+  switch (DragPicture(drag_, program_.Camera, Button, X, Y, toolkit_.DevicePixelRatio())) {
     case DragAction::None: return;
     case DragAction::Turned:
       RenderView();

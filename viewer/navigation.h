@@ -31,8 +31,12 @@ struct DragState {
   Vector3 PressRay;  // view ray through the pressed pixel, taken at the press
 };
 
-inline constexpr double kTurnDivisor = 1000;  // pixels of travel per radian
-inline constexpr double kKeyStep = 0.01;      // world units per tick
+// Layout pixels of travel per radian; the travel is read in device pixels, so the divisor
+// of a turn is kTurnDivisor times the device pixel ratio.
+inline constexpr double kTurnDivisor = 1000;
+inline constexpr double kKeyStep = 0.01;  // world units per tick
+// A right drag's product of two device-pixel offsets is divided by kRightDragDivisor times
+// the square of the device pixel ratio.
 inline constexpr double kRightDragDivisor = 100000;
 
 // The green of the press marker.
@@ -47,7 +51,8 @@ bool KeyHeld(Toolkit& toolkit, int32_t virtual_key);
 
 // The tick up to its render: on the first tick the screen is measured and the cursor
 // centred; then the cursor is read and put back at the centre, the basis turned by the
-// travel, the position moved by the held keys, and the camera updated.
+// travel (1/1000 radian per layout pixel), the position moved by the held keys, and the
+// camera updated.
 void FlyCamera(Toolkit& toolkit, FlyState& fly, ViewCamera& Camera);
 
 // Esc: switches the timer, the pointer of the picture or the whole screen, and puts the
@@ -60,9 +65,12 @@ void PressPicture(DragState& drag, const PixelSurface& surface, const ViewCamera
 
 // The camera change of one mouse move over the picture with Button held: the left button
 // alone turns, the right button alone moves along PressRay, anything else changes nothing.
-// LastX and LastY are updated in every case. The caller renders when the camera changed.
+// X and Y are device pixels at device_pixel_ratio; a gesture of the same physical length
+// does the same at every ratio. LastX and LastY are updated in every case. The caller
+// renders when the camera changed.
 enum class DragAction { None, Turned, Moved };
-DragAction DragPicture(DragState& drag, ViewCamera& Camera, int32_t Button, float X, float Y);
+DragAction DragPicture(DragState& drag, ViewCamera& Camera, int32_t Button, float X, float Y,
+                       double device_pixel_ratio);
 
 // Paints the 3 x 3 green press marker centred on (x, y), clipped to the surface.
 void MarkPress(const PixelSurface& surface, int32_t x, int32_t y);

@@ -1,6 +1,8 @@
 #include "platform/core/window_core.h"
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <stdexcept>
 
 #include "platform/core/bitmaps.h"
@@ -54,6 +56,18 @@ std::string EventName(EventKind kind, int32_t argument) {
 
 bool RaisesResize(ControlKind kind) {
   return kind == ControlKind::Picture || kind == ControlKind::DisplayControl;
+}
+
+int32_t DevicePixels(int32_t pixels, double ratio) {
+  // Halves away from zero (not to even): the native geometry the picture has to cover is
+  // rounded that way.
+  const double device = std::round(double(pixels) * ratio);
+  if (!(device == device)) return 0;
+  if (device <= double(std::numeric_limits<int32_t>::min()))
+    return std::numeric_limits<int32_t>::min();
+  if (device >= double(std::numeric_limits<int32_t>::max()))
+    return std::numeric_limits<int32_t>::max();
+  return int32_t(device);
 }
 
 WindowCore::WindowCore(Toolkit& toolkit, WindowBackend& backend, const WindowDefinition& definition,
@@ -223,6 +237,18 @@ HDC WindowCore::PictureDC(ControlId id) {
   CoreControl& c = Control(id);
   if (c.Dc == 0) throw std::logic_error(std::string(ControlName(id)) + " is not a picture");
   return c.Dc;
+}
+
+float WindowCore::ScaleWidth(ControlId id) {
+  const CoreControl& c = Control(id);
+  if (c.Definition.Kind != ControlKind::Picture) return float(c.Width);
+  return float(DevicePixels(c.Width, backend_.DevicePixelRatio()));
+}
+
+float WindowCore::ScaleHeight(ControlId id) {
+  const CoreControl& c = Control(id);
+  if (c.Definition.Kind != ControlKind::Picture) return float(c.Height);
+  return float(DevicePixels(c.Height, backend_.DevicePixelRatio()));
 }
 
 void WindowCore::SetScrollValue(ControlId id, int32_t value) {

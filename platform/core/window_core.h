@@ -23,7 +23,10 @@
 //     minimised: reading the cursor then gives back where it was last put and putting it
 //     moves nothing; the first put once the window is active again puts it there outright;
 //   - a put right after a read moves the pointer by the difference, not to the place, so
-//     that travel which arrives in between is kept for the next read.
+//     that travel which arrives in between is kept for the next read;
+//   - the layout is in layout pixels, a picture's image in device pixels: a picture
+//     measures (ScaleWidth, ScaleHeight) its size times the device pixel ratio, rounded as
+//     the window's own geometry is (DevicePixels), so that its image covers it exactly.
 
 #include <array>
 #include <cstdint>
@@ -70,6 +73,11 @@ struct CoreControl {
 
 bool RaisesResize(ControlKind kind);  // pictures and the display control
 
+// A length or coordinate of the layout in device pixels at the given device pixel ratio:
+// rounded to the nearest, halves away from zero, as the window system maps a window's
+// geometry to its native one. At a ratio of 1 it is the layout's own value.
+int32_t DevicePixels(int32_t pixels, double ratio);
+
 // The effects a backend carries out when a rule of the core calls for them.
 class WindowBackend {
  public:
@@ -92,6 +100,8 @@ class WindowBackend {
   virtual PointAPI ReadPointer() = 0;
   virtual void WarpPointerTo(int32_t x, int32_t y) = 0;
   virtual void WarpPointerBy(int32_t dx, int32_t dy) = 0;
+  // Device pixels per layout pixel on the monitor that shows the window.
+  virtual double DevicePixelRatio() = 0;
 };
 
 inline constexpr int32_t kKeyCount = 256;  // virtual keys 0 to 255
@@ -173,6 +183,8 @@ class WindowCore {
   // The toolkit operations that carry a rule.
   void MoveControl(ControlId id, int32_t left, int32_t top, int32_t width, int32_t height);
   HDC PictureDC(ControlId id);
+  float ScaleWidth(ControlId id);  // device pixels for a picture, layout pixels otherwise
+  float ScaleHeight(ControlId id);
   void SetScrollValue(ControlId id, int32_t value);
   int32_t ScrollMin(ControlId id);
   int32_t ScrollMax(ControlId id);

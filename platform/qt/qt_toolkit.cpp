@@ -26,6 +26,7 @@
 #include "platform/core/event_dispatch.h"
 #include "platform/core/message_box.h"
 #include "platform/core/window_core.h"
+#include "platform/qt/frame_clock.h"
 #include "platform/qt/qt_widgets.h"
 #include "platform/qt/xcb_link.h"
 
@@ -76,7 +77,7 @@ struct QtToolkit::State : QObject, WindowBackend {
   std::unique_ptr<FormWindow> Window;
   ClientAreaWidget* Client = nullptr;
   std::map<ControlId, QtControl> Controls;
-  QTimer Timer;
+  std::unique_ptr<FrameClock> Clock;  // when a tick is due
   QEventLoop* Loop = nullptr;
   bool ScreenPointerSet = false;
   int32_t Beeps = 0;
@@ -104,6 +105,7 @@ struct QtToolkit::State : QObject, WindowBackend {
   PointAPI ReadPointer() override;
   void WarpPointerTo(int32_t x, int32_t y) override;
   void WarpPointerBy(int32_t dx, int32_t dy) override;
+  double DevicePixelRatio() override { return Window ? Window->devicePixelRatio() : 1.0; }
 
   void Build();
   QWidget* MakeWidget(QtControl& c, QWidget* parent);
@@ -160,10 +162,11 @@ void QtToolkit::State::ShowCaption(CoreControl& c) {
 }
 
 void QtToolkit::State::RunTimer(bool running) {
+  if (!Clock) return;
   if (running) {
-    Timer.start();
+    Clock->Start();
   } else {
-    Timer.stop();
+    Clock->Stop();
   }
 }
 
@@ -365,27 +368,26 @@ void QtToolkit::State::Build() {
       qApp, &QGuiApplication::applicationStateChanged, this,
       [this](Qt::ApplicationState state) { Core.SetFocused(state == Qt::ApplicationActive); });
 
-  Timer.setTimerType(Qt::PreciseTimer);
-  Timer.setInterval(1);
-  QObject::connect(&Timer, &QTimer::timeout, this, [this] { Core.Tick(); });
-  Timer.start();
+  Clock = std::make_unique<FrameClock>(*Window, Link.get(), [this] { Core.Tick(); });
+  Clock->Start();
 }
 
 QtToolkit::QtToolkit(const WindowDefinition& definition)
     : s_(std::make_unique<State>(*this, definition)) {
   if (QScreen* screen = QGuiApplication::primaryScreen()) s_->Dpi = screen->logicalDotsPerInchX();
-  s_->Link = XcbLink::Make();
-  if (s_->Link)
-    if (QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance())
-      QObject::connect(events, &QAbstractEventDispatcher::aboutToBlock, s_.get(),
-                       [link = s_->Link.get()] { link->ShowHeld(); });
+  s_->Link = XcbLink::Make(!FrameClock::MillisecondAsked());
+  if (QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance())
+    QObject::connect(events, &QAbstractEventDispatcher::aboutToBlock, s_.get(), [s = s_.get()] {
+      if (s->Link) s->Link->ShowHeld();
+      if (s->Clock) s->Clock->AboutToBlock();
+    });
   s_->Build();
   SetMessageBoxHost(this);
 }
 
 QtToolkit::~QtToolkit() {
   if (&CurrentMessageBoxHost() == this) SetMessageBoxHost(nullptr);
-  s_->Timer.stop();
+  s_->Clock.reset();
   if (s_->ScreenPointerSet) QGuiApplication::restoreOverrideCursor();
   s_->Window.reset();  // the widgets go before the core deletes the pictures' contexts
 }
@@ -415,8 +417,9 @@ int32_t QtToolkit::ControlLeft(ControlId id) { return s_->Control(id).Left; }
 int32_t QtToolkit::ControlTop(ControlId id) { return s_->Control(id).Top; }
 int32_t QtToolkit::ControlWidth(ControlId id) { return s_->Control(id).Width; }
 int32_t QtToolkit::ControlHeight(ControlId id) { return s_->Control(id).Height; }
-float QtToolkit::ScaleWidth(ControlId id) { return float(s_->Control(id).Width); }
-float QtToolkit::ScaleHeight(ControlId id) { return float(s_->Control(id).Height); }
+float QtToolkit::ScaleWidth(ControlId id) { return s_->Core.ScaleWidth(id); }
+float QtToolkit::ScaleHeight(ControlId id) { return s_->Core.ScaleHeight(id); }
+double QtToolkit::DevicePixelRatio() { return s_->DevicePixelRatio(); }
 HDC QtToolkit::PictureDC(ControlId id) { return s_->Core.PictureDC(id); }
 
 void QtToolkit::Refresh(ControlId id) {
@@ -523,7 +526,7 @@ void QtToolkit::ExitProgram(int32_t exit_status) { s_->Core.ExitProgram(exit_sta
 QMainWindow* QtToolkit::Window() { return s_->Window.get(); }
 QWidget* QtToolkit::ClientArea() { return s_->Client; }
 QWidget* QtToolkit::ControlWidget(ControlId id) { return s_->Control(id).Widget; }
-QTimer* QtToolkit::Timer() { return &s_->Timer; }
+FrameClock* QtToolkit::Clock() { return s_->Clock.get(); }
 XcbLink* QtToolkit::Link() { return s_->Link.get(); }
 bool QtToolkit::Ended() const { return s_->CoreState.Ended; }
 int32_t QtToolkit::ExitStatus() const { return s_->CoreState.ExitStatus; }

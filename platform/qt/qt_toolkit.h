@@ -7,7 +7,8 @@
 //   - a child move that changes the child's size raises Control_Resize before it returns;
 //   - a scroll bar notifies once per position it reaches (Scroll while the thumb is held,
 //     Change otherwise, programmatic changes included, nothing for an unchanged position);
-//   - no tick runs while a handler runs or a modal dialog or message box is open;
+//   - ticks fall due once per refresh of the monitor that shows the window (frame_clock.h),
+//     and none runs while a handler runs or a modal dialog or message box is open;
 //   - key state comes from the window's own key events; when the window loses the focus or
 //     the application goes inactive every key counts as released;
 //   - every handler runs through the EventDispatcher: an error no handler catches is shown
@@ -25,7 +26,7 @@
 
 class QMainWindow;
 class QWidget;
-class QTimer;
+class FrameClock;
 class XcbLink;
 
 class QtToolkit final : public Toolkit {
@@ -49,6 +50,7 @@ class QtToolkit final : public Toolkit {
   int32_t ControlHeight(ControlId id) override;
   float ScaleWidth(ControlId id) override;
   float ScaleHeight(ControlId id) override;
+  double DevicePixelRatio() override;
   HDC PictureDC(ControlId id) override;
   void Refresh(ControlId id) override;
   void SetPicturePointer(ControlId id, int32_t pointer) override;
@@ -78,11 +80,11 @@ class QtToolkit final : public Toolkit {
   void ExitProgram(int32_t exit_status) override;
   void ShowMessageBox(std::string_view text, std::string_view title) override;
 
-  // For tests and the program's start: the window, a control's widget, the timer.
+  // For tests and the program's start: the window, a control's widget, the tick's clock.
   QMainWindow* Window();
   QWidget* ClientArea();  // the window's client area, parent of the top-level controls
   QWidget* ControlWidget(ControlId id);
-  QTimer* Timer();
+  FrameClock* Clock();
   XcbLink* Link();  // null unless frames go straight through the X server
   // True once the program has ended (End, ExitProgram, an uncaught error).
   bool Ended() const;

@@ -21,8 +21,8 @@ void PictureWidget::SetMouseHandlers(Mouse handlers) {
 }
 
 // A frame takes one of three paths. With an X link, where the picture is visible, its window
-// exposed at a device pixel ratio of 1, no sibling stacked above it over its visible part,
-// and the bitmap at least as large as the picture, the frame is copied into shared memory
+// exposed, no sibling stacked above it over its visible part, and the bitmap at least as
+// large as the picture in device pixels, the frame is copied into shared memory
 // and put straight into the window (MIT-SHM, XcbLink::Put): at once, or, when the cursor was
 // set since the frame before (a tick's capture), held until the next cursor set has been
 // answered or the event loop is about to wait. Everywhere else (no link, or a picture the
@@ -65,15 +65,19 @@ void PictureWidget::paintEvent(QPaintEvent* event) {
                    : QImage(static_cast<const uchar*>(image.bits), image.w, image.h,
                             qsizetype(image.w) * 4, QImage::Format_RGB32);
   }
-  int w = 0, h = 0;
+  // The image is in device pixels, painted one of its pixels to one pixel of the screen: it
+  // covers its size divided by the device pixel ratio of the picture's own pixels.
+  qreal w = 0, h = 0;
   if (!wrapped_.isNull()) {
-    painter.drawImage(0, 0, wrapped_);
-    w = wrapped_.width();
-    h = wrapped_.height();
+    wrapped_.setDevicePixelRatio(devicePixelRatio());
+    painter.drawImage(QPointF(0, 0), wrapped_);
+    w = wrapped_.deviceIndependentSize().width();
+    h = wrapped_.deviceIndependentSize().height();
   }
   // What the image does not cover: the strip to its right and the one below it.
-  if (w < width()) painter.fillRect(w, 0, width() - w, h < height() ? h : height(), background_);
-  if (h < height()) painter.fillRect(0, h, width(), height() - h, background_);
+  if (w < width())
+    painter.fillRect(QRectF(w, 0, width() - w, h < height() ? h : height()), background_);
+  if (h < height()) painter.fillRect(QRectF(0, h, width(), height() - h), background_);
 }
 
 // A frame the link holds for the picture's old place would land where the picture no
@@ -86,9 +90,14 @@ void PictureWidget::resizeEvent(QResizeEvent*) {
   if (link_ != nullptr) link_->Forget(*this);
 }
 
+// Qt places the mouse in layout pixels; the viewer is told device pixels of the image.
+QPointF PictureWidget::DevicePosition(const QMouseEvent& event) const {
+  return event.position() * devicePixelRatio();
+}
+
 void PictureWidget::mousePressEvent(QMouseEvent* event) {
   if (!mouse_.Down) return;
-  QPointF p = event->position();
+  QPointF p = DevicePosition(*event);
   mouse_.Down(ButtonBits(event->button()), float(p.x()), float(p.y()));
 }
 
@@ -98,13 +107,13 @@ void PictureWidget::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void PictureWidget::mouseMoveEvent(QMouseEvent* event) {
   if (!mouse_.Move) return;
-  QPointF p = event->position();
+  QPointF p = DevicePosition(*event);
   mouse_.Move(ButtonBits(event->buttons()), float(p.x()), float(p.y()));
 }
 
 void PictureWidget::mouseReleaseEvent(QMouseEvent* event) {
   if (!mouse_.Up) return;
-  QPointF p = event->position();
+  QPointF p = DevicePosition(*event);
   mouse_.Up(ButtonBits(event->button()), float(p.x()), float(p.y()));
 }
 

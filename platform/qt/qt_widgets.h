@@ -50,6 +50,8 @@ class PictureWidget final : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  QPointF DevicePosition(const QMouseEvent& event) const;
+
   HDC dc_;
   QColor background_;
   XcbLink* link_;

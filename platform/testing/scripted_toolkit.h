@@ -52,6 +52,9 @@ struct ScriptedState : WindowState {
   int32_t MaximisedClientWidth = 1920;  // client area of the maximised window, pixels
   int32_t MaximisedClientHeight = 1017;
   float DotsPerInch = 96;
+  // Device pixels per layout pixel: the screen, the cursor, pictures' images and their
+  // mouse positions are in device pixels, the layout (client size, controls) is not.
+  double DevicePixelRatio = 1;
   int32_t ClientWidth = 0;
   int32_t ClientHeight = 0;
   std::map<ControlId, ScriptedControl> Controls;
@@ -95,6 +98,7 @@ class ScriptedToolkit final : public Toolkit, WindowBackend {
   void SetFocus(bool focused);            // losing it releases every key and the pointer
   void SetMinimised(bool minimised);      // minimising releases the pointer
   void MoveCursor(int32_t x, int32_t y);  // the user moves the mouse on the screen
+  // The mouse over the picture, at device pixels of it, as the viewer is told.
   bool MouseDown(int32_t button, float x, float y);
   bool MouseMove(int32_t buttons, float x, float y);
   bool MouseUp(int32_t button, float x, float y);
@@ -122,8 +126,9 @@ class ScriptedToolkit final : public Toolkit, WindowBackend {
   int32_t ControlTop(ControlId id) override { return Control(id).Top; }
   int32_t ControlWidth(ControlId id) override { return Control(id).Width; }
   int32_t ControlHeight(ControlId id) override { return Control(id).Height; }
-  float ScaleWidth(ControlId id) override { return float(Control(id).Width); }
-  float ScaleHeight(ControlId id) override { return float(Control(id).Height); }
+  float ScaleWidth(ControlId id) override { return core_.ScaleWidth(id); }
+  float ScaleHeight(ControlId id) override { return core_.ScaleHeight(id); }
+  double DevicePixelRatio() override { return state_.DevicePixelRatio; }
   HDC PictureDC(ControlId id) override { return core_.PictureDC(id); }
   void Refresh(ControlId id) override;
   void SetPicturePointer(ControlId id, int32_t pointer) override { Control(id).Pointer = pointer; }

@@ -63,8 +63,8 @@ void StreamFence() {
 
 }  // namespace
 
-std::unique_ptr<ShmPresenter> ShmPresenter::Connect(
-    const std::function<bool(XWire&)>& same_server) {
+std::unique_ptr<ShmPresenter> ShmPresenter::Connect(const std::function<bool(XWire&)>& same_server,
+                                                    bool use_present) {
   std::unique_ptr<XWire> wire = XWire::Connect();
   if (wire == nullptr || wire->ShmOpcode() == 0) return nullptr;
   if (wire->ScreenCount() != 1) return nullptr;  // one screen, so that its root is the cursor's
@@ -80,6 +80,8 @@ std::unique_ptr<ShmPresenter> ShmPresenter::Connect(
   std::unique_ptr<ShmPresenter> presenter(new ShmPresenter(std::move(wire)));
   presenter->root_ = root;
   presenter->gc_ = gc;
+  presenter->present_ = use_present && presenter->wire_->PresentOpcode() != 0;
+  presenter->present_frames_ = presenter->present_ && presenter->wire_->ShmPixmaps();
   return presenter;
 }
 
@@ -123,13 +125,19 @@ void ShmPresenter::MoveCursorBy(int32_t dx, int32_t dy) {
 void ShmPresenter::ShowHeld() { SendHeld(); }
 
 void ShmPresenter::WaitForServer() {
+  for (Buffer& b : buffers_)
+    if (b.Busy) AwaitIdle(b);
   if (!pending_) return;
   pending_ = false;
   wire_->WaitFor(pending_mark_);
 }
 
+// A presentation still waiting for its blank would land over what the caller paints, or
+// where the picture no longer is.
 void ShmPresenter::Forget(const void* owner) {
   if (holding_ && held_.Owner == owner) holding_ = false;
+  for (Buffer& b : buffers_)
+    if (b.Busy && b.Owner == owner) AwaitIdle(b);
 }
 
 // Asks the server to show the frame in the segment.
@@ -149,6 +157,10 @@ void ShmPresenter::SendHeld() {
 void ShmPresenter::ReleaseSegment() {
   holding_ = false;  // its pixels go with the segment
   WaitForServer();
+  for (Buffer& b : buffers_) {
+    if (b.Made) wire_->FreePixmap(b.Pixmap);
+    b.Made = false;
+  }
   if (segment_ != 0) wire_->ShmDetach(segment_);
   if (memory_ != nullptr) shmdt(memory_);
   segment_ = 0;
@@ -175,7 +187,9 @@ bool ShmPresenter::Reserve(uint64_t bytes) {
   }
   memory_ = static_cast<uint8_t*>(memory);
   segment_ = wire_->NewId();
-  const bool attached = segment_ != 0 && wire_->ShmAttach(segment_, uint32_t(shm_id_));
+  // The server writes into no segment of ours, but makes pixmaps only over writable ones.
+  const bool attached =
+      segment_ != 0 && wire_->ShmAttach(segment_, uint32_t(shm_id_), !present_frames_);
   shmctl(shm_id_, IPC_RMID, nullptr);  // goes once both sides have let go of it
   if (!attached) {                     // a server that cannot see our memory (another machine)
     segment_ = 0;
@@ -185,6 +199,18 @@ bool ShmPresenter::Reserve(uint64_t bytes) {
   }
   bytes_ = bytes;
   return true;
+}
+
+// The frame's rows, w pixels each with no gap, at offset of the segment.
+void ShmPresenter::CopyIn(uint64_t offset, const Frame& f, const PixelRows& from, int32_t from_x,
+                          int32_t from_y) {
+  const auto* src = static_cast<const uint8_t*>(from.Bits);
+  const size_t row_bytes = size_t(f.W) * 4;
+  for (int32_t row = 0; row < f.H; ++row)
+    StreamCopy(memory_ + offset + size_t(row) * row_bytes,
+               src + size_t(from_y + row) * from.Stride + size_t(from_x) * 4, row_bytes);
+  StreamFence();
+  ++puts_;
 }
 
 bool ShmPresenter::DepthOk(uint32_t window) {
@@ -211,17 +237,18 @@ bool ShmPresenter::Put(const void* owner, uint32_t window, int32_t x, int32_t y,
   // A held frame of the same place is replaced unseen; one of another place is shown first.
   if (holding_ && (held_.Owner != owner || held_.Window != window)) SendHeld();
   holding_ = false;
-  // The whole source fits, so that a picture uncovered bit by bit does not grow it again.
-  if (!Reserve(uint64_t(from.Stride) * uint64_t(from.Rows))) return false;
+  // The whole source fits (twice with Present: a pixmap each for two frames), so that a
+  // picture uncovered bit by bit does not grow it again.
+  const uint64_t source = uint64_t(from.Stride) * uint64_t(from.Rows);
+  if (!Reserve(PresentFrames() ? 2 * HalfOf(source) : source)) return false;
+  if (PresentFrames()) {
+    Present(frame, from, from_x, from_y);
+    return true;
+  }
 
   // Copy the rows into the segment once the server has read the previous frame.
   WaitForServer();
-  const auto* src = static_cast<const uint8_t*>(from.Bits);
-  for (int32_t row = 0; row < h; ++row)
-    StreamCopy(memory_ + size_t(row) * size_t(w) * 4,
-               src + size_t(from_y + row) * from.Stride + size_t(from_x) * 4, size_t(w) * 4);
-  StreamFence();
-  ++puts_;
+  CopyIn(0, frame, from, from_x, from_y);
   // The server copies a frame into the window in one piece, and answers nothing meanwhile.
   // When the cursor was captured since the last frame, as a tick does, the next tick reads
   // and puts it back first thing, and would wait for that copy: the frame is held until

@@ -7,6 +7,13 @@
 // Only with the MIT-SHM extension, one screen, and that screen stored as the pixel surface
 // is: 24-bit TrueColor, 4 bytes a pixel blue, green, red, fourth byte. Which pictures may
 // be shown this way (visible, unscaled, uncovered) is for the caller to decide.
+//
+// Where the server has the Present extension (and the caller wants it), the presenter also
+// paces the caller's ticks: a frame goes into one of two pixmaps over the segment and is
+// presented at the next vertical blank (no tearing), and the completion of the latest
+// presentation, or of a notification asked for with NotifyNextBlank when a tick shows
+// nothing, says that the next tick is due. Without Present a frame is put straight into the
+// window (ShmPutImage), and one put after a cursor capture is held back (see Put).
 
 #include <cstddef>
 #include <cstdint>
@@ -27,7 +34,9 @@ class ShmPresenter {
   // A presenter on the display named by DISPLAY, or nothing where it cannot work.
   // same_server is asked before anything is made on the server: whether this connection
   // reaches the caller's own server (XWire::HasAtom tells).
-  static std::unique_ptr<ShmPresenter> Connect(const std::function<bool(XWire&)>& same_server);
+  // use_present: frames and pacing through Present where the server has it.
+  static std::unique_ptr<ShmPresenter> Connect(const std::function<bool(XWire&)>& same_server,
+                                               bool use_present);
   ~ShmPresenter();
   ShmPresenter(const ShmPresenter&) = delete;
   ShmPresenter& operator=(const ShmPresenter&) = delete;
@@ -47,15 +56,30 @@ class ShmPresenter {
   bool Put(const void* owner, uint32_t window, int32_t x, int32_t y, int32_t w, int32_t h,
            const PixelRows& from, int32_t from_x, int32_t from_y);
 
-  // A frame put while the cursor is being captured (SetCursorPos since the frame before) is
-  // held back until the next SetCursorPos has been answered or ShowHeld is called (before
-  // the caller's event loop waits).
+  // Without Present, a frame put while the cursor is being captured (SetCursorPos since the
+  // frame before) is held back until the next SetCursorPos has been answered or ShowHeld is
+  // called (before the caller's event loop waits). With Present nothing is held.
   void ShowHeld();
   // Waits until the server has put the frames sent into their windows; a held one stays held.
   void WaitForServer();
-  // Drops a frame held for the owner: the caller has painted the picture itself, or it
-  // moved or changed its size.
+  // Drops a frame held for the owner, or waits until its presentation has been carried out:
+  // the caller has painted the picture itself, or it moved or changed its size.
   void Forget(const void* owner);
+
+  // Pacing by Present: true while the server has it and none of its requests failed.
+  bool Paced() const;
+  // The connection's socket: readable when the server has sent something (then ReadArrived).
+  int Fd() const;
+  // Takes in what the server has sent, without waiting: completions and pixmaps let go of.
+  void ReadArrived();
+  // True while the latest presentation or notification has not completed.
+  bool Waiting() const { return waiting_; }
+  // Asks for a completion at the next vertical blank of the window's monitor.
+  void NotifyNextBlank(uint32_t window);
+  // Completions of the requests waited for, and frames presented, since the presenter was
+  // made, for tests.
+  int64_t Completions() const { return completions_; }
+  int64_t Presented() const { return presented_; }
 
   // Bytes of the shared segment, for tests: it grows with the largest source put.
   uint64_t SegmentBytes() const { return bytes_; }
@@ -71,7 +95,29 @@ class ShmPresenter {
     int16_t X = 0, Y = 0;
   };
 
+  // A pixmap over a part of the segment, for Present.
+  struct Buffer {
+    uint32_t Pixmap = 0;  // its id, kept for the pixmaps made again at other sizes
+    bool Made = false;
+    uint16_t W = 0, H = 0;
+    uint64_t Offset = 0;
+    bool Busy = false;  // presented, and the server has not let go of it yet
+    uint32_t Serial = 0;
+    const void* Owner = nullptr;
+  };
+
   explicit ShmPresenter(std::unique_ptr<XWire> wire);
+  bool PresentFrames() const { return present_frames_ && Paced(); }
+  void Present(const Frame& f, const PixelRows& from, int32_t from_x, int32_t from_y);
+  Buffer* FreeBuffer(uint16_t w, uint16_t h);
+  void AwaitIdle(Buffer& b);
+  void TakeEvents();
+  void Select(uint32_t window);
+  void Wait(uint32_t serial);
+  void CopyIn(uint64_t offset, const Frame& f, const PixelRows& from, int32_t from_x,
+              int32_t from_y);
+  // Half of a segment for two frames of source bytes each: the second starts on a page.
+  static uint64_t HalfOf(uint64_t source) { return (source + 4095) / 4096 * 4096; }
   void Send(const Frame& f);
   void SendHeld();
   void ReleaseSegment();
@@ -104,4 +150,19 @@ class ShmPresenter {
   bool window_ok_ = false;
 
   int64_t puts_ = 0;
+
+  // Present.
+  bool present_ = false;         // asked for, and the server has it
+  bool present_frames_ = false;  // and makes pixmaps over a shared segment
+  bool present_failed_ = false;  // a request waited for was refused
+  Buffer buffers_[2];
+  size_t last_buffer_ = 1;
+  uint32_t serial_ = 0;
+  bool waiting_ = false;  // for the completion of serial waiting_serial_
+  uint32_t waiting_serial_ = 0;
+  uint64_t waiting_seq_ = 0;  // the request's sequence number
+  static constexpr size_t kSelectable = 4;
+  uint32_t selected_[kSelectable] = {};  // windows whose events come to this connection
+  int64_t completions_ = 0;
+  int64_t presented_ = 0;
 };

@@ -17,13 +17,59 @@ constexpr uint8_t kError = 0, kReply = 1, kKeymapNotify = 11, kGenericEvent = 35
 // Requests are padded to whole 4-byte units; the length field counts the units.
 constexpr uint16_t Units(size_t bytes) { return uint16_t((bytes + 3) / 4); }
 
-bool WaitOn(int fd, short events) {
+// Waits up to timeout_ms (-1: no limit) for the socket to be ready: 1 when it is (or has
+// failed, which the next read or write finds), 0 when the time ran out, -1 on a failure.
+int WaitOn(int fd, short events, int timeout_ms = -1) {
   pollfd p{fd, events, 0};
   for (;;) {
-    const int n = poll(&p, 1, -1);
-    if (n > 0) return (p.revents & (POLLERR | POLLNVAL)) == 0 || (p.revents & events) != 0;
-    if (n < 0 && errno != EINTR) return false;
+    const int n = poll(&p, 1, timeout_ms);
+    if (n > 0) return (p.revents & (POLLERR | POLLNVAL)) == 0 || (p.revents & events) != 0 ? 1 : -1;
+    if (n == 0) return 0;
+    if (errno != EINTR) return -1;
   }
+}
+
+// Present's requests and events (the extension's own numbers).
+constexpr uint8_t kPresentQueryVersion = 0, kPresentPixmap = 1, kPresentNotifyMsc = 2,
+                  kPresentSelectInput = 3;
+constexpr uint32_t kCompleteNotifyMask = 2, kIdleNotifyMask = 4;
+
+struct PresentPixmapRequest {
+  uint8_t major, minor;
+  uint16_t length;
+  uint32_t window, pixmap, serial, valid, update;
+  int16_t x_off, y_off;
+  uint32_t target_crtc, wait_fence, idle_fence, options, pad;
+  uint64_t target_msc, divisor, remainder;
+};
+static_assert(sizeof(PresentPixmapRequest) == 72);
+
+struct PresentNotifyMscRequest {
+  uint8_t major, minor;
+  uint16_t length;
+  uint32_t window, serial, pad;
+  uint64_t target_msc, divisor, remainder;
+};
+static_assert(sizeof(PresentNotifyMscRequest) == 40);
+
+struct PresentSelectInputRequest {
+  uint8_t major, minor;
+  uint16_t length;
+  uint32_t event, window, mask;
+};
+static_assert(sizeof(PresentSelectInputRequest) == 16);
+
+struct PresentQueryVersionRequest {
+  uint8_t major, minor;
+  uint16_t length;
+  uint32_t major_version, minor_version;
+};
+
+template <typename T>
+T Read(const uint8_t* at) {
+  T value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
 }
 
 }  // namespace
@@ -47,24 +93,42 @@ std::unique_ptr<XWire> XWire::Connect() {
   if (shm != nullptr && shm->present) {
     xcb_shm_query_version_reply_t* version =
         xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr);
-    if (version != nullptr) wire->shm_opcode_ = shm->major_opcode;
+    if (version != nullptr) {
+      wire->shm_opcode_ = shm->major_opcode;
+      wire->shm_pixmaps_ =
+          version->shared_pixmaps != 0 && version->pixmap_format == XCB_IMAGE_FORMAT_Z_PIXMAP;
+    }
     std::free(version);
   }
+  static constexpr char kPresent[] = "Present";
+  xcb_query_extension_reply_t* present =
+      xcb_query_extension_reply(c, xcb_query_extension(c, sizeof kPresent - 1, kPresent), nullptr);
+  const uint8_t present_opcode = present != nullptr && present->present ? present->major_opcode : 0;
+  std::free(present);
   const xcb_get_input_focus_cookie_t last = xcb_get_input_focus(c);
   xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(c, last, nullptr);
   if (focus == nullptr) return nullptr;  // the destructor lets go of the connection
   std::free(focus);
   wire->sent_ = wire->processed_ = last.sequence;
+
+  // Present's version, asked over the wire itself (libxcb's Present library is not needed).
+  if (present_opcode != 0) {
+    const PresentQueryVersionRequest request{present_opcode, kPresentQueryVersion, 3, 1, 0};
+    uint8_t reply[32];
+    if (wire->RoundTrip(&request, sizeof request, reply) && Read<uint32_t>(reply + 8) >= 1)
+      wire->present_opcode_ = present_opcode;
+  }
   return wire;
 }
 
 std::unique_ptr<XWire> XWire::OverSocket(int fd, const xcb_setup_t* setup, uint8_t shm_opcode,
-                                         uint64_t sequence) {
+                                         uint64_t sequence, uint8_t present_opcode) {
   std::unique_ptr<XWire> wire(new XWire());
   wire->setup_ = setup;
   wire->fd_ = fd;
   wire->screen_count_ = xcb_setup_roots_length(setup);
   wire->shm_opcode_ = shm_opcode;
+  wire->present_opcode_ = present_opcode;
   wire->sent_ = wire->processed_ = sequence;
   return wire;
 }
@@ -114,7 +178,7 @@ void XWire::Flush() {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!WaitOn(fd_, POLLOUT)) Break();
+      if (WaitOn(fd_, POLLOUT) < 0) Break();
     } else {
       Break();
     }
@@ -122,53 +186,61 @@ void XWire::Flush() {
   out_len_ = 0;
 }
 
+bool XWire::Arrived(int timeout_ms) {
+  if (in_begin_ < in_end_) return true;
+  in_begin_ = in_end_ = 0;
+  while (!broken_) {
+    const ssize_t n = recv(fd_, in_, kIn, MSG_DONTWAIT);
+    if (n > 0) {
+      in_end_ = size_t(n);
+      return true;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (timeout_ms == 0) return false;
+      const int ready = WaitOn(fd_, POLLIN, timeout_ms);
+      if (ready == 0) return false;
+      if (ready > 0) continue;
+    }
+    Break();  // the server closed the connection, or the socket failed
+  }
+  return false;
+}
+
 bool XWire::ReadPacket() {
-  size_t skip = 0;  // bytes of the packet beyond its first 32, read and dropped
-  for (bool header = true;;) {
-    const size_t want = header ? 32 : 1;
-    if (in_end_ - in_begin_ >= want) {
-      if (header) {
-        std::memcpy(packet_, in_ + in_begin_, 32);
-        in_begin_ += 32;
+  size_t got = 0;    // bytes of packet_ filled
+  size_t keep = 32;  // bytes of the packet to keep in packet_
+  size_t skip = 0;   // bytes beyond those, read and dropped
+  bool header = true;
+  while (got < keep || skip > 0) {
+    if (!Arrived(-1)) return false;
+    const size_t available = in_end_ - in_begin_;
+    if (got < keep) {
+      const size_t n = std::min(keep - got, available);
+      std::memcpy(packet_ + got, in_ + in_begin_, n);
+      in_begin_ += n;
+      got += n;
+      if (header && got == 32) {
+        header = false;
         const uint8_t kind = packet_[0] & 0x7F;  // the top bit marks a sent event
         if (kind == kReply || kind == kGenericEvent) {
-          uint32_t extra;
-          std::memcpy(&extra, packet_ + 4, 4);
-          skip = size_t(extra) * 4;
+          const size_t extra = size_t(Read<uint32_t>(packet_ + 4)) * 4;
+          const size_t more = kind == kGenericEvent ? std::min(extra, sizeof packet_ - 32) : 0;
+          std::memset(packet_ + 32, 0, sizeof packet_ - 32);
+          keep += more;
+          skip = extra - more;
         }
-        header = false;
       }
-      const size_t dropped = std::min(skip, in_end_ - in_begin_);
-      in_begin_ += dropped;
-      skip -= dropped;
-      if (skip == 0) break;
-    }
-    if (in_begin_ == in_end_) in_begin_ = in_end_ = 0;
-    if (in_end_ == kIn) {  // a partial header at the end: move it to the front
-      std::memmove(in_, in_ + in_begin_, in_end_ - in_begin_);
-      in_end_ -= in_begin_;
-      in_begin_ = 0;
-    }
-    const ssize_t n = recv(fd_, in_ + in_end_, kIn - in_end_, MSG_DONTWAIT);
-    if (n > 0) {
-      in_end_ += size_t(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!WaitOn(fd_, POLLIN)) {
-        Break();
-        return false;
-      }
-    } else {  // the server closed the connection, or the socket failed
-      Break();
-      return false;
+    } else {
+      const size_t n = std::min(skip, available);
+      in_begin_ += n;
+      skip -= n;
     }
   }
 
   const uint8_t kind = packet_[0] & 0x7F;
   if (kind == kKeymapNotify) return true;  // the one packet without a sequence number
-  uint16_t wire;
-  std::memcpy(&wire, packet_ + 2, 2);
+  const uint16_t wire = Read<uint16_t>(packet_ + 2);
   // The packet names the latest request with these low 16 bits. One that would name a
   // request before the first is not an X server's (none answers a request not yet sent).
   const uint64_t back = uint16_t(uint16_t(sent_) - wire);
@@ -182,7 +254,52 @@ bool XWire::ReadPacket() {
   const bool answer = kind == kError || kind == kReply;
   const uint64_t answered = answer || packet_seq_ == 0 ? packet_seq_ : packet_seq_ - 1;
   if (answered > processed_) processed_ = answered;
+  if (kind == kError) last_error_seq_ = packet_seq_;
+  if (kind == kGenericEvent) KeepPresentEvent();
   return true;
+}
+
+void XWire::KeepPresentEvent() {
+  if (present_opcode_ == 0 || packet_[1] != present_opcode_) return;
+  PresentEvent e;
+  const uint16_t type = Read<uint16_t>(packet_ + 8);
+  if (type == PresentEvent::kComplete) {
+    e.Mode = packet_[11];
+    e.Msc = Read<uint64_t>(packet_ + 32);
+  } else if (type == PresentEvent::kIdle) {
+    e.Pixmap = Read<uint32_t>(packet_ + 24);
+  } else {
+    return;
+  }
+  e.Type = PresentEvent::Kind(type);
+  e.Window = Read<uint32_t>(packet_ + 16);
+  e.Serial = Read<uint32_t>(packet_ + 20);
+  if (events_count_ == kEvents) {  // the oldest goes
+    events_begin_ = (events_begin_ + 1) % kEvents;
+    --events_count_;
+  }
+  events_[(events_begin_ + events_count_) % kEvents] = e;
+  ++events_count_;
+}
+
+bool XWire::TakePresentEvent(PresentEvent& event) {
+  if (events_count_ == 0) return false;
+  event = events_[events_begin_];
+  events_begin_ = (events_begin_ + 1) % kEvents;
+  --events_count_;
+  return true;
+}
+
+bool XWire::ReadArrived() {
+  Flush();
+  while (!broken_ && Arrived(0))
+    if (!ReadPacket()) return false;
+  return !broken_;
+}
+
+bool XWire::ReadOne(int timeout_ms) {
+  Flush();
+  return Arrived(timeout_ms) && ReadPacket();
 }
 
 uint64_t XWire::Mark() {
@@ -278,7 +395,73 @@ void XWire::ShmPutImage(xcb_drawable_t drawable, xcb_gcontext_t gc, uint16_t w, 
   Append(&request, sizeof request);
 }
 
-bool XWire::ShmAttach(uint32_t segment, uint32_t shmid) {
+void XWire::ShmCreatePixmap(uint32_t pixmap, xcb_drawable_t drawable, uint16_t w, uint16_t h,
+                            uint8_t depth, uint32_t segment, uint32_t offset) {
+  if (shm_opcode_ == 0) return;
+  xcb_shm_create_pixmap_request_t request{};
+  request.major_opcode = shm_opcode_;
+  request.minor_opcode = XCB_SHM_CREATE_PIXMAP;
+  request.length = Units(sizeof request);
+  request.pid = pixmap;
+  request.drawable = drawable;
+  request.width = w;
+  request.height = h;
+  request.depth = depth;
+  request.shmseg = segment;
+  request.offset = offset;
+  Append(&request, sizeof request);
+}
+
+void XWire::FreePixmap(uint32_t pixmap) {
+  xcb_free_pixmap_request_t request{};
+  request.major_opcode = XCB_FREE_PIXMAP;
+  request.length = Units(sizeof request);
+  request.pixmap = pixmap;
+  Append(&request, sizeof request);
+}
+
+void XWire::PresentSelectInput(uint32_t event, xcb_window_t window) {
+  if (present_opcode_ == 0) return;
+  const PresentSelectInputRequest request{present_opcode_,
+                                          kPresentSelectInput,
+                                          Units(sizeof(PresentSelectInputRequest)),
+                                          event,
+                                          window,
+                                          kCompleteNotifyMask | kIdleNotifyMask};
+  Append(&request, sizeof request);
+}
+
+void XWire::PresentPixmap(xcb_window_t window, uint32_t pixmap, uint32_t serial, int16_t x,
+                          int16_t y) {
+  if (present_opcode_ == 0) return;
+  PresentPixmapRequest request{};
+  request.major = present_opcode_;
+  request.minor = kPresentPixmap;
+  request.length = Units(sizeof request);
+  request.window = window;
+  request.pixmap = pixmap;
+  request.serial = serial;
+  request.x_off = x;
+  request.y_off = y;
+  // No regions, crtc, fences or options; a target of 0 with no divisor: the next blank.
+  Append(&request, sizeof request);
+}
+
+void XWire::PresentNotifyMsc(xcb_window_t window, uint32_t serial) {
+  if (present_opcode_ == 0) return;
+  PresentNotifyMscRequest request{};
+  request.major = present_opcode_;
+  request.minor = kPresentNotifyMsc;
+  request.length = Units(sizeof request);
+  request.window = window;
+  request.serial = serial;
+  // Every count is a multiple of 1: the first one after the current (a divisor of 0 would
+  // mean the current one, at once).
+  request.divisor = 1;
+  Append(&request, sizeof request);
+}
+
+bool XWire::ShmAttach(uint32_t segment, uint32_t shmid, bool read_only) {
   if (shm_opcode_ == 0) return false;
   xcb_shm_attach_request_t request{};
   request.major_opcode = shm_opcode_;
@@ -286,7 +469,7 @@ bool XWire::ShmAttach(uint32_t segment, uint32_t shmid) {
   request.length = Units(sizeof request);
   request.shmseg = segment;
   request.shmid = shmid;
-  request.read_only = 1;
+  request.read_only = read_only ? 1 : 0;
   Append(&request, sizeof request);
   const uint64_t attach = sent_;
   // The attach has no reply: a round trip after it shows whether an error came instead.

@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QScreen>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -18,8 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/window_core.h"
 #include "tests/e2e/x_session.h"
 #include "viewer/program_variant.h"
+#include "viewer/startup_state.h"
 
 namespace {
 
@@ -395,6 +398,132 @@ TEST_P(ViewerEndToEnd, RunsAsAPersonUsesIt) {
 
 INSTANTIATE_TEST_SUITE_P(AllPrograms, ViewerEndToEnd, testing::ValuesIn(AllProgramCases()),
                          PrintName);
+
+// ---- Scaled desktops ---------------------------------------------------------------------
+// A program on a desktop scaled by a device pixel ratio r (QT_SCALE_FACTOR) draws its picture
+// at the screen's own resolution: at rest the picture on the screen, measured in device
+// pixels, equals `fieldlines render` at that size with PixelsPerUnit times r, and not the
+// picture of the layout's size enlarged.
+
+struct ScaledCase {
+  std::string Name;
+  WindowKind Window;
+  std::string Factor;  // QT_SCALE_FACTOR as the environment spells it
+  double Ratio;
+};
+
+void PrintTo(const ScaledCase& c, std::ostream* out) { *out << c.Name << " at " << c.Factor; }
+
+std::string ScaledName(const testing::TestParamInfo<ScaledCase>& info) {
+  std::string name = info.param.Name + "_at_" + info.param.Factor;
+  for (char& c : name)
+    if (c == '-' || c == '.') c = '_';
+  return name;
+}
+
+bool PlainGrey(QRgb c) { return qRed(c) == qGreen(c) && qGreen(c) == qBlue(c) && qRed(c) >= 0x80; }
+
+// The picture on the screen in device pixels, once the window has its final size and is
+// drawn. stereoview's picture is the top of its client area down to the panel, both of the
+// layout's size (the client size Qt reports back from the native one) in device pixels;
+// the panel windows' lies between the menu bar and the panel, whose rows are plain grey at
+// the window's right edge.
+std::optional<WindowGeometry> FindScaledPicture(pid_t pid, const ScaledCase& c) {
+  std::optional<unsigned long> id = FindWindow(pid);
+  if (!id) return std::nullopt;
+  std::optional<WindowGeometry> g = GeometryOf(*id);
+  if (!g) return std::nullopt;
+  if (c.Window == WindowKind::Stereo) {
+    // Qt maps a window's corners to native pixels, so that the native width can be a pixel
+    // short of r times the layout's and the client width Qt reports back one less.
+    const int client_w = int(std::lround(g->Width / c.Ratio));
+    const int client_h = int(std::lround(g->Height / c.Ratio));
+    if (std::abs(client_w - kStereoClientW) > 1 || client_h != kStereoClientH) return std::nullopt;
+    return WindowGeometry{g->X, g->Y, DevicePixels(client_w, c.Ratio),
+                          DevicePixels(client_h - kStereoPanelHeight, c.Ratio)};
+  }
+  if (g->Width != kScreenW) return std::nullopt;  // not maximised yet
+  QImage column = Grab({g->X + g->Width - 1, g->Y, 1, g->Height});
+  int top = 0;
+  while (top < column.height() && PlainGrey(column.pixel(0, top))) ++top;
+  int bottom = column.height();
+  while (bottom > top && PlainGrey(column.pixel(0, bottom - 1))) --bottom;
+  if (top == 0 || bottom == column.height() || bottom <= top) return std::nullopt;
+  return WindowGeometry{g->X, g->Y + top, g->Width, bottom - top};
+}
+
+// 2 x 2 blocks of the picture (from its top left) whose four pixels are not all the same:
+// none in a picture drawn at the layout's size and enlarged twice.
+int64_t MixedBlocks(const QImage& image) {
+  int64_t n = 0;
+  for (int y = 0; y + 1 < image.height(); y += 2)
+    for (int x = 0; x + 1 < image.width(); x += 2) {
+      const QRgb c = image.pixel(x, y) & 0xFFFFFF;
+      n += (image.pixel(x + 1, y) & 0xFFFFFF) != c || (image.pixel(x, y + 1) & 0xFFFFFF) != c ||
+           (image.pixel(x + 1, y + 1) & 0xFFFFFF) != c;
+    }
+  return n;
+}
+
+std::string FullPrecision(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+class ScaledEndToEnd : public testing::TestWithParam<ScaledCase> {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(g_session, nullptr);
+    ASSERT_TRUE(g_session->Ready()) << "no X session; see " << g_log_dir;
+  }
+};
+
+TEST_P(ScaledEndToEnd, DrawsThePictureAtDeviceResolution) {
+  const ScaledCase& c = GetParam();
+  const std::string log = g_log_dir + "/" + c.Name + "-at-" + c.Factor;
+  const pid_t pid =
+      Spawn({"env", "QT_SCALE_FACTOR=" + c.Factor, g_bin_dir + "/" + c.Name}, log + ".log");
+  std::optional<WindowGeometry> pic;
+  EXPECT_TRUE(WaitFor([&] { return (pic = FindScaledPicture(pid, c)).has_value(); }))
+      << c.Name << ": no window with its picture appeared";
+  if (!pic) {
+    Stop(pid);
+    return;
+  }
+
+  const std::string ppu = FullPrecision(DefaultPixelsPerUnit() * c.Ratio);
+  std::vector<uint8_t> reference =
+      ReferencePicture(c.Name, pic->Width, pic->Height, "--ppu " + ppu);
+  ASSERT_EQ(reference.size(), size_t(pic->Width) * size_t(pic->Height) * 4);
+  int64_t mismatches = -1;
+  const bool same = WaitFor(
+      [&] {
+        mismatches = Mismatches(Grab(*pic), reference);
+        return mismatches == 0;
+      },
+      std::chrono::seconds(60));
+  const QImage shown = Grab(*pic);
+  shown.save(QString::fromStdString(log + "-rest.png"));
+  if (const char* dir = std::getenv("E2E_SCREENSHOTS"))
+    shown.save(
+        QString::fromStdString(std::string(dir) + "/" + c.Name + "-at-" + c.Factor + ".png"));
+  EXPECT_TRUE(same) << mismatches << " pixels differ from fieldlines render --size " << pic->Width
+                    << "x" << pic->Height << " --ppu " << ppu;
+  EXPECT_GT(ColouredPixels(shown), 100) << "the picture is blank";
+  if (c.Ratio == 2.0) {
+    EXPECT_GT(MixedBlocks(shown), 100) << "the picture is enlarged, not sharp";
+  }
+  Stop(pid);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scaled, ScaledEndToEnd,
+                         testing::Values(ScaledCase{"flyview-a", WindowKind::Panel, "2", 2.0},
+                                         ScaledCase{"stereoview", WindowKind::Stereo, "2", 2.0},
+                                         ScaledCase{"flyview-a", WindowKind::Panel, "1.5", 1.5},
+                                         ScaledCase{"stereoview", WindowKind::Stereo, "1.5", 1.5}),
+                         ScaledName);
+// ---- End of scaled desktops --------------------------------------------------------------
 
 }  // namespace
 

@@ -1,4 +1,4 @@
-// The Qt backend's input: scroll-bar notifications, the 1 ms timer and when it may not tick,
+// The Qt backend's input: scroll-bar notifications, the tick's clock and when it may not tick,
 // key state from real key events, and the modal dialogs.
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -12,7 +12,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <chrono>
+#include <cmath>
 
+#include "platform/qt/frame_clock.h"
 #include "platform/qt/qt_toolkit.h"
 #include "tests/qt/qt_test_rig.h"
 #include "viewer/program_variant.h"
@@ -33,38 +36,6 @@ struct ShownPanelWindow {
   }
   QScrollBar* Bar(ControlId id) { return qobject_cast<QScrollBar*>(toolkit.ControlWidget(id)); }
 };
-
-// Counts the backend timer's timeouts from now on, whether or not they reach the viewer.
-struct TimeoutCounter {
-  int32_t Count = 0;
-  QMetaObject::Connection Connection;
-  explicit TimeoutCounter(QTimer* timer) {
-    Connection = QObject::connect(timer, &QTimer::timeout, [this] { ++Count; });
-  }
-  ~TimeoutCounter() { QObject::disconnect(Connection); }
-};
-
-// Once a modal widget of type T is open and the backend's timer has fired `timeouts` more
-// times, calls answer on it.
-template <typename T>
-void AnswerModalAfterTimeouts(QtToolkit& toolkit, int32_t timeouts,
-                              std::function<void(T*)> answer) {
-  auto* counter = new TimeoutCounter(toolkit.Timer());
-  auto* poll = new QTimer;
-  QObject::connect(poll, &QTimer::timeout, [=] {
-    auto* modal = qobject_cast<T*>(QApplication::activeModalWidget());
-    if (modal == nullptr) {
-      counter->Count = 0;  // only timeouts while the modal is open count
-      return;
-    }
-    if (counter->Count < timeouts) return;
-    poll->stop();
-    poll->deleteLater();
-    delete counter;
-    answer(modal);
-  });
-  poll->start(2);
-}
 
 }  // namespace
 
@@ -134,15 +105,50 @@ TEST(QtScrollBar, ThumbDragNotifiesScrollOncePerPositionAndNothingMoreOnRelease)
   EXPECT_EQ(w.toolkit.ScrollValue(ControlId::scrIntegStep), bar->value());
 }
 
-TEST(QtTimer, TicksEveryMillisecondWithAPreciseTimerAndStopsWhenDisabled) {
+// With no X server to pace it (Qt's offscreen platform), the tick comes from a timer at the
+// monitor's refresh rate, whose period is the rate's own and not whole milliseconds.
+TEST(QtTimer, TicksAtTheMonitorsRefreshRateAndStopsWhenDisabled) {
   ShownPanelWindow w;
-  EXPECT_EQ(w.toolkit.Timer()->interval(), 1);
-  EXPECT_EQ(w.toolkit.Timer()->timerType(), Qt::PreciseTimer);
+  FrameClock& clock = *w.toolkit.Clock();
+  EXPECT_EQ(clock.Mode(), FrameClock::Pace::kRefreshTimer);
+  const double rate = FrameClock::UsableRate(w.toolkit.Window()->screen()->refreshRate());
+  EXPECT_EQ(clock.Period(), std::chrono::nanoseconds(std::llrint(1e9 / rate)));
+  if (rate == 60) {
+    EXPECT_EQ(clock.Period(), std::chrono::nanoseconds(16666667));
+  }
   EXPECT_TRUE(w.toolkit.TimerEnabled());
+  EXPECT_TRUE(clock.Running());
   ASSERT_TRUE(WaitUntil([&] { return w.events.Ticks >= 5; }));
   w.toolkit.SetTimerEnabled(false);
   EXPECT_FALSE(w.toolkit.TimerEnabled());
-  EXPECT_FALSE(w.toolkit.Timer()->isActive());
+  EXPECT_FALSE(clock.Running());
+  w.toolkit.SetTimerEnabled(true);
+  int32_t ticks = w.events.Ticks;
+  ASSERT_TRUE(WaitUntil([&] { return w.events.Ticks >= ticks + 5; }));
+}
+
+TEST(QtTimer, RunsAtSixtyHertzWhereTheMonitorReportsNoUsableRate) {
+  EXPECT_EQ(FrameClock::UsableRate(0), 60);
+  EXPECT_EQ(FrameClock::UsableRate(-75), 60);
+  EXPECT_EQ(FrameClock::UsableRate(std::nan("")), 60);
+  EXPECT_EQ(FrameClock::UsableRate(1e6), 60);
+  EXPECT_EQ(FrameClock::UsableRate(59.94), 59.94);
+  EXPECT_EQ(FrameClock::UsableRate(144), 144);
+}
+
+// FIELDLINES_TICK=1ms: the precise 1 ms timer the viewers once ticked with.
+TEST(QtTimer, TheMillisecondSwitchGivesTheOneMillisecondTimer) {
+  qputenv("FIELDLINES_TICK", "1ms");
+  ShownPanelWindow w;
+  qunsetenv("FIELDLINES_TICK");
+  FrameClock& clock = *w.toolkit.Clock();
+  EXPECT_EQ(clock.Mode(), FrameClock::Pace::kMillisecond);
+  ASSERT_TRUE(WaitUntil([&] { return w.events.Ticks >= 5; }));
+  w.toolkit.SetTimerEnabled(false);
+  EXPECT_FALSE(clock.Running());
+  const int64_t due = clock.Due();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(clock.Due(), due);
   w.toolkit.SetTimerEnabled(true);
   int32_t ticks = w.events.Ticks;
   ASSERT_TRUE(WaitUntil([&] { return w.events.Ticks >= ticks + 5; }));
@@ -153,9 +159,9 @@ TEST(QtTimer, NoTickWhileAnotherHandlerRuns) {
   int32_t ticks_inside = -1;
   w.events.OnChange = [&](ControlId) {
     int32_t before = w.events.Ticks;
-    TimeoutCounter timeouts(w.toolkit.Timer());
-    // A handler that keeps the event loop turning while the timer falls due 20 times.
-    EXPECT_TRUE(WaitUntil([&] { return timeouts.Count >= 20; }));
+    const DueCounter due(*w.toolkit.Clock());
+    // A handler that keeps the event loop turning while 20 ticks fall due.
+    EXPECT_TRUE(WaitUntil([&] { return due.Count() >= 20; }));
     ticks_inside = w.events.Ticks - before;
   };
   w.toolkit.SetScrollValue(ControlId::scrPersp, 5);
@@ -173,7 +179,7 @@ TEST(QtDialogs, InputBoxIsModalTicklessAndReturnsTheTypedText) {
                                 "0.125");
     ticks_inside = w.events.Ticks - before;
   };
-  AnswerModalAfterTimeouts<QInputDialog>(w.toolkit, 20, [&](QInputDialog* dialog) {
+  AnswerModalAfterTicksDue<QInputDialog>(*w.toolkit.Clock(), 20, [&](QInputDialog* dialog) {
     label = dialog->labelText();
     title = dialog->windowTitle();
     default_text = dialog->textValue();
@@ -190,7 +196,7 @@ TEST(QtDialogs, InputBoxIsModalTicklessAndReturnsTheTypedText) {
 
 TEST(QtDialogs, InputBoxCancelReturnsEmptyText) {
   ShownPanelWindow w;
-  AnswerModalAfterTimeouts<QInputDialog>(w.toolkit, 0, [](QInputDialog* dialog) {
+  AnswerModalAfterTicksDue<QInputDialog>(*w.toolkit.Clock(), 0, [](QInputDialog* dialog) {
     dialog->setTextValue("3");
     dialog->reject();
   });
@@ -200,7 +206,7 @@ TEST(QtDialogs, InputBoxCancelReturnsEmptyText) {
 TEST(QtDialogs, MessageBoxIsModalAndTickless) {
   ShownPanelWindow w;
   QString text;
-  AnswerModalAfterTimeouts<QMessageBox>(w.toolkit, 20, [&](QMessageBox* box) {
+  AnswerModalAfterTicksDue<QMessageBox>(*w.toolkit.Clock(), 20, [&](QMessageBox* box) {
     text = box->text();
     box->accept();
   });

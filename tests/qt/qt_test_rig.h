@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/core/bitmaps.h"
+#include "platform/qt/frame_clock.h"
 #include "platform/toolkit.h"
 #include "tests/common/qt_wait.h"
 
@@ -98,4 +99,36 @@ inline HBITMAP MakeBitmap(HDC dc, int32_t w, int32_t h, void** bits) {
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biSizeImage = uint32_t(w * h * 4);
   return CreateBitmapSection(dc, info, bits);
+}
+
+// The ticks the toolkit's clock has had due from now on, whether or not they reached the
+// viewer.
+struct DueCounter {
+  const FrameClock& Clock;
+  const int64_t From;
+  explicit DueCounter(const FrameClock& clock) : Clock(clock), From(clock.Due()) {}
+  int64_t Count() const { return Clock.Due() - From; }
+};
+
+// Once a modal widget of type T is open and the clock has had `due` more ticks due while it
+// is, calls answer on it.
+template <typename T>
+void AnswerModalAfterTicksDue(const FrameClock& clock, int64_t due,
+                              std::function<void(T*)> answer) {
+  auto* poll = new QTimer;
+  auto* since = new int64_t(-1);  // the clock's count when the modal was first seen open
+  QObject::connect(poll, &QTimer::timeout, [=, &clock] {
+    auto* modal = qobject_cast<T*>(QApplication::activeModalWidget());
+    if (modal == nullptr) {
+      *since = -1;  // only ticks due while the modal is open count
+      return;
+    }
+    if (*since < 0) *since = clock.Due();
+    if (clock.Due() - *since < due) return;
+    poll->stop();
+    poll->deleteLater();
+    delete since;
+    answer(modal);
+  });
+  poll->start(2);
 }

@@ -19,6 +19,7 @@
 #include "platform/core/bitmaps.h"
 #include "platform/core/error.h"
 #include "platform/core/event_dispatch.h"
+#include "platform/core/window_core.h"
 #include "platform/qt/qt_toolkit.h"
 #include "tests/qt/qt_test_rig.h"
 #include "viewer/program_variant.h"
@@ -363,6 +364,52 @@ TEST(QtMouse, TheDisplayControlsPictureReportsNoMouseEvents) {
   QTest::mousePress(pic, Qt::LeftButton, {}, QPoint(10, 20));
   QTest::mouseRelease(pic, Qt::LeftButton, {}, QPoint(10, 20));
   EXPECT_TRUE(events.Log.empty());
+}
+
+// At the device pixel ratio the process runs at (QT_SCALE_FACTOR when set; ctest runs this
+// suite again at 2 and at 1.5): a picture measures its device pixels, paints the selected
+// image one of its pixels to one device pixel, and reports the mouse at device pixels.
+TEST(QtScaledPicture, MeasuresPaintsAndReportsTheMouseInDevicePixels) {
+  QtToolkit toolkit(MakeWindowDefinition(kFlyviewA));
+  LoggingEvents events;
+  toolkit.SetWindowEvents(&events);
+  toolkit.ShowWindow();
+  const double r = toolkit.DevicePixelRatio();
+  EXPECT_EQ(r, toolkit.Window()->devicePixelRatio());
+  if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
+    EXPECT_EQ(r, qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
+  toolkit.MoveControl(ControlId::Pic, 0, 0, 7, 5);
+  const int32_t w = DevicePixels(7, r), h = DevicePixels(5, r);
+  EXPECT_EQ(toolkit.ScaleWidth(ControlId::Pic), float(w));
+  EXPECT_EQ(toolkit.ScaleHeight(ControlId::Pic), float(h));
+  EXPECT_EQ(toolkit.ScaleWidth(ControlId::picCustomBar),
+            float(toolkit.ControlWidth(ControlId::picCustomBar)));
+
+  // A checkerboard of the image's size: drawn enlarged, neighbours would be alike.
+  HDC dc = toolkit.PictureDC(ControlId::Pic);
+  void* bits = nullptr;
+  HBITMAP bitmap = MakeBitmap(dc, w, h, &bits);
+  ASSERT_NE(bitmap, 0u);
+  auto* pixels = static_cast<uint32_t*>(bits);
+  auto colour = [](int x, int y) { return (x + y) % 2 != 0 ? 0xFFFFFFu : 0x102030u + uint32_t(x); };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) pixels[y * w + x] = colour(x, y);
+  HBITMAP stock = SelectBitmap(dc, bitmap);
+  toolkit.Refresh(ControlId::Pic);
+  QWidget* pic = toolkit.ControlWidget(ControlId::Pic);
+  const QImage shown = pic->grab().toImage();
+  ASSERT_EQ(shown.size(), QSize(w, h));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      EXPECT_EQ(shown.pixel(x, y) & 0xFFFFFF, colour(x, y)) << x << ", " << y;
+
+  events.Log.clear();
+  QTest::mousePress(pic, Qt::LeftButton, {}, QPoint(4, 2));
+  QTest::mouseRelease(pic, Qt::LeftButton, {}, QPoint(4, 2));
+  const std::string at = std::to_string(int(4 * r)) + " " + std::to_string(int(2 * r));
+  EXPECT_EQ(events.Log, (std::vector<std::string>{"Pic_MouseDown 1 " + at, "Pic_MouseUp 1 " + at}));
+  EXPECT_EQ(SelectBitmap(dc, stock), bitmap);
+  EXPECT_TRUE(DeleteBitmap(bitmap));
 }
 
 TEST(QtCaptions, ALabelShowsItsCaptionAndFitsItsText) {

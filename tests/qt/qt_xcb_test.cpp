@@ -1,13 +1,16 @@
 // The Qt backend on a real X server (a private Xvfb with openbox): a picture's Refresh puts
-// the selected bitmap into the window's pixels itself, an exposure brings back the newest
-// frame rather than Qt's older copy, whatever the direct way cannot show goes through Qt,
-// and a frame with its cursor capture allocates nothing.
+// the selected bitmap into the window's pixels itself (presented at the blank through
+// Present, which Xvfb has), an exposure brings back the newest frame rather than Qt's older
+// copy, whatever the direct way cannot show goes through Qt, a frame with its cursor capture
+// allocates nothing, and the ticks follow Present's completions (a timer without the link,
+// the 1 ms timer with FIELDLINES_TICK=1ms).
 
 #include <gtest/gtest.h>
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCursor>
 #include <QEventLoop>
+#include <QInputDialog>
 #include <QMainWindow>
 #include <QPalette>
 #include <QPixmap>
@@ -15,6 +18,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +26,8 @@
 #include <ostream>
 #include <string>
 
+#include "platform/core/window_core.h"
+#include "platform/qt/frame_clock.h"
 #include "platform/qt/qt_toolkit.h"
 #include "platform/qt/xcb_link.h"
 #include "tests/common/counting_allocator.h"
@@ -31,6 +37,15 @@
 #include "viewer/window_definition.h"
 
 namespace {
+
+// An environment variable set for the toolkits made while it lives (they read it when made).
+struct ScopedEnv {
+  const char* Name;
+  ScopedEnv(const char* name, const char* value) : Name(name) { qputenv(name, value); }
+  ~ScopedEnv() { qunsetenv(Name); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+};
 
 constexpr int kPicW = 301;  // odd sizes: no row or column happens to line up
 constexpr int kPicH = 203;
@@ -48,6 +63,15 @@ void FillPattern(void* bits, int w, int h, uint32_t seed) {
     for (int x = 0; x < w; ++x) p[size_t(y) * size_t(w) + size_t(x)] = PatternPixel(x, y, seed);
 }
 
+// Pixels of shown that differ from the pattern of seed, w x h.
+int64_t PatternMismatches(const QImage& shown, int w, int h, uint32_t seed) {
+  if (shown.width() != w || shown.height() != h) return int64_t(w) * h;
+  int64_t n = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) n += (shown.pixel(x, y) & 0xFFFFFFu) != PatternPixel(x, y, seed);
+  return n;
+}
+
 // What the screen shows at the widget's place.
 QImage OnScreen(QWidget* widget, QSize size) {
   QPoint at = widget->mapToGlobal(QPoint(0, 0));
@@ -57,14 +81,26 @@ QImage OnScreen(QWidget* widget, QSize size) {
       .convertToFormat(QImage::Format_RGB32);
 }
 
+// Pixels of the screen that differ from the pattern over w x h device pixels at the widget's
+// place in device pixels: its window's place as the X server has it, and its own place in
+// the window times the ratio (the window manager's frame need not be a whole layout pixel).
+int64_t DeviceMismatches(QWidget* widget, int w, int h, uint32_t seed) {
+  std::optional<WindowGeometry> window = GeometryOf(widget->window()->winId());
+  if (!window) return int64_t(w) * h;
+  const double r = widget->devicePixelRatio();
+  const QPoint in_window = widget->mapTo(widget->window(), QPoint(0, 0));
+  return PatternMismatches(QGuiApplication::primaryScreen()
+                               ->grabWindow(0)
+                               .toImage()
+                               .convertToFormat(QImage::Format_RGB32)
+                               .copy(window->X + DevicePixels(in_window.x(), r),
+                                     window->Y + DevicePixels(in_window.y(), r), w, h),
+                           w, h, seed);
+}
+
 // Pixels of the screen that differ from the pattern over w x h at the widget's place.
 int64_t Mismatches(QWidget* widget, int w, int h, uint32_t seed) {
-  QImage shown = OnScreen(widget, QSize(w, h));
-  if (shown.width() != w || shown.height() != h) return int64_t(w) * h;
-  int64_t n = 0;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) n += (shown.pixel(x, y) & 0xFFFFFFu) != PatternPixel(x, y, seed);
-  return n;
+  return PatternMismatches(OnScreen(widget, QSize(w, h)), w, h, seed);
 }
 
 // flyview-d's window, shown, with its picture at kPicW x kPicH and a bitmap of that size
@@ -78,10 +114,11 @@ struct ShownPicture {
   HBITMAP Stock = 0;
   void* Bits = nullptr;
 
-  explicit ShownPicture(int w = kPicW, int h = kPicH) {
+  // A bitmap of w x h on a picture of pic_w x pic_h.
+  explicit ShownPicture(int w = kPicW, int h = kPicH, int pic_w = kPicW, int pic_h = kPicH) {
     Toolkit.SetWindowEvents(&Events);
     Toolkit.ShowWindow();
-    Toolkit.MoveControl(ControlId::Pic, 0, 0, kPicW, kPicH);
+    Toolkit.MoveControl(ControlId::Pic, 0, 0, pic_w, pic_h);
     Pic = Toolkit.ControlWidget(ControlId::Pic);
     Dc = Toolkit.PictureDC(ControlId::Pic);
     Bitmap = MakeBitmap(Dc, w, h, &Bits);
@@ -123,6 +160,29 @@ TEST(QtXcbPicture, RefreshPutsTheBitmapOnTheScreenPixelForPixel) {
         << " pixels differ from the bitmap, seed " << seed;
   }
   EXPECT_GE(link->SegmentBytes(), uint64_t(kPicW) * kPicH * 4);
+}
+
+// At the process's device pixel ratio (ctest runs this suite again at QT_SCALE_FACTOR=2): the
+// link puts a bitmap of the picture's device pixels at the picture's place, pixel for pixel.
+TEST(QtXcbScaled, RefreshPutsTheDeviceSizedBitmapPixelForPixel) {
+  const double r = QGuiApplication::primaryScreen()->devicePixelRatio();
+  if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
+    EXPECT_EQ(r, qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
+  // Odd sizes, on the screen at a ratio of 2 too.
+  const int pic_w = 141, pic_h = 71;
+  const int w = DevicePixels(pic_w, r), h = DevicePixels(pic_h, r);
+  ShownPicture shown(w, h, pic_w, pic_h);
+  ASSERT_TRUE(shown.Exposed());
+  XcbLink* link = shown.Toolkit.Link();
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(shown.Toolkit.ScaleWidth(ControlId::Pic), float(w));
+  FillPattern(shown.Bits, w, h, 4);
+  const int64_t puts = link->Puts();
+  shown.Toolkit.Refresh(ControlId::Pic);
+  EXPECT_EQ(link->Puts(), puts + 1) << "the frame went through Qt's repaint";
+  int64_t mismatches = -1;
+  EXPECT_TRUE(WaitUntil([&] { return (mismatches = DeviceMismatches(shown.Pic, w, h, 4)) == 0; }))
+      << mismatches << " pixels differ from the bitmap at a ratio of " << r;
 }
 
 // Qt's backing store still holds the frame it painted itself (seed 1) when the newer frame
@@ -217,32 +277,38 @@ TEST(QtXcbCursor, IsPutAndReadInScreenPixels) {
   }
 }
 
-// What a tick asks of the toolkit: the cursor read and put back, the frame shown.
+// What a tick asks of the toolkit: the cursor read and put back, the frame shown (presented,
+// or with the 1 ms switch put straight).
 TEST(QtXcbTick, TheCursorCaptureAndTheFrameAllocateNothing) {
-  ShownPicture shown;
-  ASSERT_TRUE(shown.Exposed());
-  XcbLink* link = shown.Toolkit.Link();
-  ASSERT_NE(link, nullptr);
-  auto frame = [&](int i) {
-    PointAPI p = shown.Toolkit.GetCursorPos();
-    shown.Toolkit.SetCursorPos(100 + i % 2, 100);
-    static_cast<uint32_t*>(shown.Bits)[0] = uint32_t(p.x);
-    shown.Toolkit.Refresh(ControlId::Pic);
-  };
-  for (int i = 0; i < 10; ++i) frame(i);
-  const int64_t puts = link->Puts();
-  // Every heap block counts, libxcb's replies among them (malloc), not only operator new's.
-  const int64_t before = counting::ThisThreadHeapBlocks();
-  ASSERT_GE(before, 0) << "a build whose sanitizer keeps malloc to itself";
-  for (int i = 0; i < 200; ++i) frame(i);
-  EXPECT_EQ(counting::ThisThreadHeapBlocks() - before, 0);
-  EXPECT_EQ(link->Puts(), puts + 200);
+  for (const char* tick : {"", "1ms"}) {
+    SCOPED_TRACE(*tick != 0 ? "put" : "Present");
+    const ScopedEnv pace("FIELDLINES_TICK", tick);
+    ShownPicture shown;
+    ASSERT_TRUE(shown.Exposed());
+    XcbLink* link = shown.Toolkit.Link();
+    ASSERT_NE(link, nullptr);
+    auto frame = [&](int i) {
+      PointAPI p = shown.Toolkit.GetCursorPos();
+      shown.Toolkit.SetCursorPos(100 + i % 2, 100);
+      static_cast<uint32_t*>(shown.Bits)[0] = uint32_t(p.x);
+      shown.Toolkit.Refresh(ControlId::Pic);
+    };
+    for (int i = 0; i < 10; ++i) frame(i);
+    const int64_t puts = link->Puts();
+    // Every heap block counts, libxcb's replies among them (malloc), not only operator new's.
+    const int64_t before = counting::ThisThreadHeapBlocks();
+    ASSERT_GE(before, 0) << "a build whose sanitizer keeps malloc to itself";
+    for (int i = 0; i < 200; ++i) frame(i);
+    EXPECT_EQ(counting::ThisThreadHeapBlocks() - before, 0);
+    EXPECT_EQ(link->Puts(), puts + 200);
+  }
 }
 
-// A tick reads the cursor and puts it back before its render; the frame of the tick before
-// is put on the screen only once that has been answered, so the server's copy of it runs
-// beside the render.
+// Without Present (the link uses none with the 1 ms switch) a tick reads the cursor and puts
+// it back before its render; the frame of the tick before is put on the screen only once
+// that has been answered, so the server's copy of it runs beside the render.
 TEST(QtXcbTick, AFrameAfterACursorCaptureIsShownAtTheNextOrWhenTheLoopWaits) {
+  const ScopedEnv millisecond("FIELDLINES_TICK", "1ms");
   ShownPicture shown;
   ASSERT_TRUE(shown.Exposed());
   XcbLink* link = shown.Toolkit.Link();
@@ -271,20 +337,121 @@ TEST(QtXcbTick, AFrameAfterACursorCaptureIsShownAtTheNextOrWhenTheLoopWaits) {
   EXPECT_TRUE(WaitUntil([&] { return Mismatches(shown.Pic, kPicW, kPicH, 7) == 0; }));
 }
 
-TEST(QtXcbTick, QtsOwnPaintDropsAHeldFrame) {
+// Qt's own paint of newer pixels is not overwritten by an older frame: one held (the put
+// path) is dropped, one waiting for its blank (Present) is carried out first.
+TEST(QtXcbTick, QtsOwnPaintDropsAHeldFrameOrOutlastsAPresentedOne) {
+  for (const char* tick : {"1ms", ""}) {
+    SCOPED_TRACE(*tick != 0 ? "put" : "Present");
+    const ScopedEnv pace("FIELDLINES_TICK", tick);
+    ShownPicture shown;
+    ASSERT_TRUE(shown.Exposed());
+    XcbLink* link = shown.Toolkit.Link();
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->Paced(), *tick == 0);
+    shown.Toolkit.SetCursorPos(100, 100);
+    FillPattern(shown.Bits, kPicW, kPicH, 8);
+    shown.Toolkit.Refresh(ControlId::Pic);  // held, or waiting for the blank
+    FillPattern(shown.Bits, kPicW, kPicH, 9);
+    shown.Pic->repaint();  // through Qt: the newer pixels
+    ASSERT_TRUE(WaitUntil([&] { return Mismatches(shown.Pic, kPicW, kPicH, 9) == 0; }));
+    shown.Toolkit.SetCursorPos(100, 100);  // would show the held frame, had it been kept
+    link->WaitForServer();
+    EXPECT_EQ(Mismatches(shown.Pic, kPicW, kPicH, 9), 0);
+  }
+}
+
+TEST(QtXcbPacing, FramesArePresentedAtTheBlankWhereTheServerHasPresent) {
   ShownPicture shown;
   ASSERT_TRUE(shown.Exposed());
   XcbLink* link = shown.Toolkit.Link();
   ASSERT_NE(link, nullptr);
-  shown.Toolkit.SetCursorPos(100, 100);
-  FillPattern(shown.Bits, kPicW, kPicH, 8);
-  shown.Toolkit.Refresh(ControlId::Pic);  // held
-  FillPattern(shown.Bits, kPicW, kPicH, 9);
-  shown.Pic->repaint();  // through Qt: the newer pixels
-  ASSERT_TRUE(WaitUntil([&] { return Mismatches(shown.Pic, kPicW, kPicH, 9) == 0; }));
-  shown.Toolkit.SetCursorPos(100, 100);  // would show the held frame, had it been kept
-  link->WaitForServer();
-  EXPECT_EQ(Mismatches(shown.Pic, kPicW, kPicH, 9), 0);
+  ASSERT_TRUE(link->Paced()) << "Xvfb has Present";
+  EXPECT_EQ(shown.Toolkit.Clock()->Mode(), FrameClock::Pace::kDisplay);
+  for (uint32_t seed : {30u, 31u}) {
+    FillPattern(shown.Bits, kPicW, kPicH, seed);
+    const int64_t presented = link->Presented();
+    shown.Toolkit.Refresh(ControlId::Pic);
+    EXPECT_EQ(link->Presented(), presented + 1);
+    EXPECT_TRUE(WaitUntil([&] { return Mismatches(shown.Pic, kPicW, kPicH, seed) == 0; }));
+  }
+}
+
+// Each tick follows the completion of the request before it: at most one tick (and one tick
+// due) per completion, whether the ticks present a frame each or nothing at all.
+TEST(QtXcbPacing, TicksFollowPresentsCompletionsAtMostOnePerCompletion) {
+  ShownPicture shown;
+  ASSERT_TRUE(shown.Exposed());
+  XcbLink* link = shown.Toolkit.Link();
+  ASSERT_NE(link, nullptr);
+  FrameClock& clock = *shown.Toolkit.Clock();
+  ASSERT_EQ(clock.Mode(), FrameClock::Pace::kDisplay);
+  uint32_t seed = 40;
+  for (const bool frames : {false, true}) {
+    SCOPED_TRACE(frames ? "a frame each tick" : "no frames");
+    shown.Events.OnTick = [&] {
+      if (!frames) return;
+      FillPattern(shown.Bits, kPicW, kPicH, ++seed);
+      shown.Toolkit.Refresh(ControlId::Pic);
+    };
+    const int64_t due = clock.Due(), completions = link->Completions();
+    const int64_t presented = link->Presented();
+    const int32_t ticks = shown.Events.Ticks;
+    ASSERT_TRUE(WaitUntil([&] { return shown.Events.Ticks >= ticks + 30; }));
+    const int64_t completed = link->Completions() - completions;
+    EXPECT_LE(shown.Events.Ticks - ticks, completed + 1);
+    EXPECT_LE(clock.Due() - due, completed + 1);
+    if (frames) {
+      EXPECT_GE(link->Presented() - presented, shown.Events.Ticks - ticks - 1);
+    } else {
+      EXPECT_EQ(link->Presented(), presented);
+    }
+  }
+  shown.Events.OnTick = nullptr;
+  EXPECT_TRUE(WaitUntil([&] { return Mismatches(shown.Pic, kPicW, kPicH, seed) == 0; }))
+      << "the last frame presented is not on the screen";
+}
+
+// The completions go on while a modal dialog is open; the core refuses their ticks.
+TEST(QtXcbPacing, NoTickWhileAModalDialogIsOpen) {
+  ShownPicture shown;
+  FrameClock& clock = *shown.Toolkit.Clock();
+  ASSERT_EQ(clock.Mode(), FrameClock::Pace::kDisplay);
+  AnswerModalAfterTicksDue<QInputDialog>(clock, 20, [](QInputDialog* d) { d->accept(); });
+  const int32_t before = shown.Events.Ticks;
+  shown.Toolkit.InputBox("prompt", "title", "1");
+  EXPECT_EQ(shown.Events.Ticks, before);
+  const int32_t after = shown.Events.Ticks;
+  EXPECT_TRUE(WaitUntil([&] { return shown.Events.Ticks > after; })) << "ticks did not resume";
+}
+
+TEST(QtXcbPacing, WithoutTheLinkTicksComeFromATimerAtTheRefreshRate) {
+  const ScopedEnv no_link("FIELDLINES_NO_XCB_LINK", "1");
+  ShownPicture shown;
+  EXPECT_EQ(shown.Toolkit.Link(), nullptr);
+  FrameClock& clock = *shown.Toolkit.Clock();
+  EXPECT_EQ(clock.Mode(), FrameClock::Pace::kRefreshTimer);
+  const double rate = FrameClock::UsableRate(shown.Toolkit.Window()->screen()->refreshRate());
+  EXPECT_EQ(clock.Period(), std::chrono::nanoseconds(std::llrint(1e9 / rate)));
+  const int32_t ticks = shown.Events.Ticks;
+  EXPECT_TRUE(WaitUntil([&] { return shown.Events.Ticks >= ticks + 10; }));
+}
+
+TEST(QtXcbPacing, TheMillisecondSwitchGivesTheOldTimerAndFramesPutStraight) {
+  const ScopedEnv millisecond("FIELDLINES_TICK", "1ms");
+  ShownPicture shown;
+  ASSERT_TRUE(shown.Exposed());
+  XcbLink* link = shown.Toolkit.Link();
+  ASSERT_NE(link, nullptr);
+  EXPECT_FALSE(link->Paced());
+  EXPECT_EQ(shown.Toolkit.Clock()->Mode(), FrameClock::Pace::kMillisecond);
+  FillPattern(shown.Bits, kPicW, kPicH, 50);
+  const int64_t puts = link->Puts();
+  shown.Toolkit.Refresh(ControlId::Pic);
+  EXPECT_EQ(link->Puts(), puts + 1);
+  EXPECT_EQ(link->Presented(), 0);
+  EXPECT_TRUE(WaitUntil([&] { return Mismatches(shown.Pic, kPicW, kPicH, 50) == 0; }));
+  const int32_t ticks = shown.Events.Ticks;
+  EXPECT_TRUE(WaitUntil([&] { return shown.Events.Ticks >= ticks + 10; }));
 }
 
 }  // namespace

@@ -12,12 +12,14 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/core/error.h"
 #include "platform/core/event_dispatch.h"
+#include "platform/qt/frame_clock.h"
 #include "platform/qt/qt_toolkit.h"
 #include "platform/testing/scripted_toolkit.h"
 #include "tests/qt/qt_test_rig.h"
@@ -26,32 +28,8 @@
 
 namespace {
 
-// How often the real timer falls due while a test gives the toolkit the chance to tick.
+// How many ticks fall due while a test gives the toolkit the chance to tick.
 constexpr int32_t kTickChances = 20;
-
-// Answers the next modal widget of type T once the timer has fallen due `timeouts` times
-// while it is open.
-template <typename T>
-void AnswerModalAfterTimeouts(QTimer* timer, int32_t timeouts, std::function<void(T*)> answer) {
-  auto* count = new int32_t(0);
-  auto* poll = new QTimer;
-  auto connection = std::make_shared<QMetaObject::Connection>(
-      QObject::connect(timer, &QTimer::timeout, [count] { ++*count; }));
-  QObject::connect(poll, &QTimer::timeout, [=] {
-    auto* modal = qobject_cast<T*>(QApplication::activeModalWidget());
-    if (modal == nullptr) {
-      *count = 0;  // only timeouts while the modal is open count
-      return;
-    }
-    if (*count < timeouts) return;
-    poll->stop();
-    poll->deleteLater();
-    QObject::disconnect(*connection);
-    delete count;
-    answer(modal);
-  });
-  poll->start(2);
-}
 
 Qt::Key QtKeyOf(int32_t virtual_key) {
   switch (virtual_key) {
@@ -77,18 +55,22 @@ class QtDriver {
     toolkit_.ShowWindow();
     QCoreApplication::processEvents();
   }
-  // Keeps Qt's event loop turning while the real timer falls due kTickChances times (a
-  // timer of the same interval stands in for it while it is stopped).
+  // Keeps Qt's event loop turning while kTickChances ticks fall due (a timer of the clock's
+  // period stands in for it while it is stopped).
   void TickChances() {
+    if (Clock().Running()) {
+      const DueCounter due(Clock());
+      EXPECT_TRUE(WaitUntil([&] { return due.Count() >= kTickChances; }));
+      return;
+    }
     QTimer stand_in;
     stand_in.setTimerType(Qt::PreciseTimer);
-    stand_in.setInterval(toolkit_.Timer()->interval());
-    QTimer* timer = toolkit_.Timer()->isActive() ? toolkit_.Timer() : &stand_in;
+    stand_in.setInterval(
+        int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock().Period()).count()));
     int32_t timeouts = 0;
-    auto connection = QObject::connect(timer, &QTimer::timeout, [&] { ++timeouts; });
-    if (timer == &stand_in) stand_in.start();
+    QObject::connect(&stand_in, &QTimer::timeout, [&] { ++timeouts; });
+    stand_in.start();
     EXPECT_TRUE(WaitUntil([&] { return timeouts >= kTickChances; }));
-    QObject::disconnect(connection);
   }
   void PressKey(int32_t vk) { QTest::keyPress(Window(), QtKeyOf(vk)); }
   void ReleaseKey(int32_t vk) { QTest::keyRelease(Window(), QtKeyOf(vk)); }
@@ -103,15 +85,14 @@ class QtDriver {
   void LetGoThumb(ControlId id) { Bar(id)->setSliderDown(false); }
   // The next input box is answered with text once the timer has had its chances.
   void AnswerInputBox(std::string text) {
-    AnswerModalAfterTimeouts<QInputDialog>(toolkit_.Timer(), kTickChances,
-                                           [text](QInputDialog* dialog) {
-                                             dialog->setTextValue(QString::fromStdString(text));
-                                             dialog->accept();
-                                           });
+    AnswerModalAfterTicksDue<QInputDialog>(Clock(), kTickChances, [text](QInputDialog* dialog) {
+      dialog->setTextValue(QString::fromStdString(text));
+      dialog->accept();
+    });
   }
   // The next message box is answered with OK once the timer has had its chances.
   void AnswerMessageBox(std::string* text) {
-    AnswerModalAfterTimeouts<QMessageBox>(toolkit_.Timer(), kTickChances, [text](QMessageBox* box) {
+    AnswerModalAfterTicksDue<QMessageBox>(Clock(), kTickChances, [text](QMessageBox* box) {
       *text = box->text().toStdString();
       box->accept();
     });
@@ -121,6 +102,7 @@ class QtDriver {
 
  private:
   QWindow* Window() { return toolkit_.Window()->windowHandle(); }
+  FrameClock& Clock() { return *toolkit_.Clock(); }
   QScrollBar* Bar(ControlId id) { return static_cast<QScrollBar*>(toolkit_.ControlWidget(id)); }
   QtToolkit toolkit_;
 };

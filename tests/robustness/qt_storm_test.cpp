@@ -114,7 +114,7 @@ TEST_P(QtStorm, TenThousandResizesWithTicksBetween) {
           window->resize(1 + below(480), 1 + below(360));
           break;
       }
-      // Ticks between the resizes: the 1 ms timer runs while events are processed.
+      // Ticks between the resizes: the tick's clock runs while events are processed.
       QCoreApplication::processEvents(QEventLoop::AllEvents, below(3));
     }
     ticks = f.Events.Ticks;

@@ -75,6 +75,51 @@ TEST(FormResize, LaysOutPanelAndPictureAndSurfaceFollows) {
   }
 }
 
+// On a scaled desktop the layout stays in layout pixels and the surface follows the picture's
+// size in device pixels: times the ratio, halves away from zero as the native geometry is.
+TEST(FormResize, OnAScaledDesktopTheSurfaceHasThePicturesDevicePixels) {
+  struct Case {
+    const ProgramVariant* Program;
+    double Ratio;
+    int32_t ClientW, ClientH;
+    Rect Picture;              // layout pixels
+    int32_t DeviceW, DeviceH;  // the surface
+  };
+  const Case cases[] = {
+      {&kFlyviewA, 2, 0, 0, {0, 0, 1920, 968}, 3840, 1936},
+      {&kFlyviewB, 1.5, 801, 601, {0, 0, 801, 552}, 1202, 828},
+      {&kFlyviewE, 1.25, 641, 479, {0, 0, 641, 479}, 801, 599},
+      {&kStereoview, 2, 0, 0, {0, 0, 630, 250}, 1260, 500},
+      {&kStereoview, 1.5, 1001, 701, {0, 0, 1001, 599}, 1502, 899},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Program->Name) + " at " + std::to_string(c.Ratio));
+    const int32_t bitmaps = LiveBitmapCount();
+    ViewerRig rig(*c.Program);
+    rig.State().DevicePixelRatio = c.Ratio;
+    StartUp(rig.Toolkit);
+    if (c.ClientW != 0) {
+      ASSERT_TRUE(rig.Toolkit.ResizeClient(c.ClientW, c.ClientH));
+    }
+    ExpectRect(Geometry(rig.Toolkit, ControlId::Pic), c.Picture, "Pic");
+    const ControlId shown = ShownPicture(*c.Program);
+    ExpectRect(Geometry(rig.Toolkit, shown), c.Picture, "the picture");
+    EXPECT_EQ(rig.Toolkit.ScaleWidth(shown), float(c.DeviceW));
+    EXPECT_EQ(rig.Toolkit.ScaleHeight(shown), float(c.DeviceH));
+    // The display control measures the layout pixels its picture is placed in.
+    if (c.Program->Window == WindowKind::Stereo)
+      EXPECT_EQ(rig.Toolkit.ScaleWidth(ControlId::Pic), float(c.Picture.Width));
+
+    const PixelSurface& surface = rig.Viewer->Surface();
+    EXPECT_EQ(surface.w, c.DeviceW);
+    EXPECT_EQ(surface.h, c.DeviceH);
+    EXPECT_EQ(rig.Toolkit.PictureBitmap(shown), surface.hDIB);
+    EXPECT_EQ(LiveBitmapCount(), bitmaps + 1);
+    EXPECT_EQ(rig.Shown().ScreenW, c.DeviceW);
+    EXPECT_EQ(rig.Shown().ScreenH, c.DeviceH);
+  }
+}
+
 // A layout that keeps the picture's size keeps the surface, selected, and draws into it.
 TEST(FormResize, UnchangedSizeKeepsTheSurfaceAndRedraws) {
   for (const ProgramVariant* v : kAllPrograms) {

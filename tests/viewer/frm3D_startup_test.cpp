@@ -128,6 +128,32 @@ TEST_P(Startup, LeavesTheStartupSettingsCameraAndScene) {
   }
 }
 
+// On a scaled desktop the camera starts with the single-precision measure widened, then
+// times the device pixel ratio, and the surface has the picture's size in device pixels.
+TEST_P(Startup, AScaledDesktopStartsAtDeviceResolution) {
+  const ProgramVariant& v = *GetParam();
+  for (double ratio : {2.0, 1.5}) {
+    SCOPED_TRACE(ratio);
+    ViewerRig rig(v);
+    rig.State().DevicePixelRatio = ratio;
+    StartUp(rig.Toolkit);
+    const ViewCamera& cam = rig.Viewer->Program().Camera;
+    EXPECT_EQ(cam.PixelsPerUnit, double(float(100 / 2.54 * 96)) * ratio);
+    EXPECT_EQ(cam.PixelsPerUnit, DefaultPixelsPerUnit() * ratio);
+    const ViewCamera expected = StartupCamera(v, DefaultPixelsPerUnit() * ratio);
+    EXPECT_TRUE(SameVector(cam.ScreenRight, expected.ScreenRight));
+    EXPECT_TRUE(SameVector(cam.ScreenUp, expected.ScreenUp));
+    EXPECT_EQ(cam.ViewDistance, expected.ViewDistance);
+
+    const ScriptedControl& picture = rig.Shown();
+    const PixelSurface& surface = rig.Viewer->Surface();
+    EXPECT_EQ(surface.w, int32_t(std::lround(picture.Width * ratio)));
+    EXPECT_EQ(surface.h, int32_t(std::lround(picture.Height * ratio)));
+    EXPECT_EQ(rig.Shown().ScreenW, surface.w);
+    EXPECT_EQ(rig.Shown().ScreenH, surface.h);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllPrograms, Startup, testing::ValuesIn(kAllPrograms), ProgramName);
 
 // Step by step inside the load handlers, read from the state at each notification.

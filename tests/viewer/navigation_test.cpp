@@ -24,10 +24,13 @@ namespace {
 
 // A started viewer on the scripted toolkit; the toolkit outlives the window.
 struct Viewer {
-  explicit Viewer(const ProgramVariant& variant, double screen_w = 1920, double screen_h = 1080)
+  // The screen in device pixels, ratio of them to a layout pixel.
+  explicit Viewer(const ProgramVariant& variant, double screen_w = 1920, double screen_h = 1080,
+                  double ratio = 1)
       : Toolkit(MakeWindowDefinition(variant)) {
     Toolkit.State().ScreenWidth = screen_w;
     Toolkit.State().ScreenHeight = screen_h;
+    Toolkit.State().DevicePixelRatio = ratio;
     Window = MakeViewer(Toolkit, variant);
     StartUp(Toolkit);
   }
@@ -62,13 +65,14 @@ void ExpectSameCamera(const ViewCamera& a, const ViewCamera& b) {
   EXPECT_EQ(a.PixelsPerUnit, b.PixelsPerUnit);
 }
 
-// One tick's camera arithmetic, written out step by step: travel up and left in pixels,
-// then the keys held.
-void ReferenceTick(ViewCamera& c, int32_t up, int32_t left, const std::set<int32_t>& keys) {
-  const double p = up / 1000.0;
+// One tick's camera arithmetic, written out step by step: travel up and left in pixels
+// (divisor of them to a radian), then the keys held.
+void ReferenceTick(ViewCamera& c, int32_t up, int32_t left, const std::set<int32_t>& keys,
+                   double divisor = 1000.0) {
+  const double p = up / divisor;
   VecRotate(c.Forward, c.Right, p);
   VecRotate(c.Up, c.Right, p);
-  const double q = left / 1000.0;
+  const double q = left / divisor;
   VecRotate(c.Forward, AxisVector(3), q);
   VecRotate(c.Up, AxisVector(3), q);
   VecRotate(c.Right, AxisVector(3), q);
@@ -206,6 +210,41 @@ TEST(Timer1Timer, TenPixelsLeftTurnsOneHundredthCounterClockwiseAboutZ) {
   EXPECT_NEAR(v.Camera().Right.y, -std::cos(0.01), 1e-15);
   EXPECT_EQ(v.State().Cursor.x, 960);  // captured again
   EXPECT_EQ(v.Window->Program().Fly.Cursor.x, 950);
+}
+
+// On a scaled desktop the cursor travels in device pixels and the turn is 1/1000 radian per
+// layout pixel: r device pixels turn exactly as far as one pixel at a ratio of 1.
+TEST(Timer1Timer, OnAScaledDesktopTurnsPerLayoutPixel) {
+  struct Case {
+    double Ratio;
+    double ScreenW, ScreenH;  // device pixels
+    int32_t Left, Up;         // layout pixels of travel
+  };
+  for (const Case& c : {Case{2, 3840, 2160, 10, 7}, Case{1.5, 2880, 1620, 10, 6}}) {
+    SCOPED_TRACE(c.Ratio);
+    Viewer plain(kFlyviewB);
+    ASSERT_TRUE(plain.Toolkit.Tick());
+    plain.Toolkit.MoveCursor(960 - c.Left, 540 - c.Up);
+    ASSERT_TRUE(plain.Toolkit.Tick());
+
+    Viewer scaled(kFlyviewB, c.ScreenW, c.ScreenH, c.Ratio);
+    ASSERT_TRUE(scaled.Toolkit.Tick());
+    const int32_t centre_x = int32_t(c.ScreenW) / 2, centre_y = int32_t(c.ScreenH) / 2;
+    EXPECT_EQ(scaled.State().Cursor.x, centre_x);
+    EXPECT_EQ(scaled.State().Cursor.y, centre_y);
+    const int32_t left = int32_t(c.Left * c.Ratio), up = int32_t(c.Up * c.Ratio);
+    ViewCamera expected = scaled.Camera();
+    scaled.Toolkit.MoveCursor(centre_x - left, centre_y - up);
+    ASSERT_TRUE(scaled.Toolkit.Tick());
+    ReferenceTick(expected, up, left, {}, 1000 * c.Ratio);
+    ExpectSameCamera(scaled.Camera(), expected);
+    ExpectSameBits(scaled.Camera().Forward, plain.Camera().Forward, "Forward");
+    ExpectSameBits(scaled.Camera().Up, plain.Camera().Up, "Up");
+    ExpectSameBits(scaled.Camera().Right, plain.Camera().Right, "Right");
+    EXPECT_EQ(scaled.Camera().PixelsPerUnit, plain.Camera().PixelsPerUnit * c.Ratio);
+    EXPECT_EQ(scaled.State().Cursor.x, centre_x);  // captured again
+    EXPECT_EQ(scaled.Window->Program().Fly.Cursor.x, centre_x - left);
+  }
 }
 
 TEST(Timer1Timer, CursorUpTiltsForwardTowardsUp) {
@@ -486,6 +525,54 @@ TEST_P(Drag, TickAndRightDragShowTheSceneThroughTheMovedCamera) {
   ASSERT_TRUE(v.Toolkit.MouseMove(kRightButton, 360, 220));
   EXPECT_TRUE(pic.Screen == FreshPicture(variant, v.Window->Points(), v.Camera(), pic.ScreenW,
                                          pic.ScreenH, &v.Window->Drag()));
+}
+
+// On a scaled desktop the picture's mouse positions are device pixels of its image: a left
+// drag turns 1/1000 radian per layout pixel, a right drag divides its product of offsets by
+// 100000 times the ratio squared, so the same gesture does what it does at a ratio of 1.
+TEST_P(Drag, OnAScaledDesktopTheSameGestureDoesTheSame) {
+  Viewer plain(*GetParam());
+  Viewer scaled(*GetParam(), 3840, 2160, 2);
+  ASSERT_TRUE(plain.Toolkit.MouseDown(kLeftButton, 100, 50));
+  ASSERT_TRUE(plain.Toolkit.MouseMove(kLeftButton, 103, 48));
+  ASSERT_TRUE(scaled.Toolkit.MouseDown(kLeftButton, 200, 100));
+  EXPECT_EQ(scaled.Window->Drag().DownX, 200);
+  ViewCamera expected = scaled.Camera();
+  ASSERT_TRUE(scaled.Toolkit.MouseMove(kLeftButton, 206, 96));
+  CameraRotate(expected, -4 / 2000.0, expected.Right);
+  CameraRotate(expected, 6 / 2000.0, AxisVector(3));
+  ExpectSameCamera(scaled.Camera(), expected);
+  ExpectSameBits(scaled.Camera().Forward, plain.Camera().Forward, "Forward");
+  ExpectSameBits(scaled.Camera().Up, plain.Camera().Up, "Up");
+  ExpectSameBits(scaled.Camera().Right, plain.Camera().Right, "Right");
+  ASSERT_TRUE(plain.Toolkit.MouseUp(kLeftButton, 103, 48));
+  ASSERT_TRUE(scaled.Toolkit.MouseUp(kLeftButton, 206, 96));
+
+  // Round the press point by a quarter turn of 10 layout pixels: a = 0.001 at both ratios.
+  ASSERT_TRUE(plain.Toolkit.MouseDown(kRightButton, 100, 50));
+  ASSERT_TRUE(plain.Toolkit.MouseMove(kRightButton, 110, 50));
+  ASSERT_TRUE(plain.Toolkit.MouseMove(kRightButton, 110, 60));
+  const PixelSurface& surface = scaled.Window->Surface();
+  ASSERT_TRUE(scaled.Toolkit.MouseDown(kRightButton, 200, 100));
+  const Vector3 ray = PixelRay(surface, 200, 100, scaled.Camera());
+  ExpectSameBits(scaled.Window->Drag().PressRay, ray, "PressRay");
+  expected = scaled.Camera();
+  ASSERT_TRUE(scaled.Toolkit.MouseMove(kRightButton, 220, 100));
+  ASSERT_TRUE(scaled.Toolkit.MouseMove(kRightButton, 220, 120));
+  CameraMove(expected, 0, ray);
+  CameraMove(expected, -((120.0 - 100) * 0 - (220.0 - 200) * 20) / 400000, ray);
+  ExpectSameCamera(scaled.Camera(), expected);
+  EXPECT_EQ(-((120.0 - 100) * 0 - (220.0 - 200) * 20) / 400000, 0.001);
+  // Where the picture's centre is the same place at both ratios (an even size), the press is
+  // on the same ray and the camera moves to the same point.
+  const PixelSurface& plain_surface = plain.Window->Surface();
+  if (plain_surface.w % 2 == 0 && plain_surface.h % 2 == 0)
+    ExpectSameBits(scaled.Camera().Position, plain.Camera().Position, "Position");
+  EXPECT_GT(VecDot(scaled.Camera().Position, ray), 0);
+  // The press marker: 3 x 3 device pixels about the pressed one.
+  for (int32_t row = 99; row <= 101; ++row)
+    for (int32_t column = 199; column <= 201; ++column)
+      EXPECT_EQ(surface.Data(column, row), kPressMarker) << column << ", " << row;
 }
 
 // The six single-view programs.

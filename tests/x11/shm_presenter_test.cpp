@@ -44,12 +44,15 @@ struct Picture {
 
 bool AnyServer(XWire&) { return true; }
 
-// The presenter and a plain window of kW x kH, with a client to read the window back.
+// The presenter and a plain window of kW x kH, with a client to read the window back. The
+// presenter puts frames straight into the window unless it is to use Present.
 struct Rig {
   XClient Client;
-  std::unique_ptr<ShmPresenter> Presenter = ShmPresenter::Connect(AnyServer);
+  std::unique_ptr<ShmPresenter> Presenter;
   xcb_window_t Window = Client.MapWindow(20, 30, kW, kH, kBackground);
   const int Owner = 0;  // the picture's name for the presenter
+
+  explicit Rig(bool present = false) : Presenter(ShmPresenter::Connect(AnyServer, present)) {}
 
   // Pixels of the window over w x h at (x, y) that differ from the expected ones.
   template <typename Expected>
@@ -74,7 +77,7 @@ struct Rig {
 TEST(ShmPresenter, IsMadeOnTheXServer) {
   Rig rig;
   ASSERT_NE(rig.Presenter, nullptr);
-  EXPECT_EQ(ShmPresenter::Connect([](XWire&) { return false; }), nullptr)
+  EXPECT_EQ(ShmPresenter::Connect([](XWire&) { return false; }, true), nullptr)
       << "made on a server the caller does not share";
 }
 
