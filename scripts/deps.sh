@@ -7,7 +7,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libpng-dev
   qt6-base-dev libxcb-shm0-dev
   clang-14 libclang-rt-14-dev clang-format
-  xvfb xdotool x11-utils x11-xserver-utils xterm libxtst-dev libxres-dev openbox
+  xvfb xdotool x11-utils x11-xserver-utils xterm libxtst-dev libxres-dev libxpresent-dev openbox
   fonts-dejavu-core imagemagick python3
 )
 

@@ -6,10 +6,18 @@
 // the frame on the screen again shows nothing, and the next change shows at once; the
 // pointer's travel turns the camera by exactly its sum; the pointer is left alone while
 // another window is active or the viewer is minimised, and taken back without a turn; the
-// pointer is held at the centre of the monitor that shows the window.
+// pointer is held at the centre of the monitor that shows the window. The pace, watched
+// with the Present extension's blank counter as well (present_watch.h): each tick waits for
+// the completion of the one before, so there are no more ticks than blanks at rest and no
+// more than frames in flight, and every frame is presented at a blank of its own; with
+// FIELDLINES_TICK=1ms the ticks outrun the blanks and the frames are put straight in.
+#include <X11/extensions/presenttokens.h>
 #include <gtest/gtest.h>
 #include <QGuiApplication>
+#include <QScreen>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +27,7 @@
 #include <vector>
 
 #include "tests/e2e/pictures.h"
+#include "tests/e2e/present_watch.h"
 #include "tests/e2e/x_record.h"
 #include "tests/e2e/x_session.h"
 #include "viewer/program_variant.h"
@@ -41,6 +50,7 @@ constexpr std::chrono::seconds kLimit{60};
 std::string g_bin_dir = E2E_BIN_DIR;
 std::string g_log_dir;
 XSession* g_session = nullptr;
+std::string g_monitors;  // what xrandr says of the monitors it made
 
 void Xdotool(const std::string& arguments) { Run("xdotool " + arguments + " 2>/dev/null"); }
 void MoveMouse(Point p) { Xdotool("mousemove " + std::to_string(p.X) + " " + std::to_string(p.Y)); }
@@ -76,9 +86,15 @@ int64_t TicksSinceLastFrame(const std::vector<Request>& log) {
 // One run of a program on the desktop and where its picture is.
 class DesktopRun {
  public:
-  explicit DesktopRun(const ProgramVariant& program) : program_(program) {
+  // environment: NAME=value settings for the program alone.
+  explicit DesktopRun(const ProgramVariant& program,
+                      const std::vector<std::string>& environment = {})
+      : program_(program) {
     const std::string name(program.Name);
-    pid_ = Spawn({g_bin_dir + "/" + name}, g_log_dir + "/" + name + ".log");
+    std::vector<std::string> argv{"env"};
+    argv.insert(argv.end(), environment.begin(), environment.end());
+    argv.push_back(g_bin_dir + "/" + name);
+    pid_ = Spawn(argv, g_log_dir + "/" + name + ".log");
   }
   ~DesktopRun() { Stop(pid_); }
   pid_t Pid() const { return pid_; }
@@ -147,11 +163,26 @@ bool WaitForLetGo(RequestLog& log, pid_t pid) {
       kLimit);
 }
 
+// The key that flies the program forward from its start.
+std::string FlyKey(const ProgramVariant& program) {
+  return program.Window == WindowKind::Stereo ? "Down" : "Up";
+}
+
+std::string ProgramName(const testing::TestParamInfo<const ProgramVariant*>& info) {
+  std::string name(info.param->Name);
+  for (char& c : name)
+    if (c == '-') c = '_';
+  return name;
+}
+
 class DesktopEndToEnd : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(g_session, nullptr);
     ASSERT_TRUE(g_session->Ready()) << "no X session; see " << g_log_dir;
+    ASSERT_EQ(QGuiApplication::screens().size(), 2)
+        << "xrandr --setmonitor did not split the screen into two monitors:\n"
+        << g_monitors;
     MoveMouse({100, 100});  // new windows open on the left monitor
   }
 };
@@ -174,8 +205,9 @@ TEST_P(FrameSkip, ShowsNothingWhileNothingChangesAndTheNextChangeAtOnce) {
       << "frames shown while nothing changed, in " << log.Count(Asked::PointerRead) << " ticks";
   EXPECT_EQ(Mismatches(run.Shown(), start), 0);
 
-  // A mouse move: the tick that reads the travel draws the turned picture, shown by the
-  // next tick's read at the latest (a frame may wait for it, see shm_presenter.h).
+  // A mouse move: the tick that reads the travel draws the turned picture and presents it;
+  // without Present it is put by the next tick's read at the latest (a frame may wait for
+  // it, see shm_presenter.h).
   const size_t moved = log.Read().size();
   Xdotool("mousemove_relative -- 7 0");
   ASSERT_TRUE(WaitFor([&] { return CountFrom(log.Read(), moved, Asked::Picture) > 0; }, kLimit))
@@ -202,7 +234,7 @@ TEST_P(FrameSkip, ShowsNothingWhileNothingChangesAndTheNextChangeAtOnce) {
   EXPECT_EQ(run.Shown(), turned);
 
   // A held key flies: frames come while it is held, and stop once it is let go.
-  const std::string key = GetParam()->Window == WindowKind::Stereo ? "Down" : "Up";
+  const std::string key = FlyKey(*GetParam());
   Xdotool("keydown " + key);
   EXPECT_TRUE(WaitFor([&] { return run.Shown() != turned; }, kLimit)) << key << " did not fly";
   EXPECT_GT(log.Count(Asked::Picture), frames);
@@ -211,13 +243,157 @@ TEST_P(FrameSkip, ShowsNothingWhileNothingChangesAndTheNextChangeAtOnce) {
       << "frames go on after the key was let go";
 }
 
-INSTANTIATE_TEST_SUITE_P(AllPrograms, FrameSkip, testing::ValuesIn(kAllPrograms),
-                         [](const testing::TestParamInfo<const ProgramVariant*>& info) {
-                           std::string name(info.param->Name);
-                           for (char& c : name)
-                             if (c == '-') c = '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(AllPrograms, FrameSkip, testing::ValuesIn(kAllPrograms), ProgramName);
+
+// The window the program presents into or asks blanks of: the one its latest Present
+// request names.
+std::optional<uint32_t> PresentWindow(const std::vector<Request>& log) {
+  for (size_t i = log.size(); i-- > 0;)
+    if (log[i].FromProgram && (log[i].What == Asked::BlankNotify || log[i].Presented))
+      return log[i].Window;
+  return std::nullopt;
+}
+
+// The program's pointer reads from index `from` on that came with no Present completion
+// sent to it since its read before: ticks that did not wait for a blank.
+int64_t TicksWithoutCompletion(const std::vector<Request>& log, size_t from) {
+  int64_t unpaced = 0;
+  bool completed = true;  // the read before `from` is not looked at
+  for (size_t i = from; i < log.size(); ++i) {
+    if (!log[i].FromProgram) continue;
+    if (log[i].What == Asked::Completion) completed = true;
+    if (log[i].What == Asked::PointerRead) {
+      unpaced += !completed;
+      completed = false;
+    }
+  }
+  return unpaced;
+}
+
+// Index of the first input faked by another client from index `from` on (the end if none).
+size_t FirstFakeInput(const std::vector<Request>& log, size_t from) {
+  while (from < log.size() && (log[from].FromProgram || log[from].What != Asked::FakeInput)) ++from;
+  return from;
+}
+
+constexpr int64_t kFlightFrames = 30;  // frames of a flight, enough to see a pattern
+constexpr int64_t kTimerTicks = 200;   // ticks of the 1 ms timer, a few blanks' worth
+
+class Pacing : public DesktopEndToEnd, public testing::WithParamInterface<const ProgramVariant*> {};
+
+TEST_P(Pacing, TicksOncePerBlankAndPresentsEachFrameAtABlankOfItsOwn) {
+  DesktopRun run(*GetParam());
+  ASSERT_TRUE(run.FindPicture()) << run.Name() << ": no window appeared";
+  Xdotool("windowactivate --sync " + run.WindowId());
+  ASSERT_TRUE(run.WaitForPicture(run.Rendered()));
+  RequestLog log(run.Pid());
+  ASSERT_TRUE(log.Ready());
+  ASSERT_TRUE(log.HasPresent()) << "the X server has no Present extension";
+  PresentWatch watch;
+  ASSERT_TRUE(watch.Ready());
+
+  // At rest every tick shows nothing and asks for the next blank, and the next tick waits
+  // for it: no more ticks than the server counts blanks.
+  ASSERT_TRUE(WaitForTicks(log, 3)) << "the viewer does not tick";
+  const std::optional<uint32_t> window = PresentWindow(log.Read());
+  ASSERT_TRUE(window.has_value()) << "the viewer asks the server for no blank";
+  watch.Watch(*window);
+  const std::optional<uint64_t> rest_from = watch.Msc();
+  const size_t rest = log.Read().size();
+  ASSERT_TRUE(WaitForTicks(log, kQuietTicks));
+  const int64_t rest_ticks = CountFrom(log.Read(), rest, Asked::PointerRead);
+  const std::optional<uint64_t> rest_to = watch.Msc();
+  ASSERT_TRUE(rest_from && rest_to) << "the server tells no blank counter";
+  const int64_t blanks = int64_t(*rest_to - *rest_from);
+  EXPECT_EQ(TicksWithoutCompletion(log.Read(), rest), 0)
+      << "ticks at rest that waited for no blank";
+  EXPECT_LE(rest_ticks, blanks + 1) << rest_ticks << " ticks at rest in " << blanks << " blanks";
+  EXPECT_EQ(CountFrom(log.Read(), rest, Asked::Picture), 0) << "frames shown at rest";
+
+  // A held key flies: each tick presents its frame and waits for its completion.
+  const size_t before_key = log.Read().size();
+  Xdotool("keydown " + FlyKey(*GetParam()));
+  const bool flew = WaitFor(
+      [&] { return CountFrom(log.Read(), before_key, Asked::Picture) >= kFlightFrames; }, kLimit);
+  Xdotool("keyup " + FlyKey(*GetParam()));
+  ASSERT_TRUE(flew) << "the held key showed " << CountFrom(log.Read(), before_key, Asked::Picture)
+                    << " frames";
+  const std::vector<Request> flight(
+      log.Read().begin() + long(FirstFakeInput(log.Read(), before_key)), log.Read().end());
+  std::vector<uint32_t> frames;  // the serials of the frames presented
+  int64_t put = 0, at_once = 0;
+  for (const Request& r : flight) {
+    if (!r.FromProgram || r.What != Asked::Picture) continue;
+    put += !r.Presented;
+    at_once += r.Presented && (r.Options & PresentOptionAsync) != 0;
+    if (r.Presented) frames.push_back(r.Serial);
+  }
+  EXPECT_EQ(put, 0) << "frames put into the window, not presented";
+  EXPECT_EQ(at_once, 0) << "frames presented at once, not at a blank";
+  const int64_t ticks = CountFrom(flight, 0, Asked::PointerRead);
+  EXPECT_EQ(TicksWithoutCompletion(flight, 0), 0) << "ticks in flight that waited for no frame";
+  // From the key press on: the tick that reads the key and the one after it may come before
+  // the first frame; every later tick follows a frame.
+  EXPECT_LE(ticks, int64_t(frames.size()) + 2)
+      << ticks << " ticks for " << frames.size() << " frames";
+
+  // The server carried every frame out at a blank of its own, in the order presented.
+  std::vector<Completed> shown;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        shown.clear();
+        for (const Completed& c : watch.Completions())
+          if (c.Window == *window && c.Kind == PresentCompleteKindPixmap &&
+              std::find(frames.begin(), frames.end(), c.Serial) != frames.end())
+            shown.push_back(c);
+        return shown.size() == frames.size();
+      },
+      kLimit))
+      << shown.size() << " of " << frames.size() << " frames completed";
+  for (size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_EQ(shown[i].Serial, frames[i]);
+    EXPECT_NE(shown[i].Mode, PresentCompleteModeSkip) << "frame " << shown[i].Serial << " skipped";
+    if (i > 0)
+      EXPECT_GT(shown[i].Msc, shown[i - 1].Msc)
+          << "frames " << shown[i - 1].Serial << " and " << shown[i].Serial << " at one blank";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(PanelAndStereo, Pacing, testing::Values(&kFlyviewA, &kStereoview),
+                         ProgramName);
+
+TEST_F(DesktopEndToEnd, TheMillisecondTimerTicksApartFromTheBlanks) {
+  DesktopRun run(kFlyviewA, {"FIELDLINES_TICK=1ms"});
+  ASSERT_TRUE(run.FindPicture()) << "no window appeared";
+  Xdotool("windowactivate --sync " + run.WindowId());
+  ASSERT_TRUE(run.WaitForPicture(run.Rendered()));
+  RequestLog log(run.Pid());
+  ASSERT_TRUE(log.Ready());
+  PresentWatch watch;
+  ASSERT_TRUE(watch.Ready()) << "the X server has no Present extension to count blanks by";
+
+  // At rest the ticks come far faster than the blanks, and ask for none.
+  const std::optional<uint64_t> from = watch.Msc();
+  const size_t start = log.Read().size();
+  ASSERT_TRUE(WaitForTicks(log, kTimerTicks)) << "the viewer does not tick";
+  const int64_t ticks = CountFrom(log.Read(), start, Asked::PointerRead);
+  const std::optional<uint64_t> to = watch.Msc();
+  ASSERT_TRUE(from && to) << "the server tells no blank counter";
+  const int64_t blanks = int64_t(*to - *from);
+  EXPECT_GT(ticks, 2 * blanks + 2) << ticks << " ticks in " << blanks << " blanks";
+  EXPECT_EQ(log.Count(Asked::BlankNotify), 0) << "the 1 ms timer asked for blanks";
+
+  // Flying, the frames go straight into the window.
+  const size_t before_key = log.Read().size();
+  Xdotool("keydown Up");
+  const bool flew = WaitFor(
+      [&] { return CountFrom(log.Read(), before_key, Asked::Picture) >= kFlightFrames; }, kLimit);
+  Xdotool("keyup Up");
+  ASSERT_TRUE(flew) << "the held key showed no frames";
+  int64_t presented = 0;
+  for (const Request& r : log.Read()) presented += r.FromProgram && r.Presented;
+  EXPECT_EQ(presented, 0) << "frames presented under the 1 ms timer";
+}
 
 // The camera of the start turned about +z by k thousandths of a radian, as fieldlines
 // options; Up stays the world's vertical.
@@ -338,6 +514,16 @@ TEST_F(DesktopEndToEnd, LeavesThePointerAloneWhileAnotherWindowIsActiveOrItIsMin
 }
 
 TEST_F(DesktopEndToEnd, HoldsThePointerAtTheCentreOfTheMonitorThatShowsTheWindow) {
+  // Qt, as the viewer does, sees the two monitors as two screens.
+  std::vector<std::array<int, 4>> screens;
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect g = screen->geometry();
+    screens.push_back({g.x(), g.y(), g.width(), g.height()});
+  }
+  std::sort(screens.begin(), screens.end());
+  const std::vector<std::array<int, 4>> monitors{{0, 0, kMonitorW, kMonitorH},
+                                                 {kMonitorW, 0, kMonitorW, kMonitorH}};
+  ASSERT_EQ(screens, monitors) << g_monitors;
   DesktopRun run(kFlyviewA);
   ASSERT_TRUE(run.FindPicture()) << "no window appeared";
   Xdotool("windowactivate --sync " + run.WindowId());
@@ -375,17 +561,18 @@ int main(int argc, char** argv) {
   g_log_dir = mkdtemp(dir_template);
   std::printf("e2e logs in %s, programs from %s\n", g_log_dir.c_str(), g_bin_dir.c_str());
   XSession session(2 * kMonitorW, kMonitorH, g_log_dir);
-  // Two monitors of 96 dpi side by side: the left one takes the screen's output.
-  bool split = false;
-  if (session.Ready()) {
-    Run("xrandr --setmonitor left 1920/508x1080/286+0+0 screen 2>&1;"
-        "xrandr --setmonitor right 1920/508x1080/286+1920+0 none 2>&1");
-    split = Run("xrandr --listmonitors").find("Monitors: 2") != std::string::npos;
-  }
-  g_session = split ? &session : nullptr;
-  qputenv("QT_QPA_PLATFORM", "xcb");
+  g_session = &session;
   std::unique_ptr<QGuiApplication> app;
-  if (split) app = std::make_unique<QGuiApplication>(argc, argv);
+  if (session.Ready()) {
+    // Two monitors of 96 dpi side by side: the left one takes the screen's output. They stay
+    // after xrandr has gone because the server does not reset (XSession starts it so).
+    g_monitors =
+        Run("xrandr --setmonitor left 1920/508x1080/286+0+0 screen 2>&1 >/dev/null;"
+            "xrandr --setmonitor right 1920/508x1080/286+1920+0 none 2>&1 >/dev/null;"
+            "xrandr --listmonitors 2>&1");
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    app = std::make_unique<QGuiApplication>(argc, argv);
+  }
   int result = RUN_ALL_TESTS();
   app.reset();
   g_session = nullptr;

@@ -6,6 +6,7 @@
 #include <X11/extensions/record.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -19,7 +20,16 @@ uint8_t MajorOpcode(Display* d, const char* extension) {
 constexpr uint8_t kShmPutImage = 3;       // MIT-SHM's minor opcode
 constexpr uint8_t kFakeInput = 2;         // XTEST's
 constexpr uint8_t kPresentPixmap = 1;     // Present's
+constexpr uint8_t kPresentNotifyMsc = 2;  // Present's
+constexpr uint8_t kPresentComplete = 1;   // Present's event
 constexpr uint8_t kFirstExtension = 128;  // major opcodes from here on are extensions'
+
+template <typename T>
+T At(const unsigned char* bytes, size_t offset) {
+  T value;
+  std::memcpy(&value, bytes + offset, sizeof value);
+  return value;
+}
 
 }  // namespace
 
@@ -64,6 +74,12 @@ RequestLog::RequestLog(pid_t program) {
   extension(shm_, kShmPutImage);
   extension(xtest_, kFakeInput);
   extension(present_, kPresentPixmap);
+  extension(present_, kPresentNotifyMsc);
+  if (present_ != 0) {  // the extension's events are generic ones
+    XRecordRange* r = XRecordAllocRange();
+    r->delivered_events.first = r->delivered_events.last = GenericEvent;
+    ranges.push_back(r);
+  }
   XRecordClientSpec clients = XRecordAllClients;
   XRecordContext context =
       XRecordCreateContext(control, 0, &clients, 1, ranges.data(), int(ranges.size()));
@@ -93,29 +109,59 @@ RequestLog::~RequestLog() {
   if (control_ != nullptr) XCloseDisplay(Dpy(control_));
 }
 
+// Byte offsets below are those of the requests and events in Present's protocol
+// (presentproto.h): PresentPixmap's window 4, serial 12, options 40, target_msc 48, divisor
+// 56, remainder 64; NotifyMSC's window 4, serial 8, target_msc 16, divisor 24, remainder 32;
+// CompleteNotify's evtype 8, kind 10, mode 11, window 16, serial 20 (RECORD keeps an
+// event's first 32 bytes).
 void RequestLog::Intercept(char* closure, void* raw) {
   auto* self = reinterpret_cast<RequestLog*>(closure);
   auto* data = static_cast<XRecordInterceptData*>(raw);
-  if (data->category == XRecordFromClient && data->data_len > 0) {
-    const uint8_t major = data->data[0];
-    const uint8_t minor = data->data[1];
-    const bool from_program =
-        std::find(self->program_clients_.begin(), self->program_clients_.end(), data->id_base) !=
-        self->program_clients_.end();
-    bool known = true;
-    Asked what = Asked::Picture;
+  const unsigned char* b = data->data;
+  const size_t bytes = size_t(data->data_len) * 4;
+  Request r{Asked::Picture, std::find(self->program_clients_.begin(), self->program_clients_.end(),
+                                      data->id_base) != self->program_clients_.end()};
+  bool known = false;
+  if (data->category == XRecordFromClient && bytes >= 4) {
+    const uint8_t major = b[0], minor = b[1];
+    const bool present = major >= kFirstExtension && major == self->present_;
+    known = true;
     if (major == X_QueryPointer) {
-      what = Asked::PointerRead;
+      r.What = Asked::PointerRead;
     } else if (major == X_WarpPointer) {
-      what = Asked::PointerWarp;
+      r.What = Asked::PointerWarp;
     } else if (major >= kFirstExtension && major == self->xtest_ && minor == kFakeInput) {
-      what = Asked::FakeInput;
+      r.What = Asked::FakeInput;
+    } else if (present && minor == kPresentPixmap && bytes >= 72) {
+      r.Presented = true;
+      r.Window = At<uint32_t>(b, 4);
+      r.Serial = At<uint32_t>(b, 12);
+      r.Options = At<uint32_t>(b, 40);
+      r.TargetMsc = At<uint64_t>(b, 48);
+      r.Divisor = At<uint64_t>(b, 56);
+      r.Remainder = At<uint64_t>(b, 64);
+    } else if (present && minor == kPresentNotifyMsc && bytes >= 40) {
+      r.What = Asked::BlankNotify;
+      r.Window = At<uint32_t>(b, 4);
+      r.Serial = At<uint32_t>(b, 8);
+      r.TargetMsc = At<uint64_t>(b, 16);
+      r.Divisor = At<uint64_t>(b, 24);
+      r.Remainder = At<uint64_t>(b, 32);
     } else {
       known = major == X_PutImage || major == X_CopyArea ||
-              (major >= kFirstExtension && (major == self->shm_ || major == self->present_));
+              (major >= kFirstExtension && major == self->shm_ && minor == kShmPutImage);
     }
-    if (known) self->requests_.push_back({what, from_program});
+  } else if (data->category == XRecordFromServer && bytes >= 32 && b[0] == GenericEvent &&
+             self->present_ != 0 && b[1] == self->present_ &&
+             At<uint16_t>(b, 8) == kPresentComplete) {
+    known = true;
+    r.What = Asked::Completion;
+    r.Kind = b[10];
+    r.Mode = b[11];
+    r.Window = At<uint32_t>(b, 16);
+    r.Serial = At<uint32_t>(b, 20);
   }
+  if (known) self->requests_.push_back(r);
   XRecordFreeData(data);
 }
 
