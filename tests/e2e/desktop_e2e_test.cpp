@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@
 #include "tests/e2e/x_record.h"
 #include "tests/e2e/x_session.h"
 #include "viewer/program_variant.h"
+
+// A program parameter of the tests by its name (found by argument-dependent lookup, so in
+// the namespace of ProgramVariant).
+void PrintTo(const ProgramVariant* program, std::ostream* out) { *out << program->Name; }
 
 namespace {
 
@@ -353,9 +358,10 @@ TEST_P(Pacing, TicksOncePerBlankAndPresentsEachFrameAtABlankOfItsOwn) {
   for (size_t i = 0; i < shown.size(); ++i) {
     EXPECT_EQ(shown[i].Serial, frames[i]);
     EXPECT_NE(shown[i].Mode, PresentCompleteModeSkip) << "frame " << shown[i].Serial << " skipped";
-    if (i > 0)
+    if (i > 0) {
       EXPECT_GT(shown[i].Msc, shown[i - 1].Msc)
           << "frames " << shown[i - 1].Serial << " and " << shown[i].Serial << " at one blank";
+    }
   }
 }
 
