@@ -168,7 +168,7 @@ bool WaitForLetGo(RequestLog& log, pid_t pid) {
       kLimit);
 }
 
-// The key that flies the program forward from its start.
+// A held key that flies the camera of the program, changing its picture every tick.
 std::string FlyKey(const ProgramVariant& program) {
   return program.Window == WindowKind::Stereo ? "Down" : "Up";
 }
@@ -275,6 +275,23 @@ int64_t TicksWithoutCompletion(const std::vector<Request>& log, size_t from) {
   return unpaced;
 }
 
+// Waits for the watch's latest look at the blank counter to be recorded and returns its index
+// in the log: the program's requests before it came before that blank, those after it after.
+std::optional<size_t> WhereCounted(RequestLog& log, const PresentWatch& watch) {
+  std::optional<size_t> at;
+  WaitFor(
+      [&] {
+        const std::vector<Request>& r = log.Read();
+        for (size_t i = r.size(); i-- > 0 && !at;)
+          if (!r[i].FromProgram && r[i].What == Asked::BlankNotify &&
+              r[i].Serial == watch.LastSerial())
+            at = i;
+        return at.has_value();
+      },
+      kLimit);
+  return at;
+}
+
 // Index of the first input faked by another client from index `from` on (the end if none).
 size_t FirstFakeInput(const std::vector<Request>& log, size_t from) {
   while (from < log.size() && (log[from].FromProgram || log[from].What != Asked::FakeInput)) ++from;
@@ -282,7 +299,7 @@ size_t FirstFakeInput(const std::vector<Request>& log, size_t from) {
 }
 
 constexpr int64_t kFlightFrames = 30;  // frames of a flight, enough to see a pattern
-constexpr int64_t kTimerTicks = 200;   // ticks of the 1 ms timer, a few blanks' worth
+constexpr int64_t kTimerTicks = 200;   // ticks of the 1 ms timer, a dozen blanks' worth
 
 class Pacing : public DesktopEndToEnd, public testing::WithParamInterface<const ProgramVariant*> {};
 
@@ -304,16 +321,19 @@ TEST_P(Pacing, TicksOncePerBlankAndPresentsEachFrameAtABlankOfItsOwn) {
   ASSERT_TRUE(window.has_value()) << "the viewer asks the server for no blank";
   watch.Watch(*window);
   const std::optional<uint64_t> rest_from = watch.Msc();
-  const size_t rest = log.Read().size();
+  const std::optional<size_t> rest = WhereCounted(log, watch);
   ASSERT_TRUE(WaitForTicks(log, kQuietTicks));
-  const int64_t rest_ticks = CountFrom(log.Read(), rest, Asked::PointerRead);
   const std::optional<uint64_t> rest_to = watch.Msc();
-  ASSERT_TRUE(rest_from && rest_to) << "the server tells no blank counter";
+  const std::optional<size_t> rest_end = WhereCounted(log, watch);
+  ASSERT_TRUE(rest_from && rest_to && rest && rest_end) << "the server tells no blank counter";
+  const std::vector<Request> at_rest(log.Read().begin() + long(*rest),
+                                     log.Read().begin() + long(*rest_end));
+  const int64_t rest_ticks = CountFrom(at_rest, 0, Asked::PointerRead);
   const int64_t blanks = int64_t(*rest_to - *rest_from);
-  EXPECT_EQ(TicksWithoutCompletion(log.Read(), rest), 0)
-      << "ticks at rest that waited for no blank";
+  EXPECT_EQ(TicksWithoutCompletion(at_rest, 0), 0) << "ticks at rest that waited for no blank";
+  // The first tick may follow the completion at the first blank counted.
   EXPECT_LE(rest_ticks, blanks + 1) << rest_ticks << " ticks at rest in " << blanks << " blanks";
-  EXPECT_EQ(CountFrom(log.Read(), rest, Asked::Picture), 0) << "frames shown at rest";
+  EXPECT_EQ(CountFrom(at_rest, 0, Asked::Picture), 0) << "frames shown at rest";
 
   // A held key flies: each tick presents its frame and waits for its completion.
   const size_t before_key = log.Read().size();
@@ -380,13 +400,18 @@ TEST_F(DesktopEndToEnd, TheMillisecondTimerTicksApartFromTheBlanks) {
 
   // At rest the ticks come far faster than the blanks, and ask for none.
   const std::optional<uint64_t> from = watch.Msc();
-  const size_t start = log.Read().size();
+  const std::optional<size_t> start = WhereCounted(log, watch);
   ASSERT_TRUE(WaitForTicks(log, kTimerTicks)) << "the viewer does not tick";
-  const int64_t ticks = CountFrom(log.Read(), start, Asked::PointerRead);
   const std::optional<uint64_t> to = watch.Msc();
-  ASSERT_TRUE(from && to) << "the server tells no blank counter";
+  const std::optional<size_t> end = WhereCounted(log, watch);
+  ASSERT_TRUE(from && to && start && end) << "the server tells no blank counter";
+  const std::vector<Request> counted(log.Read().begin() + long(*start),
+                                     log.Read().begin() + long(*end));
+  const int64_t ticks = CountFrom(counted, 0, Asked::PointerRead);
   const int64_t blanks = int64_t(*to - *from);
-  EXPECT_GT(ticks, 2 * blanks + 2) << ticks << " ticks in " << blanks << " blanks";
+  // Some 16 ticks a blank of 60 Hz (10 or more on a loaded machine), where ticks at the
+  // display's pace are one a blank.
+  EXPECT_GT(ticks, 4 * blanks + 2) << ticks << " ticks in " << blanks << " blanks";
   EXPECT_EQ(log.Count(Asked::BlankNotify), 0) << "the 1 ms timer asked for blanks";
 
   // Flying, the frames go straight into the window.

@@ -10,8 +10,6 @@ namespace {
 
 Display* Dpy(void* d) { return static_cast<Display*>(d); }
 
-// The watch's own serials, far from those a viewer counts up from 1.
-constexpr uint32_t kOwnSerials = 0xC0000000u;
 constexpr std::chrono::seconds kAnswerLimit{10};
 
 }  // namespace

@@ -29,10 +29,16 @@ class PresentWatch {
   // The blank counter now: a notification the server carries out at once, on the root
   // window. Nothing when no answer came within a generous limit.
   std::optional<uint64_t> Msc();
+  // The serial of the latest of those notifications (a record of requests shows where the
+  // server carried it out).
+  uint32_t LastSerial() const { return kOwnSerials + serial_; }
   // Takes in what has arrived and returns the completions of the watched windows so far.
   const std::vector<Completed>& Completions();
 
  private:
+  // The watch's own serials, far from those a viewer counts up from 1.
+  static constexpr uint32_t kOwnSerials = 0xC0000000u;
+
   // Takes in the events that have arrived, waiting up to timeout_ms for one (0: none).
   void Take(int timeout_ms);
 
