@@ -227,7 +227,9 @@ TEST_P(FrameSkip, ShowsNothingWhileNothingChangesAndTheNextChangeAtOnce) {
     ticks_before_frame += r[i].FromProgram && r[i].What == Asked::PointerRead;
   EXPECT_GE(ticks_before_frame, 1);
   EXPECT_LE(ticks_before_frame, 2) << "the turned picture waited for later ticks";
-  EXPECT_GT(Mismatches(run.Shown(), start), 0) << "the picture did not turn";
+  // The server shows a presented frame at the next blank: the screen changes soon after.
+  EXPECT_TRUE(WaitFor([&] { return Mismatches(run.Shown(), start) > 0; }, kLimit))
+      << "the picture did not turn";
 
   // Still again: nothing more is shown.
   ASSERT_TRUE(WaitFor([&] { return TicksSinceLastFrame(log.Read()) >= kQuietTicks; }, kLimit))
