@@ -70,13 +70,13 @@ struct QtToolkit::State : QObject, WindowBackend {
       : Owner(owner), Core(owner, *this, definition, CoreState) {}
 
   QtToolkit& Owner;
+  std::map<ControlId, QtControl> Controls;  // outlives the core, which holds their records
   WindowState CoreState;
   WindowCore Core;
   double Dpi = 96;                // logical dots per inch of the primary screen
   std::unique_ptr<XcbLink> Link;  // frames and the cursor straight through X, where it works
   std::unique_ptr<FormWindow> Window;
   ClientAreaWidget* Client = nullptr;
-  std::map<ControlId, QtControl> Controls;
   std::unique_ptr<FrameClock> Clock;  // when a tick is due
   QEventLoop* Loop = nullptr;
   bool ScreenPointerSet = false;
