@@ -1,23 +1,31 @@
 // One whole timer tick of each program with its picture at 1920x1080, so that it reads
-// against render/<program>/start:
+// against render/<program>/start. The Up key is held on one tick and the Down key on the
+// next, so that the camera steps 0.01 m forward and back about the start and every tick
+// draws and shows a frame that differs from the one before (a tick whose frame would equal
+// the one on the screen draws nothing).
 //
 //   tick/<program>           Timer1 of the real window through the Qt backend on the display
 //                            (./bench.sh starts Xvfb when there is none): the clock's tick
 //                            through the backend's event dispatch, the cursor read and put
 //                            back, the render (stereoview: both passes), the repaint of the
-//                            picture from the surface, then Qt's pending events. Counter
+//                            picture from the surface, then Qt's pending events. Each tick
+//                            starts as the clock starts it at the display's pace: where frames
+//                            are presented at the blank, once the frame before is complete
+//                            (the wait is not timed, so kPacedTicks ticks are timed). Counter
 //                            allocations: heap blocks (malloc and operator new, libraries
 //                            included) asked for on this thread during 1000 ticks
 //                            after the first ten; on_screen: the share of the picture on the
 //                            screen (the window sits at the top left corner; 1 on ./bench.sh's
 //                            1920x1200 Xvfb).
 //   tick/empty               the same tick of a window with nothing to draw: cursor, camera,
-//                            the zero-fill of the surface and the repaint
+//                            the zero-fill of the surface and the repaint, no keys
 //   scripted_tick/<program>  the same tick on the scripted toolkit, no display needed; its
 //                            repaint copies the picture into the toolkit's screen record
 //   scripted_tick/empty      likewise with nothing to draw
 
 #include <benchmark/benchmark.h>
+
+#include <poll.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -38,12 +46,16 @@
 
 #if FIELDLINES_BENCH_QT
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
+#include <chrono>
 
 #include "platform/qt/frame_clock.h"
 #include "platform/qt/qt_toolkit.h"
+#include "platform/qt/xcb_link.h"
 #include "tests/common/qt_wait.h"
 #endif
 
@@ -54,6 +66,7 @@ constexpr int32_t kHeight = 1080;
 constexpr double kPixelsPerUnit = 3779.527587890625;  // 100 cm at 96 dpi, as a float
 constexpr int32_t kWarmTicks = 10;
 constexpr int32_t kCountedTicks = 1000;
+constexpr int64_t kPacedTicks = 120;  // about 2 s of blanks at 60 Hz
 
 // The heap blocks this thread has asked for: malloc's and operator new's alike.
 int64_t HeapBlocks() {
@@ -112,7 +125,29 @@ class EmptyViewer final : public IgnoringEvents {
   PixelSurface surface_;
 };
 
+// Which of Up and Down the next tick holds: one tick forward, the next back.
+class Stepping {
+ public:
+  // The key to press before the next tick and the one to let go of.
+  int32_t Press() const { return forward_ ? kVkUp : kVkDown; }
+  int32_t Release() const { return forward_ ? kVkDown : kVkUp; }
+  void Next() { forward_ = !forward_; }
+
+ private:
+  bool forward_ = true;
+};
+
 // Scripted toolkit.
+
+// Steps the key, then ticks.
+bool ScriptedSteppedTick(ScriptedToolkit& toolkit, Stepping& stepping) {
+  toolkit.ReleaseKey(stepping.Release());
+  toolkit.PressKey(stepping.Press());
+  stepping.Next();
+  const bool ticked = toolkit.Tick();
+  toolkit.State().Events.clear();  // the toolkit's event log, not the viewer's work
+  return ticked;
+}
 
 void BM_ScriptedTick(benchmark::State& st, const ProgramVariant* variant) {
   ScriptedToolkit toolkit(MakeWindowDefinition(*variant));
@@ -127,19 +162,25 @@ void BM_ScriptedTick(benchmark::State& st, const ProgramVariant* variant) {
     st.SkipWithError("the viewer did not start with a 1920x1080 picture and a running timer");
     return;
   }
+  const ControlId picture =
+      variant->Window == WindowKind::Stereo ? ControlId::DisplayPic : ControlId::Pic;
+  auto refreshes = [&] { return int64_t(toolkit.State().Controls.at(picture).Refreshes); };
+  Stepping stepping;
+  const int64_t refreshed = refreshes();
   for (auto _ : st) {
-    if (!toolkit.Tick()) {
+    if (!ScriptedSteppedTick(toolkit, stepping)) {
       st.SkipWithError("a tick did not run");
       break;
     }
-    toolkit.State().Events.clear();  // the toolkit's event log, not the viewer's work
+  }
+  if (refreshes() - refreshed < int64_t(st.iterations())) {
+    st.SkipWithError("a tick showed no new frame");
+    return;
   }
   st.counters["points"] = double(viewer->Points().size());
   st.counters["allocations"] =
-      double(AllocationsPerThousandTicks("scripted_tick/" + std::string(variant->Name), [&] {
-        toolkit.Tick();
-        toolkit.State().Events.clear();
-      }));
+      double(AllocationsPerThousandTicks("scripted_tick/" + std::string(variant->Name),
+                                         [&] { ScriptedSteppedTick(toolkit, stepping); }));
 }
 
 void BM_ScriptedTickEmpty(benchmark::State& st) {
@@ -217,6 +258,45 @@ void QtTick(QtToolkit& toolkit) {
   QCoreApplication::processEvents();
 }
 
+// Waits, as the clock does at the display's pace, until the server has completed what the
+// tick before presented (nothing to wait for where frames are not presented at the blank).
+void AwaitPace(QtToolkit& toolkit) {
+  XcbLink* link = toolkit.Link();
+  if (link == nullptr || !link->Paced()) return;
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (link->Waiting() && std::chrono::steady_clock::now() < limit) {
+    pollfd wake{link->Fd(), POLLIN, 0};
+    poll(&wake, 1, 0);  // spins: a processor that slept would start the tick cold
+    link->ReadArrived();
+  }
+}
+
+// The timed ticks, each at the display's pace.
+template <typename Tick>
+void PacedTicks(benchmark::State& st, QtToolkit& toolkit, Tick&& tick) {
+  for (auto _ : st) {
+    st.PauseTiming();
+    AwaitPace(toolkit);
+    st.ResumeTiming();
+    tick();
+  }
+}
+
+// The key events a keyboard sends the window, as the toolkit takes them in.
+void SendKey(QtToolkit& toolkit, QEvent::Type type, Qt::Key key) {
+  QKeyEvent event(type, key, Qt::NoModifier);
+  QCoreApplication::sendEvent(toolkit.Window()->windowHandle(), &event);
+}
+
+// Steps the key, then ticks.
+void QtSteppedTick(QtToolkit& toolkit, Stepping& stepping) {
+  auto qt_key = [](int32_t vk) { return vk == kVkUp ? Qt::Key_Up : Qt::Key_Down; };
+  SendKey(toolkit, QEvent::KeyRelease, qt_key(stepping.Release()));
+  SendKey(toolkit, QEvent::KeyPress, qt_key(stepping.Press()));
+  stepping.Next();
+  QtTick(toolkit);
+}
+
 void BM_QtTick(benchmark::State& st, const ProgramVariant* variant) {
   if (!StartQt()) {
     st.SkipWithError("no display: ./bench.sh starts Xvfb");
@@ -238,14 +318,22 @@ void BM_QtTick(benchmark::State& st, const ProgramVariant* variant) {
   const ControlId picture =
       variant->Window == WindowKind::Stereo ? ControlId::DisplayPic : ControlId::Pic;
   st.counters["on_screen"] = SettleOnScreen(toolkit.ControlWidget(picture));
-  for (auto _ : st) QtTick(toolkit);
+  Stepping stepping;
+  const double start_x = viewer->Program().Camera.Position.x;
+  QtSteppedTick(toolkit, stepping);
+  if (viewer->Program().Camera.Position.x == start_x) {
+    st.SkipWithError("the held key did not move the camera");
+    toolkit.ExitProgram(0);
+    return;
+  }
+  PacedTicks(st, toolkit, [&] { QtSteppedTick(toolkit, stepping); });
   if (toolkit.Ended()) {
     st.SkipWithError("the program ended during the ticks");
     return;
   }
   st.counters["points"] = double(viewer->Points().size());
-  st.counters["allocations"] = double(
-      AllocationsPerThousandTicks("tick/" + std::string(variant->Name), [&] { QtTick(toolkit); }));
+  st.counters["allocations"] = double(AllocationsPerThousandTicks(
+      "tick/" + std::string(variant->Name), [&] { QtSteppedTick(toolkit, stepping); }));
   toolkit.ExitProgram(0);
 }
 
@@ -265,7 +353,7 @@ void BM_QtTickEmpty(benchmark::State& st) {
   toolkit.Clock()->Stop();
   if (sized) {
     st.counters["on_screen"] = SettleOnScreen(toolkit.ControlWidget(ControlId::Pic));
-    for (auto _ : st) QtTick(toolkit);
+    PacedTicks(st, toolkit, [&] { QtTick(toolkit); });
     st.counters["allocations"] =
         double(AllocationsPerThousandTicks("tick/empty", [&] { QtTick(toolkit); }));
   } else {
@@ -280,8 +368,11 @@ int RegisterTicks() {
 #if FIELDLINES_BENCH_QT
   for (const ProgramVariant* variant : kAllPrograms)
     benchmark::RegisterBenchmark(("tick/" + std::string(variant->Name)).c_str(), BM_QtTick, variant)
-        ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("tick/empty", BM_QtTickEmpty)->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(kPacedTicks);
+  benchmark::RegisterBenchmark("tick/empty", BM_QtTickEmpty)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(kPacedTicks);
 #endif
   for (const ProgramVariant* variant : kAllPrograms)
     benchmark::RegisterBenchmark(("scripted_tick/" + std::string(variant->Name)).c_str(),

@@ -71,6 +71,7 @@ struct QtToolkit::State : QObject, WindowBackend {
       : Owner(owner), Core(owner, *this, definition, CoreState) {}
 
   QtToolkit& Owner;
+  std::map<ControlId, QtControl> Controls;  // outlives the core, which holds their records
   WindowState CoreState;
   WindowCore Core;
   double Dpi = 96;                       // logical dots per inch of the primary screen
@@ -78,7 +79,6 @@ struct QtToolkit::State : QObject, WindowBackend {
   std::unique_ptr<WaylandLink> Wayland;  // the compositor's pointer lock, on Qt's Wayland platform
   std::unique_ptr<FormWindow> Window;
   ClientAreaWidget* Client = nullptr;
-  std::map<ControlId, QtControl> Controls;
   std::unique_ptr<FrameClock> Clock;  // when a tick is due
   QEventLoop* Loop = nullptr;
   bool ScreenPointerSet = false;

@@ -73,14 +73,23 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds l
   return true;
 }
 
-XSession::XSession(int width, int height, const std::string& log_dir) {
-  // Xvfb picks a free display and writes its number to the pipe once it accepts clients.
+namespace {
+
+// Starts Xvfb on `display` (":N"), or on a free display of its choice when it is empty, and
+// waits until it accepts clients: it then writes its number to the pipe. Returns the number,
+// empty when the server did not start (the display was taken, say); pid is its process.
+std::string StartXvfb(const std::string& display, const std::string& screen,
+                      const std::string& log_path, pid_t& pid) {
   int fds[2];
-  if (pipe(fds) != 0) return;
-  std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  xvfb_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-dpi", "96",
-                 "-nolisten", "tcp", "-noreset"},
-                log_dir + "/xvfb.log");
+  if (pipe(fds) != 0) return "";
+  std::vector<std::string> argv{"Xvfb"};
+  if (!display.empty()) argv.push_back(display);
+  for (const char* a : {"-screen", "0"}) argv.push_back(a);
+  argv.push_back(screen);
+  for (const char* a : {"-dpi", "96", "-nolisten", "tcp", "-noreset", "-displayfd"})
+    argv.push_back(a);
+  argv.push_back(std::to_string(fds[1]));
+  pid = Spawn(argv, log_path);
   close(fds[1]);
   std::string number;
   pollfd p{fds[0], POLLIN, 0};
@@ -88,13 +97,38 @@ XSession::XSession(int width, int height, const std::string& log_dir) {
   while (std::chrono::steady_clock::now() < deadline && number.find('\n') == std::string::npos) {
     if (poll(&p, 1, 200) > 0) {
       char c;
-      if (read(fds[0], &c, 1) != 1) break;
+      if (read(fds[0], &c, 1) != 1) break;  // the server ended
       number += c;
     }
   }
   close(fds[0]);
-  if (number.find('\n') == std::string::npos) return;
+  if (number.find('\n') == std::string::npos) {
+    Stop(pid);
+    pid = 0;
+    return "";
+  }
   number.pop_back();
+  return number;
+}
+
+}  // namespace
+
+XSession::XSession(int width, int height, const std::string& log_dir) {
+  // FIELDLINES_E2E_DISPLAYS=20-39 keeps the sessions to those display numbers (on a machine
+  // shared with other X servers); without it Xvfb takes the first free one.
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  const std::string log_path = log_dir + "/xvfb.log";
+  std::string number;
+  int first = -1, last = -1;
+  if (const char* range = std::getenv("FIELDLINES_E2E_DISPLAYS"))
+    if (std::sscanf(range, "%d-%d", &first, &last) != 2) first = last = std::atoi(range);
+  if (first < 0) {
+    number = StartXvfb("", screen, log_path, xvfb_);
+  } else {
+    for (int n = first; n <= last && number.empty(); ++n)
+      number = StartXvfb(":" + std::to_string(n), screen, log_path, xvfb_);
+  }
+  if (number.empty()) return;
   display_ = ":" + number;
   setenv("DISPLAY", display_.c_str(), 1);
 
