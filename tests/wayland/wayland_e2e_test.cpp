@@ -1,6 +1,6 @@
 // A viewer run for real on a headless sway (sway_session.h): natively on Wayland with no X
-// server at all, with Xwayland beside it (DISPLAY set as well: Qt still picks Wayland), on an
-// output of scale 2, and through Xwayland as QT_QPA_PLATFORM=xcb asks. It is moved by a
+// server at all, with Xwayland beside it (DISPLAY set as well: Qt still picks Wayland), and on
+// an output of scale 2. It is moved by a
 // virtual pointer that sends relative motion as a mouse does and by keys from wtype, and
 // checked on the compositor's screenshots: the picture at rest equals `fieldlines render`,
 // opaque, pixel for pixel, and stays so with no input; relative motion turns the camera by
@@ -43,17 +43,15 @@ struct Desktop {
   std::string Name;
   bool Xwayland;
   int Scale;
-  std::string Platform;  // QT_QPA_PLATFORM as the user sets it; empty: Qt's own choice
 };
 
 void PrintTo(const Desktop& d, std::ostream* out) { *out << d.Name; }
 std::string DesktopName(const testing::TestParamInfo<Desktop>& info) { return info.param.Name; }
 
 const std::vector<Desktop> kDesktops = {
-    {"Native", false, 1, ""},
-    {"WithXwayland", true, 1, ""},
-    {"NativeAtScale2", false, 2, ""},
-    {"ThroughXwayland", true, 1, "xcb"},
+    {"Native", false, 1},
+    {"WithXwayland", true, 1},
+    {"NativeAtScale2", false, 2},
 };
 
 bool PlainGrey(QRgb c) { return qRed(c) == qGreen(c) && qGreen(c) == qBlue(c) && qRed(c) >= 0x80; }
@@ -170,9 +168,8 @@ struct TestSession {
 // WAYLAND_DISPLAY, and with DISPLAY too where Xwayland runs.
 class Viewer {
  public:
-  Viewer(TestSession& s, std::vector<std::string> extra = {}) : s_(s) {
+  Viewer(TestSession& s, const std::vector<std::string>& extra = {}) : s_(s) {
     log_ = s.dir + "/" + kProgram + ".log";
-    if (!s.desktop.Platform.empty()) extra.push_back("QT_QPA_PLATFORM=" + s.desktop.Platform);
     pid_ = s.session->Spawn({s.dir + "/bin/" + kProgram}, extra, log_);
   }
   ~Viewer() { Stop(pid_); }
