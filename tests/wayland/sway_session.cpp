@@ -26,6 +26,11 @@ void Own(const std::string& path, mode_t mode, bool other_user) {
   if (other_user && chown(path.c_str(), kSessionUser, kSessionUser) != 0) std::perror(path.c_str());
 }
 
+// Whether this process may make mount and network namespaces (a container may refuse).
+bool CanUnshare() {
+  return std::system("unshare --mount --net --propagation private true >/dev/null 2>&1") == 0;
+}
+
 std::vector<std::string> AsSessionUser() {
   const std::string id = std::to_string(kSessionUser);
   return {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"};
@@ -61,6 +66,7 @@ std::string FindTool(const std::string& name) {
 
 SwaySession::SwaySession(const Setup& setup, const std::string& dir)
     : dir_(dir), as_other_user_(geteuid() == 0) {
+  own_namespaces_ = as_other_user_ && CanUnshare();
   for (const char* tool : {"sway", "swaymsg", "grim", "wtype", "setpriv", "unshare", "nsenter"}) {
     if (FindTool(tool).empty()) {
       why_ = std::string(tool) + " is not installed (scripts/deps.sh installs it)";
@@ -104,7 +110,7 @@ SwaySession::SwaySession(const Setup& setup, const std::string& dir)
                                    "-c",
                                    dir_ + "/config"};
   std::vector<std::string> argv;
-  if (as_other_user_) {
+  if (own_namespaces_) {
     // The session's directory at its own path in the namespace's /tmp.
     std::string script =
         "mount --bind \"$1\" \"$1/tmp/$2\" && mount --rbind \"$1/tmp\" /tmp && exec";
@@ -112,6 +118,9 @@ SwaySession::SwaySession(const Setup& setup, const std::string& dir)
     for (const std::string& a : sway) script += " '" + a + "'";
     argv = {"unshare", "--mount", "--net", "--propagation", "private", "sh", "-c", script,
             "sh",      dir_,      name};
+  } else if (as_other_user_) {  // the machine's namespaces: Xwayland takes a free display
+    argv = AsSessionUser();
+    argv.insert(argv.end(), sway.begin(), sway.end());
   } else {
     argv = sway;
   }
@@ -141,10 +150,9 @@ std::string SwaySession::Install(const std::string& path) {
 std::vector<std::string> SwaySession::Command(const std::vector<std::string>& argv,
                                               const std::vector<std::string>& extra) const {
   std::vector<std::string> command;
-  if (as_other_user_) {
-    command = {"nsenter", "--target", std::to_string(sway_), "--mount", "--net"};
+  if (own_namespaces_) command = {"nsenter", "--target", std::to_string(sway_), "--mount", "--net"};
+  if (as_other_user_)
     for (const std::string& a : AsSessionUser()) command.push_back(a);
-  }
   command.push_back("env");
   command.push_back("-i");
   for (const std::string& v : environment_) command.push_back(v);

@@ -8,7 +8,8 @@
 // session's directory and given to that id, and every program of the session runs as it
 // (setpriv). It also runs in a mount and network namespace of its own, with a /tmp of its
 // own, so that its Xwayland takes X display :0 of that namespace and no display or socket
-// of the machine. Run as any other user, the session is that user's, in the machine's
+// of the machine (where the machine refuses namespaces: in its own, and Xwayland takes a
+// free display). Run as any other user, the session is that user's, in the machine's
 // namespaces.
 //
 // The session's directory is directly in /tmp: the namespace's /tmp holds it at the same
@@ -61,7 +62,8 @@ class SwaySession {
 
  private:
   std::string dir_;
-  bool as_other_user_ = false;  // run as root: uid 1000 in namespaces of its own
+  bool as_other_user_ = false;   // run as root: uid 1000
+  bool own_namespaces_ = false;  // run as root where namespaces may be made: of its own
   pid_t sway_ = 0;
   std::vector<std::string> environment_;
   std::string x_display_;
