@@ -34,7 +34,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/e2e/x_session.h"
+#include "tests/common/x_session.h"
 #include "viewer/program_variant.h"
 
 namespace {

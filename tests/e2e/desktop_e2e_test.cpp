@@ -27,10 +27,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/x_session.h"
 #include "tests/e2e/pictures.h"
 #include "tests/e2e/present_watch.h"
 #include "tests/e2e/x_record.h"
-#include "tests/e2e/x_session.h"
 #include "viewer/program_variant.h"
 
 // A program parameter of the tests by its name (found by argument-dependent lookup, so in

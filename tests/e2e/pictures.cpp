@@ -19,13 +19,18 @@ QImage Grab(const WindowGeometry& r) {
 }
 
 int64_t Mismatches(const QImage& shown, const std::vector<uint8_t>& raw) {
-  int w = shown.width(), h = shown.height();
-  if (raw.size() != size_t(w) * size_t(h) * 4) return -1;
+  return Mismatches(shown, WindowGeometry{0, 0, shown.width(), shown.height()}, raw);
+}
+
+int64_t Mismatches(const QImage& shot, const WindowGeometry& r, const std::vector<uint8_t>& raw) {
+  if (shot.isNull() || raw.size() != size_t(r.Width) * size_t(r.Height) * 4) return -1;
+  if (r.X < 0 || r.Y < 0 || r.X + r.Width > shot.width() || r.Y + r.Height > shot.height())
+    return -1;
   int64_t bad = 0;
-  for (int y = 0; y < h; ++y) {
-    const QRgb* row = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
-    for (int x = 0; x < w; ++x) {
-      const uint8_t* p = &raw[(size_t(y) * size_t(w) + size_t(x)) * 4];
+  for (int y = 0; y < r.Height; ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(shot.constScanLine(r.Y + y)) + r.X;
+    for (int x = 0; x < r.Width; ++x) {
+      const uint8_t* p = &raw[(size_t(y) * size_t(r.Width) + size_t(x)) * 4];
       bad += qBlue(row[x]) != p[0] || qGreen(row[x]) != p[1] || qRed(row[x]) != p[2];
     }
   }

@@ -20,7 +20,8 @@
 #include <vector>
 
 #include "platform/core/window_core.h"
-#include "tests/e2e/x_session.h"
+#include "tests/common/x_session.h"
+#include "tests/e2e/pictures.h"
 #include "viewer/program_variant.h"
 #include "viewer/startup_state.h"
 
@@ -61,29 +62,6 @@ std::string PrintName(const testing::TestParamInfo<ProgramCase>& info) {
 
 void Xdotool(const std::string& arguments) { Run("xdotool " + arguments + " 2>/dev/null"); }
 
-QImage Grab(const WindowGeometry& r) {
-  return QGuiApplication::primaryScreen()
-      ->grabWindow(0, r.X, r.Y, r.Width, r.Height)
-      .toImage()
-      .convertToFormat(QImage::Format_RGB32);
-}
-
-// Pixels whose blue, green or red differ between the screen and a raw picture of the tool
-// (w*h*4 bytes: blue, green, red, fourth byte, top row first).
-int64_t Mismatches(const QImage& shown, const std::vector<uint8_t>& raw) {
-  int w = shown.width(), h = shown.height();
-  if (raw.size() != size_t(w) * size_t(h) * 4) return -1;
-  int64_t bad = 0;
-  for (int y = 0; y < h; ++y) {
-    const QRgb* row = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
-    for (int x = 0; x < w; ++x) {
-      const uint8_t* p = &raw[(size_t(y) * size_t(w) + size_t(x)) * 4];
-      bad += qBlue(row[x]) != p[0] || qGreen(row[x]) != p[1] || qRed(row[x]) != p[2];
-    }
-  }
-  return bad;
-}
-
 int64_t ColouredPixels(const QImage& image) {
   int64_t n = 0;
   for (int y = 0; y < image.height(); ++y)
@@ -112,13 +90,8 @@ int64_t RedOnlyPixels(const QImage& image) {
 // The program's picture as fieldlines renders it, with the camera options in camera.
 std::vector<uint8_t> ReferencePicture(const std::string& program, int w, int h,
                                       const std::string& camera = "") {
-  std::string path = g_log_dir + "/" + program + "-reference.raw";
-  std::string command = g_bin_dir + "/fieldlines render --program " + program + " --size " +
-                        std::to_string(w) + "x" + std::to_string(h) + " " + camera +
-                        " --format raw --out " + path;
-  if (std::system(command.c_str()) != 0) return {};
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  return RenderedPicture(g_bin_dir, g_log_dir + "/" + program + "-reference.raw", program, w, h,
+                         camera);
 }
 
 // One run of a viewer program and what the test knows of its window.

@@ -31,7 +31,7 @@
 #include "platform/qt/qt_toolkit.h"
 #include "platform/qt/xcb_link.h"
 #include "tests/common/counting_allocator.h"
-#include "tests/e2e/x_session.h"
+#include "tests/common/x_session.h"
 #include "tests/qt/qt_test_rig.h"
 #include "viewer/program_variant.h"
 #include "viewer/window_definition.h"

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/e2e/x_session.h"
+#include "tests/common/x_session.h"
 
 namespace {
 

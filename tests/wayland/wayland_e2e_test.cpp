@@ -28,7 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/x_session.h"
+#include "tests/common/x_session.h"
+#include "tests/e2e/pictures.h"
 #include "tests/wayland/sway_session.h"
 #include "viewer/startup_state.h"
 
@@ -56,9 +57,7 @@ const std::vector<Desktop> kDesktops = {
 
 bool PlainGrey(QRgb c) { return qRed(c) == qGreen(c) && qGreen(c) == qBlue(c) && qRed(c) >= 0x80; }
 
-struct Rect {
-  int X = 0, Y = 0, Width = 0, Height = 0;
-};
+using Rect = WindowGeometry;  // a rectangle of a screenshot
 
 // The picture of a panel window that fills the output: between the menu bar and the panel,
 // whose rows are plain grey at the right edge.
@@ -71,21 +70,6 @@ std::optional<Rect> FindPicture(const QImage& shot) {
   while (bottom > top && PlainGrey(shot.pixel(x, bottom - 1))) --bottom;
   if (top == 0 || bottom == shot.height() || bottom <= top) return std::nullopt;
   return Rect{0, top, shot.width(), bottom - top};
-}
-
-// Pixels whose blue, green or red differ between the shot's rectangle and a raw picture of
-// the tool (w*h*4 bytes: blue, green, red, fourth byte, top row first).
-int64_t Mismatches(const QImage& shot, const Rect& r, const std::vector<uint8_t>& raw) {
-  if (shot.isNull() || raw.size() != size_t(r.Width) * size_t(r.Height) * 4) return -1;
-  int64_t bad = 0;
-  for (int y = 0; y < r.Height; ++y) {
-    const QRgb* row = reinterpret_cast<const QRgb*>(shot.constScanLine(r.Y + y)) + r.X;
-    for (int x = 0; x < r.Width; ++x) {
-      const uint8_t* p = &raw[(size_t(y) * size_t(r.Width) + size_t(x)) * 4];
-      bad += qBlue(row[x]) != p[0] || qGreen(row[x]) != p[1] || qRed(row[x]) != p[2];
-    }
-  }
-  return bad;
 }
 
 int64_t ColouredPixels(const QImage& shot, const Rect& r) {
@@ -139,16 +123,9 @@ struct TestSession {
   // The tool's picture of the program at the picture's size, with the camera options given.
   std::vector<uint8_t> Reference(const Rect& r, const std::string& camera = "") {
     const std::string path = dir + "/reference.raw";
-    std::string command = g_bin_dir + "/fieldlines render --program " + kProgram + " --size " +
-                          std::to_string(r.Width) + "x" + std::to_string(r.Height) + " --ppu " +
-                          FullPrecision(DefaultPixelsPerUnit() * desktop.Scale) + " " + camera +
-                          " --format raw --out " + path;
-    if (std::system(command.c_str()) != 0) return {};
-    std::vector<uint8_t> raw;
-    {
-      std::ifstream in(path, std::ios::binary);
-      raw.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    std::vector<uint8_t> raw = RenderedPicture(
+        g_bin_dir, path, kProgram, r.Width, r.Height,
+        "--ppu " + FullPrecision(DefaultPixelsPerUnit() * desktop.Scale) + " " + camera);
     std::remove(path.c_str());
     return raw;
   }

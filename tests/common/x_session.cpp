@@ -1,4 +1,4 @@
-#include "tests/e2e/x_session.h"
+#include "tests/common/x_session.h"
 
 #include <fcntl.h>
 #include <poll.h>
