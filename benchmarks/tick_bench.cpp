@@ -25,8 +25,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <poll.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -264,11 +262,8 @@ void AwaitPace(QtToolkit& toolkit) {
   XcbLink* link = toolkit.Link();
   if (link == nullptr || !link->Paced()) return;
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-  while (link->Waiting() && std::chrono::steady_clock::now() < limit) {
-    pollfd wake{link->Fd(), POLLIN, 0};
-    poll(&wake, 1, 0);  // spins: a processor that slept would start the tick cold
-    link->ReadArrived();
-  }
+  // Spins (the link's reads never wait): a processor that slept would start the tick cold.
+  while (link->Waiting() && std::chrono::steady_clock::now() < limit) link->ReadArrived();
 }
 
 // The timed ticks, each at the display's pace.
