@@ -18,7 +18,7 @@ case " $PROGRAMS " in
 esac
 # Nothing to show it on: said before anything is installed or built.
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "run.sh: no display: set DISPLAY (an X server) to start $program" >&2
+  echo "run.sh: no display: set DISPLAY (an X server) or WAYLAND_DISPLAY (a Wayland compositor) to start $program" >&2
   exit 1
 fi
 
