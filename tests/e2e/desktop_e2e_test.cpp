@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/program_name.h"
 #include "tests/common/x_session.h"
 #include "tests/e2e/pictures.h"
 #include "tests/e2e/present_watch.h"
@@ -171,13 +172,6 @@ bool WaitForLetGo(RequestLog& log, pid_t pid) {
 // A held key that flies the camera of the program, changing its picture every tick.
 std::string FlyKey(const ProgramVariant& program) {
   return program.Window == WindowKind::Stereo ? "Down" : "Up";
-}
-
-std::string ProgramName(const testing::TestParamInfo<const ProgramVariant*>& info) {
-  std::string name(info.param->Name);
-  for (char& c : name)
-    if (c == '-') c = '_';
-  return name;
 }
 
 class DesktopEndToEnd : public testing::Test {

@@ -123,15 +123,8 @@ class ViewerRun {
       picture_ = {window_.X, window_.Y, window_.Width, kStereoClientH - kStereoPanelHeight};
       return true;
     }
-    // The picture starts below the menu bar, whose rows are plain grey at the right edge.
-    QImage column = Grab({window_.X + window_.Width - 1, window_.Y, 1, window_.Height});
-    int top = 0;
-    while (top < column.height()) {
-      QRgb c = column.pixel(0, top);
-      bool grey = qRed(c) == qGreen(c) && qGreen(c) == qBlue(c) && qRed(c) >= 0x80;
-      if (!grey) break;
-      ++top;
-    }
+    // The picture starts below the menu bar.
+    const int top = MenuBarHeight(window_);
     if (top == 0) return false;  // the menu bar is not drawn yet
     menu_height_ = top;
     int bottom = window_.Height - (program_.Window == WindowKind::Panel ? kPanelHeight : 0);
