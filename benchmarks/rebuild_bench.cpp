@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "base/vectors.h"
 #include "scene/layouts.h"
 #include "scene/tracer.h"
-#include "scene/vector3.h"
 #include "viewer/program_variant.h"
 #include "viewer/slider_mapping.h"
 #include "viewer/startup_state.h"

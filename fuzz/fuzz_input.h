@@ -11,8 +11,8 @@
 #include <limits>
 #include <string_view>
 
-#include "platform/core/message_box.h"
-#include "scene/records.h"
+#include "base/message_box.h"
+#include "base/records.h"
 
 namespace fuzz {
 

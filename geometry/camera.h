@@ -2,7 +2,7 @@
 // The perspective camera of a viewer: an eye ViewDistance metres in front of a screen
 // plane on which one metre covers PixelsPerUnit pixels.
 
-#include "geometry/vectors.h"
+#include "base/vectors.h"
 
 struct ViewCamera {
   Vector3 Position;          // the eye, metres

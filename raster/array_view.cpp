@@ -2,8 +2,8 @@
 
 #include <deque>
 
-#include "platform/core/error.h"
-#include "platform/core/message_box.h"
+#include "base/error.h"
+#include "base/message_box.h"
 
 namespace {
 

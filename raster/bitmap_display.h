@@ -6,7 +6,7 @@
 // image. The surface is lent for drawing through GetDIB / RestoreDIB and freed by CleanUp
 // when the control ends. The control reports no mouse events.
 
-#include "platform/toolkit.h"
+#include "platform/core/toolkit.h"
 #include "raster/pixel_surface.h"
 #include "raster/surface_lender.h"
 

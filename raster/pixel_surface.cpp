@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/core/error.h"
+#include "base/error.h"
 
 void DIBCreate32(int32_t w, int32_t h, PixelSurface& surface, HDC dc) {
   // An existing surface goes first; a selected one stops the creation here.

@@ -9,10 +9,10 @@
 
 #include <cstdint>
 
+#include "base/records.h"
 #include "geometry/camera.h"
 #include "platform/core/bitmaps.h"
 #include "raster/array_view.h"
-#include "scene/records.h"
 
 // The pixel memory as a w x h array of pixels, Data(x, y), y = 0 the top row.
 using PixelView = AryView<RGBQUAD>;

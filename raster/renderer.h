@@ -15,10 +15,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/records.h"
 #include "geometry/camera.h"
 #include "raster/pixel_surface.h"
 #include "raster/renderer_kind.h"
-#include "scene/records.h"
 
 // State the renderer keeps from call to call, owned by the caller (one per viewer).
 struct RenderState {

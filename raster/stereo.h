@@ -3,10 +3,10 @@
 // shifted by EyeDistance along the camera's Right into blue and green (clearing first),
 // once from the other eye, shifted the other way, into red over it.
 
+#include "base/records.h"
 #include "geometry/camera.h"
 #include "raster/renderer.h"
 #include "raster/surface_lender.h"
-#include "scene/records.h"
 
 // Draws one stereo frame into the lender's surface, borrowing it through CurrentDIB for
 // each pass; does nothing while Loading. Camera is shifted during each pass and copied

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "base/vectors.h"
 #include "scene/tracer.h"
-#include "scene/vector3.h"
 
 double ComputePi() { return 4 * std::atan(1.0); }
 

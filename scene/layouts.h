@@ -2,7 +2,7 @@
 // The scene layouts: the field-line arrangement (two opposite charges, two markers, 90
 // lines from three rings of seeds around the positive charge) and the test curve.
 
-#include "scene/records.h"
+#include "base/records.h"
 
 // Seeds per ring, and the lift of each ring in tracing order.
 inline constexpr int kSeedsPerRing = 30;

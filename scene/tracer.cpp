@@ -4,8 +4,8 @@
 #include <new>
 #include <vector>
 
-#include "platform/core/error.h"
-#include "platform/core/message_box.h"
+#include "base/error.h"
+#include "base/message_box.h"
 
 size_t GrownRoom(size_t room) {
   if (room == 0) return kTraceFirstRoom;

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "scene/records.h"
+#include "base/records.h"
 
 // The step limit of one trace; a trace appends at most kTraceStepLimit + 1 points.
 inline constexpr int kTraceStepLimit = 4000;

@@ -4,7 +4,7 @@
 
 #include "viewer/frm3D.h"
 
-#include "platform/core/message_box.h"
+#include "base/message_box.h"
 #include "raster/stereo.h"
 #include "scene/layouts.h"
 #include "viewer/slider_mapping.h"

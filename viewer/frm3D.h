@@ -15,12 +15,12 @@
 #include <optional>
 #include <string>
 
+#include "base/records.h"
 #include "geometry/camera.h"
-#include "platform/toolkit.h"
+#include "platform/core/toolkit.h"
 #include "raster/bitmap_display.h"
 #include "raster/pixel_surface.h"
 #include "raster/renderer.h"
-#include "scene/records.h"
 #include "viewer/frame_key.h"
 #include "viewer/navigation.h"
 #include "viewer/program_variant.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "geometry/vectors.h"
+#include "base/vectors.h"
 #include "viewer/frm3D.h"
 
 int32_t RoundPixel(double pixels) {

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
+#include "base/records.h"
 #include "geometry/camera.h"
-#include "platform/toolkit.h"
+#include "platform/core/toolkit.h"
 #include "raster/pixel_surface.h"
-#include "scene/records.h"
 #include "viewer/program_variant.h"
 
 // The tick's own state, kept for the life of the window and measured on the first tick.

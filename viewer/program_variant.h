@@ -6,8 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "base/records.h"
 #include "raster/renderer_kind.h"
-#include "scene/records.h"
 
 enum class WindowKind {
   Stereo,  // frameless black window, four sliders, Close button, display control

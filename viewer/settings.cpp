@@ -5,7 +5,7 @@
 
 #include <charconv>
 
-#include "platform/core/message_box.h"
+#include "base/message_box.h"
 #include "viewer/frm3D.h"
 #include "viewer/number_reader.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/toolkit.h"
+#include "platform/core/toolkit.h"
 #include "viewer/slider_mapping.h"
 
 // What a slider's change does after its value is stored and its label set.

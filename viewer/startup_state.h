@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "base/records.h"
 #include "geometry/camera.h"
-#include "scene/records.h"
 #include "viewer/program_variant.h"
 
 // 100 centimetres in pixels at 96 pixels per inch, as the toolkit delivers it: computed

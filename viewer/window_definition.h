@@ -2,7 +2,7 @@
 // The stored design of the viewer window for a program: its frame, its controls with their
 // positions in twips, captions and colours, and whether its View menu is shown.
 
-#include "platform/toolkit.h"
+#include "platform/core/toolkit.h"
 #include "viewer/program_variant.h"
 
 WindowDefinition MakeWindowDefinition(const ProgramVariant& variant);

@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "platform/core/message_box.h"
-#include "platform/toolkit.h"
+#include "base/message_box.h"
+#include "platform/core/toolkit.h"
 
 std::string UncaughtErrorText(int32_t number, std::string_view message) {
   std::string text = "Run-time error " + std::to_string(number) + ":\n\n";

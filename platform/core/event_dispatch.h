@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/core/error.h"
+#include "base/error.h"
 
 class Toolkit;
 

@@ -5,8 +5,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "base/message_box.h"
 #include "platform/core/bitmaps.h"
-#include "platform/core/message_box.h"
 
 const char* ControlName(ControlId id) {
   switch (id) {

@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "platform/core/event_dispatch.h"
-#include "platform/toolkit.h"
+#include "platform/core/toolkit.h"
 
 // The events the core delivers, for the log a backend may keep.
 enum class EventKind {

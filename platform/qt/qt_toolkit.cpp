@@ -23,8 +23,8 @@
 #include <map>
 #include <stdexcept>
 
+#include "base/message_box.h"
 #include "platform/core/event_dispatch.h"
-#include "platform/core/message_box.h"
 #include "platform/core/window_core.h"
 #include "platform/qt/frame_clock.h"
 #include "platform/qt/qt_widgets.h"

@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/toolkit.h"
+#include "platform/core/toolkit.h"
 
 class QMainWindow;
 class QWidget;

@@ -2,7 +2,7 @@
 // A window that hands every event on to another (the viewer under test): a test derives
 // from it and overrides only the events it watches, calling the base to hand them on.
 
-#include "platform/toolkit.h"
+#include "platform/core/toolkit.h"
 
 class ForwardingEvents : public WindowEvents {
  public:

@@ -2,7 +2,7 @@
 // A window that does nothing with any event: tests and benchmarks derive from it and
 // override only the events they need.
 
-#include "platform/toolkit.h"
+#include "platform/core/toolkit.h"
 
 class IgnoringEvents : public WindowEvents {
  public:

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/message_box.h"
+#include "base/message_box.h"
 
 struct RecordingMessageBoxHost final : MessageBoxHost {
   struct Shown {

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "base/message_box.h"
 #include "platform/core/event_dispatch.h"
-#include "platform/core/message_box.h"
+#include "platform/core/toolkit.h"
 #include "platform/core/window_core.h"
-#include "platform/toolkit.h"
 
 // One child of the window as the scripted toolkit holds it: the core's record and what was
 // shown of it.

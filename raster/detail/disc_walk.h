@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/records.h"
 #include "geometry/camera.h"
 #include "raster/detail/render_math.h"
 #include "raster/detail/render_spans.h"
-#include "scene/records.h"
 
 // Discs at least this wide walk each row's span; smaller ones shade their whole square.
 inline constexpr double kSpanRadius = 3;

@@ -7,10 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/records.h"
 #include "geometry/camera.h"
 #include "raster/detail/render_spans.h"
 #include "raster/renderer.h"
-#include "scene/records.h"
 
 // The target of every routine of the AVX2 kernel, declarations included. Each routine
 // carries it itself, so that no AVX instruction reaches code that runs on any x86-64.

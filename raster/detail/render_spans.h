@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/records.h"
 #include "raster/detail/render_math.h"
-#include "scene/records.h"
 
 // What a disc pass writes. Blending with coverage 1 gives the colour exactly and with
 // coverage 0 the old value, so every variant can write full coverage as a plain store and

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "scene/records.h"
+#include "base/records.h"
 
 bool SamePoints(const TracePoint* a, const TracePoint* b, size_t n);
 bool SamePoints(const PointArray& a, const PointArray& b);

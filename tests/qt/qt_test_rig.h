@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/core/bitmaps.h"
+#include "platform/core/toolkit.h"
 #include "platform/qt/frame_clock.h"
-#include "platform/toolkit.h"
 #include "tests/common/qt_wait.h"
 
 // Every event the toolkit delivered, in order ("Control_Resize 0" names the ControlId).

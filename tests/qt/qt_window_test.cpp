@@ -16,8 +16,8 @@
 
 #include <cstring>
 
+#include "base/error.h"
 #include "platform/core/bitmaps.h"
-#include "platform/core/error.h"
 #include "platform/core/event_dispatch.h"
 #include "platform/core/window_core.h"
 #include "platform/qt/qt_toolkit.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/error.h"
+#include "base/error.h"
 #include "platform/core/event_dispatch.h"
 #include "platform/qt/frame_clock.h"
 #include "platform/qt/qt_toolkit.h"

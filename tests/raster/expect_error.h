@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/error.h"
+#include "base/error.h"
 
 #define EXPECT_RUNTIME_ERROR(statement, number, source, message) \
   do {                                                           \

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <random>
 
+#include "base/records.h"
 #include "geometry/camera.h"
-#include "scene/records.h"
 
 inline PointArray RandomCloud(std::mt19937_64& rng, size_t count) {
   std::uniform_real_distribution<double> pos(-0.6, 0.6);

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
+#include "base/records.h"
 #include "geometry/camera.h"
 #include "raster/renderer_kind.h"
-#include "scene/records.h"
 
 struct ReferenceImage {
   int32_t w = 0;

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/core/message_box.h"
+#include "base/message_box.h"
 #include "platform/testing/recording_message_box.h"
 #include "scene/layouts.h"
 #include "scene/tracer.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/core/message_box.h"
+#include "base/message_box.h"
 #include "platform/testing/recording_message_box.h"
 #include "tests/common/same_points.h"
 

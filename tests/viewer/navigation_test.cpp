@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "geometry/vectors.h"
+#include "base/vectors.h"
 #include "platform/core/bitmaps.h"
 #include "platform/testing/scripted_toolkit.h"
 #include "raster/renderer.h"

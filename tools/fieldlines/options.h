@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/records.h"
 #include "geometry/camera.h"
-#include "scene/records.h"
 #include "viewer/program_variant.h"
 
 enum class Verb { Trace, Render, Stats };

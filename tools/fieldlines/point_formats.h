@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "scene/records.h"
+#include "base/records.h"
 
 // 28 bytes a point: x, y, z as little-endian IEEE doubles, then blue, green, red, fourth
 // byte.

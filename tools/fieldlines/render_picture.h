@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/records.h"
 #include "geometry/camera.h"
-#include "scene/records.h"
 #include "viewer/program_variant.h"
 
 struct Picture {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/core/error.h"
+#include "base/error.h"
 #include "tools/fieldlines/output.h"
 #include "tools/fieldlines/point_formats.h"
 #include "tools/fieldlines/render_picture.h"

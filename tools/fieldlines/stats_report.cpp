@@ -30,6 +30,7 @@ std::string EndText(const LineStats& line) {
     case LineEnd::Charge: return "charge " + std::to_string(line.endCharge);
     case LineEnd::ZeroField: return "zero field";
     case LineEnd::StepLimit: return "step limit";
+    case LineEnd::Bound: return "bound";
   }
   return "";
 }
@@ -39,6 +40,7 @@ const char* EndJson(LineEnd end) {
     case LineEnd::Charge: return "charge";
     case LineEnd::ZeroField: return "zero_field";
     case LineEnd::StepLimit: return "step_limit";
+    case LineEnd::Bound: return "bound";
   }
   return "";
 }

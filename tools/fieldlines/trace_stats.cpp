@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "geometry/vectors.h"
+#include "base/vectors.h"
 #include "scene/layouts.h"
 #include "scene/tracer.h"
 #include "viewer/startup_state.h"
@@ -248,6 +248,7 @@ SceneStats AnalyseScene(const ProgramVariant& program, double step, double power
         break;
       case LineEnd::ZeroField: ++stats.zeroField; break;
       case LineEnd::StepLimit: ++stats.stepLimit; break;
+      case LineEnd::Bound: break;  // the programs' lines have no bound
     }
     if (stats.driftMeasured && (stats.worstDriftLine < 0 || !(line.drift <= stats.worstDrift))) {
       stats.worstDrift = line.drift;

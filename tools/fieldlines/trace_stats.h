@@ -12,14 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "scene/records.h"
+#include "base/records.h"
+#include "scene/scene_trace.h"
 #include "viewer/program_variant.h"
-
-enum class LineEnd {
-  Charge,     // came within one step of a charge (endCharge says which)
-  ZeroField,  // met a point where the field is exactly zero
-  StepLimit,  // took the greatest number of steps
-};
 
 struct LineStats {
   int ring = 0;       // 0 to 2, in tracing order

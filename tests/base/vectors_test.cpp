@@ -1,4 +1,4 @@
-#include "geometry/vectors.h"
+#include "base/vectors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,15 @@
-#include "geometry/vectors.h"
+#include "base/vectors.h"
 
 #include <cmath>
+
+double VecNormalize(Vector3& v) {
+  const double L = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  if (L == 1.0 || !(L > 0.0)) return L;
+  v.x = v.x / L;
+  v.y = v.y / L;
+  v.z = v.z / L;
+  return L;
+}
 
 double VecDot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 

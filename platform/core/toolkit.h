@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/message_box.h"
 #include "platform/core/bitmaps.h"
-#include "platform/core/message_box.h"
 
 enum class ControlId {
   Pic,           // the picture area: a picture control, or the display control

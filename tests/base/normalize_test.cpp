@@ -1,4 +1,4 @@
-#include "scene/vector3.h"
+#include "base/vectors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/core/message_box.h"
+#include "base/message_box.h"
 
 #include <cstdio>
 

@@ -4,8 +4,11 @@
 
 #include <cstdint>
 
-#include "scene/records.h"
-#include "scene/vector3.h"
+#include "base/records.h"
+
+// Scales v to unit length in place and returns the length it had. A vector of length
+// exactly 1, of length 0, or whose length is not a number is left untouched.
+double VecNormalize(Vector3& v);
 
 double VecDot(const Vector3& a, const Vector3& b);
 Vector3 VecCross(const Vector3& a, const Vector3& b);

@@ -1,0 +1,102 @@
+#pragma once
+// A scene of any point charges as a person writes it in a TOML file: the charges, how the
+// field lines are seeded, traced and coloured, and an optional start view. The reader
+// checks everything; a scene it returns is valid and needs no further checks.
+//
+// Keys, with their defaults (the charges have none):
+//
+//   name = "..."                      shown in titles; default: the file's stem
+//   [field]
+//   power = 2.0                       the field falls off as 1 / distance^power
+//   step = 0.01                       step length in metres; also the stop radius
+//   integrator = "euler" | "rk4"      default "euler"
+//   seeding = "flux" | "rings"        default "flux"
+//   lines = 90                        flux seeding: lines from a charge of strength 1
+//   bound = 2.0                       optional: a line ends once farther from the origin
+//   colour = "charges" | "strength"   default "charges"
+//   [[charge]]                        one table per charge, at least one
+//   at = [x, y, z]                    metres
+//   q = 1.0                           signed strength, not 0
+//   colour = "#rrggbb"                the colour of the lines seeded at this charge
+//   [view]                            optional start view
+//   pos, forward, up = [x, y, z]      default: the origin, +x, +z
+//   renderer = "discs" | "discs-blended" | "pixels" | "pixels-nearest"
+//   view_distance = 0.5               eye to monitor, metres
+//   anaglyph = false
+//   eye_distance = 0.003              metres, for the anaglyph
+//
+// Keys may be added in later versions; none is ever renamed.
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "base/records.h"
+
+enum class Integrator { Euler, Rk4 };
+enum class Seeding { Flux, Rings };
+enum class LineColouring { Charges, Strength };
+enum class SceneRenderer { Discs, DiscsBlended, Pixels, PixelsNearest };
+
+// The limits the reader enforces.
+inline constexpr int32_t kMaxSceneCharges = 1000;
+inline constexpr int32_t kMaxLinesPerUnitCharge = 10000;
+inline constexpr int32_t kMaxSceneLines = 100000;  // lines of all charges together
+
+struct FieldSettings {
+  double power = 2.0;
+  double step = 0.01;  // metres
+  Integrator integrator = Integrator::Euler;
+  Seeding seeding = Seeding::Flux;
+  int32_t lines = 90;  // flux seeding: lines from a charge of strength 1
+  double bound = std::numeric_limits<double>::infinity();  // infinity: no bound
+  LineColouring colour = LineColouring::Charges;
+};
+
+// The start view. Unset values are the front end's defaults (those of the tool's render).
+struct StartView {
+  Vector3 pos{0, 0, 0};
+  Vector3 forward{1, 0, 0};
+  Vector3 up{0, 0, 1};
+  SceneRenderer renderer = SceneRenderer::Discs;
+  std::optional<double> viewDistance;  // metres, above 0
+  bool anaglyph = false;
+  std::optional<double> eyeDistance;  // metres
+};
+
+struct SceneSpec {
+  std::string name;
+  FieldSettings field;
+  ChargeArray charges;  // file order; Colour's fourth byte is 0
+  StartView view;
+};
+
+// A refusal: where in the file, what was wrong and what is allowed.
+struct SceneError {
+  std::string file;  // as given to the reader
+  int64_t line = 0;  // 1-based; 0 when the whole file is meant (it cannot be read)
+  int64_t column = 0;
+  std::string message;
+
+  // One line: "FILE:LINE:COLUMN: MESSAGE" (or "FILE: MESSAGE" without a place).
+  std::string Describe() const;
+};
+
+using SceneResult = std::variant<SceneSpec, SceneError>;
+
+// Parses the text of a scene file; file names it in errors and gives the default name.
+// Pure: no file access, so a fuzzer can call it on any input.
+SceneResult ParseSceneText(std::string_view text, std::string_view file);
+
+// Reads and parses the file at path.
+SceneResult ReadSceneFile(const std::string& path);
+
+// The names the file uses for the enumerations, for messages and for writing commands.
+std::string_view IntegratorName(Integrator integrator);
+std::string_view SeedingName(Seeding seeding);
+std::string_view LineColouringName(LineColouring colouring);
+std::string_view SceneRendererName(SceneRenderer renderer);
+std::optional<SceneRenderer> SceneRendererNamed(std::string_view name);

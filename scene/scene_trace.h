@@ -1,0 +1,66 @@
+#pragma once
+// The cloud of a scene file: one white marker per charge in file order, then for each
+// seeding charge in file order its lines one after another, each in the colour of the
+// charge it starts from (or coloured by the field's strength). Lines are traced in
+// parallel; the points are the same bytes whatever the number of threads.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "base/records.h"
+#include "scene/scene_file.h"
+
+// How a traced line ended.
+enum class LineEnd {
+  Charge,     // came within one step of a charge (endCharge says which)
+  ZeroField,  // the field vanished (or a stage of the step was not finite)
+  Bound,      // a point lay farther than the bound from the origin
+  StepLimit,  // took the greatest number of steps
+};
+
+struct TracedLine {
+  size_t first = 0;         // index of its first point in TracedScene::points
+  size_t count = 0;         // points it appended
+  int32_t startCharge = 0;  // the seeding charge, index into the spec's charges
+  Vector3 seed;             // the seed point
+  LineEnd end = LineEnd::StepLimit;
+  int32_t endCharge = -1;  // index of the charge that ended it when end is Charge
+};
+
+struct TracedScene {
+  PointArray points;             // markers first, then the lines in order
+  std::vector<int32_t> lineOf;   // per point: index into lines, -1 for a marker
+  std::vector<double> strength;  // per point: the field's magnitude there, 0 at a marker
+  std::vector<TracedLine> lines;
+};
+
+// The charges that seed lines: those of the sign the tracer walks away from (positive
+// ones, or negative ones when the charges sum below zero).
+std::vector<int32_t> SeedingCharges(const ChargeArray& charges);
+
+// The seeds around one seeding charge, in tracing order. Rings: the three rings of 30 at
+// step x 1.0001 whatever the strength. Flux: round(lines x |q|) (at least one) spread
+// evenly over the sphere of radius step x 1.0001 about the charge.
+std::vector<Vector3> SeedsAround(const FieldCharge& charge, const FieldSettings& field, double pi);
+
+// Progress and cancellation of a trace, shared with the threads that do it.
+struct TraceControl {
+  std::atomic<bool> cancel{false};  // set to stop; the trace then returns false
+  std::atomic<size_t> linesDone{0};
+  size_t linesTotal = 0;  // set by TraceScene before the first line
+};
+
+// Traces the scene on threads (0: every core). Returns false, with out unchanged, when
+// control->cancel was set before the trace finished.
+bool TraceScene(const SceneSpec& spec, int threads, TracedScene& out,
+                TraceControl* control = nullptr);
+
+// The field of the charges at p: the sum over k of q_k (p - at_k) / |p - at_k|^(power+1).
+Vector3 FieldAt(const ChargeArray& charges, double power, const Vector3& p);
+
+// Colours every line point by log strength between robust percentiles of the scene, on a
+// perceptual colour map; markers stay white.
+void ColourByStrength(TracedScene& scene);
