@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the Release tree in build/
-# (unit, Qt-backend, X11 and end-to-end tests), the sanitizer tree in build-asan/ (unit and
-# X11 tests under AddressSanitizer and UndefinedBehaviorSanitizer), the Qt backend's tests
-# under the same sanitizers in build-asan-qt/, then bounded runs of the fuzz targets in
-# build-fuzz/. The sources must be in the layout of .clang-format.
+# Installs what is missing, builds, and runs every test: the Release tree in build/, built
+# with warnings as errors (unit, Qt-backend, X11 and end-to-end tests), the sanitizer tree
+# in build-asan/ (unit and X11 tests under AddressSanitizer and UndefinedBehaviorSanitizer),
+# the Qt backend's tests under the same sanitizers in build-asan-qt/, then bounded runs of
+# the fuzz targets in build-fuzz/. The sources must be in the layout of .clang-format
+# (clang-format 14, the version the layout was made with).
 set -euo pipefail
 cd "$(dirname "$0")"
 
 ./scripts/deps.sh
 # The sources stay in the layout of .clang-format.
 find . \( -path './build*' -o -path ./.git \) -prune -o \( -name '*.cpp' -o -name '*.h' \) -print0 |
-  xargs -0 clang-format --dry-run --Werror
-./scripts/build.sh build
+  xargs -0 clang-format-14 --dry-run --Werror
+./scripts/build.sh build -DFIELDLINES_WERROR=ON
 (cd build && ctest --output-on-failure --parallel "$(nproc)" --timeout 900)
 
 ./scripts/build.sh build-asan -DFIELDLINES_SANITIZE=ON -DFIELDLINES_WITH_QT=OFF

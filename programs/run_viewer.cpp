@@ -26,7 +26,9 @@ bool HasDisplay() {
 int RunViewer(const ProgramVariant& variant) {
   const std::string name(variant.Name);
   if (!HasDisplay()) {
-    std::fprintf(stderr, "%s: no display: set DISPLAY to an X server to show the window\n",
+    std::fprintf(stderr,
+                 "%s: no display: set DISPLAY to an X server or WAYLAND_DISPLAY to a Wayland "
+                 "compositor to show the window\n",
                  name.c_str());
     return 1;
   }

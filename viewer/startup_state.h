@@ -1,7 +1,8 @@
 #pragma once
 // What a program holds right after start-up: the settings as its sliders left them (or
-// its fixed values), its camera, and its first scene. Shared by the viewer, the headless
-// tool and the benchmarks so that all three start from the same state.
+// its fixed values), its camera, and its first scene, computed from the program's row
+// without a window. The headless tool and the benchmarks start from it; the viewer reaches
+// the same state through its own start-up handlers, and the tests check that they agree.
 
 #include <cstdint>
 

@@ -142,8 +142,9 @@ class Toolkit : public MessageBoxHost {
   virtual std::string Caption(ControlId id) = 0;
   virtual void SetCaption(ControlId id, std::string_view text) = 0;
 
-  // Timer1: 1 ms interval. Ticks never arrive while another event is handled or while a
-  // modal dialog or message box is open.
+  // Timer1: the tick. A backend paces it by the display that shows the window (once per
+  // refresh), or by a 1 ms timer where asked to. Ticks never arrive while another event is
+  // handled or while a modal dialog or message box is open.
   virtual bool TimerEnabled() = 0;
   virtual void SetTimerEnabled(bool enabled) = 0;
 

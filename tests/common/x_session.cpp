@@ -125,8 +125,11 @@ XSession::XSession(int width, int height, const std::string& log_dir) {
   if (first < 0) {
     number = StartXvfb("", screen, log_path, xvfb_);
   } else {
-    for (int n = first; n <= last && number.empty(); ++n)
-      number = StartXvfb(":" + std::to_string(n), screen, log_path, xvfb_);
+    for (int n = first; n <= last && number.empty(); ++n) {
+      std::string name = ":";  // appended, not added: g++ 12 warns wrongly on ":" + string
+      name += std::to_string(n);
+      number = StartXvfb(name, screen, log_path, xvfb_);
+    }
   }
   if (number.empty()) return;
   display_ = ":" + number;

@@ -427,8 +427,9 @@ TEST(QtScaledPicture, MeasuresPaintsAndReportsTheMouseInDevicePixels) {
   toolkit.ShowWindow();
   const double r = toolkit.DevicePixelRatio();
   EXPECT_EQ(r, toolkit.Window()->devicePixelRatio());
-  if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
+  if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
     EXPECT_EQ(r, qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
+  }
   toolkit.MoveControl(ControlId::Pic, 0, 0, 7, 5);
   const int32_t w = DevicePixels(7, r), h = DevicePixels(5, r);
   EXPECT_EQ(toolkit.ScaleWidth(ControlId::Pic), float(w));

@@ -166,8 +166,9 @@ TEST(QtXcbPicture, RefreshPutsTheBitmapOnTheScreenPixelForPixel) {
 // link puts a bitmap of the picture's device pixels at the picture's place, pixel for pixel.
 TEST(QtXcbScaled, RefreshPutsTheDeviceSizedBitmapPixelForPixel) {
   const double r = QGuiApplication::primaryScreen()->devicePixelRatio();
-  if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
+  if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
     EXPECT_EQ(r, qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
+  }
   // Odd sizes, on the screen at a ratio of 2 too.
   const int pic_w = 141, pic_h = 71;
   const int w = DevicePixels(pic_w, r), h = DevicePixels(pic_h, r);

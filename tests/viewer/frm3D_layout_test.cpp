@@ -107,8 +107,9 @@ TEST(FormResize, OnAScaledDesktopTheSurfaceHasThePicturesDevicePixels) {
     EXPECT_EQ(rig.Toolkit.ScaleWidth(shown), float(c.DeviceW));
     EXPECT_EQ(rig.Toolkit.ScaleHeight(shown), float(c.DeviceH));
     // The display control measures the layout pixels its picture is placed in.
-    if (c.Program->Window == WindowKind::Stereo)
+    if (c.Program->Window == WindowKind::Stereo) {
       EXPECT_EQ(rig.Toolkit.ScaleWidth(ControlId::Pic), float(c.Picture.Width));
+    }
 
     const PixelSurface& surface = rig.Viewer->Surface();
     EXPECT_EQ(surface.w, c.DeviceW);
