@@ -15,6 +15,7 @@
 
 #include "base/vectors.h"
 #include "scene/scene_rules.h"
+#include "scene/toml_text_check.h"
 
 namespace {
 
@@ -293,6 +294,12 @@ std::string SceneError::Describe() const {
 SceneResult ParseSceneText(std::string_view text, std::string_view file) {
   SceneError error;
   error.file = std::string(file);
+  if (auto problem = CheckTomlText(text)) {
+    error.line = problem->line;
+    error.column = problem->column;
+    error.message = problem->message;
+    return error;
+  }
   try {
     const toml::table root = toml::parse(text, file);
     return ReadScene(root, file);

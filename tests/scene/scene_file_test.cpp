@@ -88,6 +88,17 @@ eye_distance = 0.004
   EXPECT_EQ(s.view.eyeDistance, 0.004);
 }
 
+TEST(ParseSceneText, CharactersBeyondAsciiInStringsAndComments) {
+  const SceneSpec s =
+      Parsed("# champ \xc3\xa9lectrique\nname = \"Dip\xc3\xb4le \xcf\x80\"  # \xd0\xbf\n" +
+             kOneCharge + "[view]\nrenderer = 'pixels' # \xc3\xa9\n");
+  EXPECT_EQ(s.name, "Dip\xc3\xb4le \xcf\x80");
+  EXPECT_EQ(s.view.renderer, SceneRenderer::Pixels);
+  const SceneSpec multi =
+      Parsed("name = \"\"\"\\\n  x\xd0\xbf \\\"\"\" \xc3\xa9\"\"\"\n" + kOneCharge);
+  EXPECT_EQ(multi.name, "x\xd0\xbf \"\"\" \xc3\xa9");
+}
+
 TEST(ParseSceneText, NamesOfTheEnumerationsReadBack) {
   for (SceneRenderer r : {SceneRenderer::Discs, SceneRenderer::DiscsBlended, SceneRenderer::Pixels,
                           SceneRenderer::PixelsNearest}) {
@@ -114,6 +125,13 @@ TEST(ParseSceneText, BadFilesAreRefusedWithTheirPlace) {
   const BadFile cases[] = {
       {"not TOML", "this is not toml", 1, 6, "not a TOML file"},
       {"a number out of doubles", C + "[field]\nstep = 1e400\n", 5, 13, "not a TOML file"},
+      {"not UTF-8", "name = \"a\xff\"\n" + C, 1, 10, "not UTF-8 (byte 0xff)"},
+      {"a letter beyond ASCII in a key", "\xc3\xa9 = 1\n" + C, 1, 1,
+       "U+00E9 outside a string or comment"},
+      {"a letter beyond ASCII as a value", "name = \"x\" \xd0\xbf\n" + C, 1, 12, "U+043F outside"},
+      {"a letter beyond ASCII after a line-ending backslash",
+       "name = \"\"\"a\\\n  \xd0\xbf\"\"\"\n" + C, 2, 3,
+       "after a backslash in a multi-line string"},
       {"no charge at all", "", 1, 1, "at least one [[charge]]"},
       {"an empty list of charges", "charge = []\n", 1, 10, "at least one [[charge]]"},
       {"charge not a table", "charge = 1\n", 1, 10, "charge must be tables [[charge]]"},
