@@ -284,6 +284,27 @@ SceneSpec ReadScene(const toml::table& root, std::string_view file) {
   return spec;
 }
 
+// The message as one line of reasonable length: control characters (from the text, the
+// parser's description or a quoted key) written as escapes, a long message cut short.
+std::string OneLine(const std::string& message) {
+  constexpr size_t kLongest = 400;
+  std::string line;
+  for (char c : message) {
+    const auto byte = uint8_t(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      static const char kHex[] = "0123456789abcdef";
+      line +=
+          c == '\n' ? std::string("\\n") : std::string("\\x") + kHex[byte >> 4] + kHex[byte & 15];
+    } else {
+      line += c;
+    }
+  }
+  if (line.size() <= kLongest) return line;
+  size_t cut = kLongest;
+  while (cut > 0 && (uint8_t(line[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+  return line.substr(0, cut) + "...";
+}
+
 }  // namespace
 
 std::string SceneError::Describe() const {
@@ -297,7 +318,7 @@ SceneResult ParseSceneText(std::string_view text, std::string_view file) {
   if (auto problem = CheckTomlText(text)) {
     error.line = problem->line;
     error.column = problem->column;
-    error.message = problem->message;
+    error.message = OneLine(problem->message);
     return error;
   }
   try {
@@ -307,11 +328,11 @@ SceneResult ParseSceneText(std::string_view text, std::string_view file) {
     const Place place = PlaceOf(e.source());
     error.line = place.line;
     error.column = place.column;
-    error.message = "not a TOML file: " + std::string(e.description());
+    error.message = OneLine("not a TOML file: " + std::string(e.description()));
   } catch (const Refusal& r) {
     error.line = r.place.line;
     error.column = r.place.column;
-    error.message = r.message;
+    error.message = OneLine(r.message);
   }
   return error;
 }

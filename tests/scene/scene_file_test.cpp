@@ -132,6 +132,7 @@ TEST(ParseSceneText, BadFilesAreRefusedWithTheirPlace) {
       {"a letter beyond ASCII after a line-ending backslash",
        "name = \"\"\"a\\\n  \xd0\xbf\"\"\"\n" + C, 2, 3,
        "after a backslash in a multi-line string"},
+      {"a control character in a quoted key", C + "\"a\\nb\" = 1\n", 4, 1, "'a\\nb'"},
       {"no charge at all", "", 1, 1, "at least one [[charge]]"},
       {"an empty list of charges", "charge = []\n", 1, 10, "at least one [[charge]]"},
       {"charge not a table", "charge = 1\n", 1, 10, "charge must be tables [[charge]]"},

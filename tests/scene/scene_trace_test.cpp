@@ -300,12 +300,12 @@ TEST(TraceScene, ACancelledTraceLeavesTheSceneAsItWas) {
       TraceScene(Parsed(std::string(kThreeCharges) + "[[charge]]\nat = [1, 1, 1]\nq = 3\n"), 4, out,
                  &control));
   EXPECT_EQ(out.points.size(), before);
-  EXPECT_EQ(control.linesTotal, 135u + 45u + 270u);
+  EXPECT_EQ(control.linesTotal.load(), 135u + 45u + 270u);
 
   TraceControl counted;
   TracedScene fresh;
   EXPECT_TRUE(TraceScene(spec, 4, fresh, &counted));
-  EXPECT_EQ(counted.linesTotal, 180u);
+  EXPECT_EQ(counted.linesTotal.load(), 180u);
   EXPECT_EQ(counted.linesDone.load(), 180u);
 }
 
