@@ -56,7 +56,8 @@ struct TraceControl {
 bool TraceScene(const SceneSpec& spec, int threads, TracedScene& out,
                 TraceControl* control = nullptr);
 
-// The field of the charges at p: the sum over k of q_k (p - at_k) / |p - at_k|^(power+1).
+// The field of the charges at p: the sum over k of q_k (p - at_k) / |p - at_k|^(power+1),
+// in the tracers' arithmetic. Allocates nothing for up to 8 charges.
 Vector3 FieldAt(const ChargeArray& charges, double power, const Vector3& p);
 
 // Colours every line point by log strength between robust percentiles of the scene, on a
