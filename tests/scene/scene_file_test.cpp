@@ -94,9 +94,11 @@ TEST(ParseSceneText, CharactersBeyondAsciiInStringsAndComments) {
              kOneCharge + "[view]\nrenderer = 'pixels' # \xc3\xa9\n");
   EXPECT_EQ(s.name, "Dip\xc3\xb4le \xcf\x80");
   EXPECT_EQ(s.view.renderer, SceneRenderer::Pixels);
+  // A line-ending backslash in a multi-line string trims the blanks up to the next
+  // character, whatever it is.
   const SceneSpec multi =
-      Parsed("name = \"\"\"\\\n  x\xd0\xbf \\\"\"\" \xc3\xa9\"\"\"\n" + kOneCharge);
-  EXPECT_EQ(multi.name, "x\xd0\xbf \"\"\" \xc3\xa9");
+      Parsed("name = \"\"\"a\\\n  \xd0\xbf \\\"\"\" \xc2\xa7\"\"\"\n" + kOneCharge);
+  EXPECT_EQ(multi.name, "a\xd0\xbf \"\"\" \xc2\xa7");
 }
 
 TEST(ParseSceneText, NamesOfTheEnumerationsReadBack) {
@@ -125,13 +127,10 @@ TEST(ParseSceneText, BadFilesAreRefusedWithTheirPlace) {
   const BadFile cases[] = {
       {"not TOML", "this is not toml", 1, 6, "not a TOML file"},
       {"a number out of doubles", C + "[field]\nstep = 1e400\n", 5, 13, "not a TOML file"},
-      {"not UTF-8", "name = \"a\xff\"\n" + C, 1, 10, "not UTF-8 (byte 0xff)"},
-      {"a letter beyond ASCII in a key", "\xc3\xa9 = 1\n" + C, 1, 1,
-       "U+00E9 outside a string or comment"},
-      {"a letter beyond ASCII as a value", "name = \"x\" \xd0\xbf\n" + C, 1, 12, "U+043F outside"},
-      {"a letter beyond ASCII after a line-ending backslash",
-       "name = \"\"\"a\\\n  \xd0\xbf\"\"\"\n" + C, 2, 3,
-       "after a backslash in a multi-line string"},
+      {"not UTF-8", "name = \"a\xff\"\n" + C, 1, 9, "invalid utf-8"},
+      {"a letter beyond ASCII in a key", "\xc3\xa9 = 1\n" + C, 1, 1, "saw '\xc3\xa9'"},
+      {"a letter beyond ASCII after a value", "name = \"x\" \xd0\xbf\n" + C, 1, 12,
+       "saw '\xd0\xbf'"},
       {"a control character in a quoted key", C + "\"a\\nb\" = 1\n", 4, 1, "'a\\nb'"},
       {"no charge at all", "", 1, 1, "at least one [[charge]]"},
       {"an empty list of charges", "charge = []\n", 1, 10, "at least one [[charge]]"},
