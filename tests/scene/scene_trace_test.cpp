@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 #include "scene/scene_file.h"
 #include "scene/tracer.h"
@@ -305,6 +306,18 @@ TEST(TraceScene, ParallelEqualsSerial) {
           std::string(IntegratorName(integrator)) + " at " + std::to_string(threads) + " threads");
     }
   }
+}
+
+TEST(TraceScene, TracesAtOnceFromSeveralThreadsEachEqualSerial) {
+  SceneSpec spec = Parsed(kThreeCharges);
+  spec.field.integrator = Integrator::Rk4;
+  const TracedScene serial = Traced(spec, 1);
+  std::vector<TracedScene> results(4);
+  std::vector<std::thread> callers;
+  for (size_t c = 0; c < results.size(); ++c)
+    callers.emplace_back([&, c] { TraceScene(spec, 5, results[c]); });
+  for (std::thread& t : callers) t.join();
+  for (const TracedScene& r : results) ExpectSameScenes(serial, r, "a trace beside others");
 }
 
 TEST(TraceScene, ACancelledTraceLeavesTheSceneAsItWas) {
