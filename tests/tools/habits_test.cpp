@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "tool_run.h"
+#include "tools/fieldlines/trace_stats.h"
+#include "viewer/startup_state.h"
 
 namespace {
 
@@ -116,14 +118,23 @@ TEST(ToolHabits, AnUnwritableDestinationIsRefusedBeforeTheWork) {
   EXPECT_NE(empty.err.find("warning: the picture is empty"), std::string::npos) << empty.err;
 }
 
-// Lines that run to the step limit are told in one warning (flyview-f at power 5 leaves 30
-// of its lines there); the output is written all the same.
+// Lines that run to the step limit are told in one warning, with as many as the report of
+// stats counts (flyview-f at its power 5 leaves some there); the output is written all the
+// same.
 TEST(ToolHabits, LinesAtTheStepLimitAreTold) {
   ScratchDir dir;
+  const StartupSettings start = StartupSettingsFor(kFlyviewF);
+  const SceneStats stats = AnalyseScene(kFlyviewF, start.IntegStep, start.FallDownPower);
+  ASSERT_GT(stats.stepLimit, 0);
   const ToolResult f = RunFieldlines({"trace", "--program", "flyview-f", "--out", "f.ply"}, dir);
   EXPECT_EQ(f.status, 0);
   EXPECT_TRUE(OneLine(f.err)) << f.err;
-  EXPECT_NE(f.err.find("30 lines ran to the step limit"), std::string::npos) << f.err;
+  EXPECT_NE(f.err.find(std::to_string(stats.stepLimit) + " lines ran to the step limit"),
+            std::string::npos)
+      << f.err;
+  EXPECT_FALSE(ReadFile(dir / "f.ply").empty());
+  const StartupSettings a_start = StartupSettingsFor(kFlyviewA);
+  ASSERT_EQ(AnalyseScene(kFlyviewA, a_start.IntegStep, a_start.FallDownPower).stepLimit, 0);
   const ToolResult a = RunFieldlines({"trace", "--program", "flyview-a", "--out", "a.ply"}, dir);
   EXPECT_EQ(a.status, 0);
   EXPECT_TRUE(a.err.empty()) << a.err;
