@@ -27,6 +27,7 @@
 #include "platform/core/event_dispatch.h"
 #include "platform/core/frame_presenter.h"
 #include "platform/core/pointer_device.h"
+#include "platform/core/travel_pointer.h"
 #include "platform/core/window_core.h"
 #include "platform/qt/frame_clock.h"
 #include "platform/qt/picture_presenter.h"
@@ -85,7 +86,8 @@ struct QtToolkit::State : QObject, WindowBackend {
   double Dpi = 96;                       // logical dots per inch of the primary screen
   std::unique_ptr<XcbLink> Link;         // frames and the cursor straight through X, where it works
   std::unique_ptr<WaylandLink> Wayland;  // the compositor's pointer lock, on Qt's Wayland platform
-  std::unique_ptr<PointerDevice> Pointer;  // chosen once: X, Wayland or Qt's cursor
+  std::unique_ptr<PointerDevice> Device;   // chosen once: X, Wayland or Qt's cursor
+  std::unique_ptr<PointerDevice> Pointer;  // the one mouse-look uses: Device, or by travel over it
   std::unique_ptr<FormWindow> Window;
   ClientAreaWidget* Client = nullptr;
   std::unique_ptr<FrameClock> Clock;  // when a tick is due
@@ -224,17 +226,23 @@ QRect QtToolkit::State::DeviceScreen() const {
 }
 
 // The pointer device of the platform: the compositor's on Qt's Wayland platform, the link's
-// own connection on X where it works, Qt's cursor otherwise.
+// own connection on X where it works, Qt's cursor otherwise. Where the pointer is put back
+// (not on Wayland, whose cursor is the motion's own), mouse-look turns by the travel when a
+// put-back does not hold.
 void QtToolkit::State::ChoosePointer() {
   if (Wayland) {
     Pointer = std::make_unique<WaylandPointer>(*Wayland, [this] {
       return Core.HasControl(ControlId::Pic) ? Control(ControlId::Pic).Widget : Client;
     });
-  } else if (Link) {
-    Pointer = std::make_unique<XPointer>(Link->Presenter());
-  } else {
-    Pointer = std::make_unique<QtCursorPointer>([this] { return Screen(); });
+    return;
   }
+  if (Link) {
+    Device = std::make_unique<XPointer>(Link->Presenter());
+  } else {
+    Device = std::make_unique<QtCursorPointer>([this] { return Screen(); });
+  }
+  Pointer =
+      std::make_unique<TravelPointer>(*Device, QGuiApplication::applicationName().toStdString());
 }
 
 PointAPI QtToolkit::State::ReadPointer() {
@@ -420,6 +428,7 @@ QtToolkit::~QtToolkit() {
   s_->Window.reset();  // the widgets go before the core deletes the pictures' contexts
   for (auto& [id, c] : s_->Controls) c.Presenter.reset();  // before the link they work over
   s_->Pointer.reset();
+  s_->Device.reset();
   s_->Wayland.reset();
 }
 
