@@ -7,6 +7,7 @@
 #include <QSocketNotifier>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/qt/wayland_link.h"
@@ -16,6 +17,7 @@ namespace {
 
 constexpr double kDefaultRate = 60;
 constexpr double kLeastRate = 20, kGreatestRate = 1000;  // beyond these a report is nonsense
+constexpr int64_t kCatchUp = 3;  // ticks at most for the blanks of one late notification
 
 }  // namespace
 
@@ -53,7 +55,7 @@ FrameClock::FrameClock(QWidget& window, XcbLink* link, WaylandLink* wayland,
     // the server gives windows on no monitor: once it shows, the next blank is asked anew.
     if (QWindow* handle = window_.windowHandle())
       QObject::connect(handle, &QWindow::visibleChanged, &context_, [this](bool visible) {
-        if (visible && running_ && pace_ == Pace::kDisplay && !firing_ && link_->Waiting())
+        if (visible && running_ && pace_ == Pace::kDisplay && !firing_ && link_->BlankWaiting())
           link_->NotifyNextBlank(window_);
       });
   }
@@ -93,9 +95,10 @@ void FrameClock::Start() {
     case Pace::kDisplay:
       link_notifier_->setEnabled(true);
       link_->ReadArrived();
+      link_->TakeBlanks();  // blanks while stopped are no ticks
       if (!link_->Paced()) {
         UseTimer();
-      } else if (!link_->Waiting()) {
+      } else if (!link_->BlankWaiting()) {
         link_->NotifyNextBlank(window_);
       }
       break;
@@ -110,11 +113,12 @@ void FrameClock::Start() {
 }
 
 // An outstanding request of the link, or frame asked of the compositor, stays: its completion
-// finds the clock stopped, or started again and waiting for it.
+// finds the clock stopped, or started again and waiting for it. The link's socket is still
+// watched once the clock has started: a frame shown while it is stopped (a drag while the
+// flight is paused) waits for the one before it to be shown, which the link reads there.
 void FrameClock::Stop() {
   running_ = false;
   millisecond_.stop();
-  if (link_notifier_) link_notifier_->setEnabled(false);
   if (frames_notifier_) {
     frames_notifier_->setEnabled(false);
     wayland_->StopFrames();
@@ -135,26 +139,27 @@ void FrameClock::Fire() {
   if (pace_ == Pace::kSurfaceFrames && running_) wayland_->RequestFrame(&window_);
   if (pace_ != Pace::kDisplay || !running_) return;
   link_->ReadArrived();
-  if (!link_->Paced()) {
-    UseTimer();
-  } else if (!link_->Waiting()) {  // the tick presented nothing
-    link_->NotifyNextBlank(window_);
-  }
+  if (!link_->Paced()) UseTimer();
 }
 
 void FrameClock::AboutToBlock() {
-  if (pace_ != Pace::kDisplay || !running_ || firing_) return;
+  if (pace_ != Pace::kDisplay || firing_) return;  // stopped too: a frame may wait (Stop)
   link_->ReadArrived();
   Check();
 }
 
-// What the link took in: the tick is due once the request waited for has completed.
+// What the link took in: the tick is due at the blank notified, and the next blank is asked
+// for before it runs, whether the frame before has been shown or not.
 void FrameClock::Check() {
   if (pace_ != Pace::kDisplay || !running_ || firing_) return;
   if (!link_->Paced()) {
     UseTimer();
-  } else if (!link_->Waiting()) {
-    Fire();
+  } else if (!link_->BlankWaiting()) {
+    // A tick for each blank the server counted since the last, a few at most (after a stall
+    // the flight does not leap).
+    const int64_t blanks = std::clamp<int64_t>(link_->TakeBlanks(), 1, kCatchUp);
+    link_->NotifyNextBlank(window_);
+    for (int64_t i = 0; i < blanks && running_; ++i) Fire();
   }
 }
 

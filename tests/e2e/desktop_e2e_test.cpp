@@ -7,10 +7,11 @@
 // pointer's travel turns the camera by exactly its sum; the pointer is left alone while
 // another window is active or the viewer is minimised, and taken back without a turn; the
 // pointer is held at the centre of the monitor that shows the window. The pace, watched
-// with the Present extension's blank counter as well (present_watch.h): each tick waits for
-// the completion of the one before, so there are no more ticks than blanks at rest and no
-// more than frames in flight, and every frame is presented at a blank of its own; with
-// FIELDLINES_TICK=1ms the ticks outrun the blanks and the frames are put straight in.
+// with the Present extension's blank counter as well (present_watch.h): each tick follows a
+// completion at a blank (the notification of that blank), so there are no more ticks than
+// blanks at rest and no more than frames in flight, and every frame is presented at a blank
+// of its own; with FIELDLINES_TICK=1ms the ticks outrun the blanks and the frames are put
+// straight in.
 #include <X11/extensions/presenttokens.h>
 #include <gtest/gtest.h>
 #include <QGuiApplication>
@@ -255,20 +256,49 @@ std::optional<uint32_t> PresentWindow(const std::vector<Request>& log) {
   return std::nullopt;
 }
 
-// The program's pointer reads from index `from` on that came with no Present completion
-// sent to it since its read before: ticks that did not wait for a blank.
+constexpr int64_t kCatchUp = 3;  // ticks at most for the blanks of one late notification
+
+// The ticks a completion sent to the program allows: one for a frame's; for a blank's
+// notification, one for each blank the counter advanced since the notification before, up
+// to kCatchUp (a notification that came late).
+int64_t TicksAllowed(const Request& completion, uint64_t& last_blank) {
+  if (completion.Kind != PresentCompleteKindNotifyMSC) return 1;
+  const uint64_t msc = completion.Msc;
+  const int64_t blanks = last_blank != 0 && msc > last_blank ? int64_t(msc - last_blank) : 1;
+  last_blank = msc;
+  return std::min(blanks, kCatchUp);
+}
+
+// The program's pointer reads from index `from` on that no Present completion sent to it
+// since its read before allowed: ticks that did not wait for a blank.
 int64_t TicksWithoutCompletion(const std::vector<Request>& log, size_t from) {
   int64_t unpaced = 0;
-  bool completed = true;  // the read before `from` is not looked at
+  int64_t allowed = 1;  // the read before `from` is not looked at
+  uint64_t last_blank = 0;
   for (size_t i = from; i < log.size(); ++i) {
     if (!log[i].FromProgram) continue;
-    if (log[i].What == Asked::Completion) completed = true;
+    if (log[i].What == Asked::Completion)
+      allowed = std::max(allowed, TicksAllowed(log[i], last_blank));
     if (log[i].What == Asked::PointerRead) {
-      unpaced += !completed;
-      completed = false;
+      if (allowed > 0) {
+        --allowed;
+      } else {
+        ++unpaced;
+      }
     }
   }
   return unpaced;
+}
+
+// The ticks beyond one a notification that late notifications allowed from index `from` on.
+int64_t CatchUpTicks(const std::vector<Request>& log, size_t from) {
+  int64_t extra = 0;
+  uint64_t last_blank = 0;
+  for (size_t i = from; i < log.size(); ++i)
+    if (log[i].FromProgram && log[i].What == Asked::Completion &&
+        log[i].Kind == PresentCompleteKindNotifyMSC)
+      extra += TicksAllowed(log[i], last_blank) - 1;
+  return extra;
 }
 
 // Waits for the watch's latest look at the blank counter to be recorded and returns its index
@@ -310,8 +340,8 @@ TEST_P(Pacing, TicksOncePerBlankAndPresentsEachFrameAtABlankOfItsOwn) {
   PresentWatch watch;
   ASSERT_TRUE(watch.Ready());
 
-  // At rest every tick shows nothing and asks for the next blank, and the next tick waits
-  // for it: no more ticks than the server counts blanks.
+  // At rest every tick shows nothing, and each follows the notification of a blank: no more
+  // ticks than the server counts blanks.
   ASSERT_TRUE(WaitForTicks(log, 3)) << "the viewer does not tick";
   const std::optional<uint32_t> window = PresentWindow(log.Read());
   ASSERT_TRUE(window.has_value()) << "the viewer asks the server for no blank";
@@ -331,7 +361,8 @@ TEST_P(Pacing, TicksOncePerBlankAndPresentsEachFrameAtABlankOfItsOwn) {
   EXPECT_LE(rest_ticks, blanks + 1) << rest_ticks << " ticks at rest in " << blanks << " blanks";
   EXPECT_EQ(CountFrom(at_rest, 0, Asked::Picture), 0) << "frames shown at rest";
 
-  // A held key flies: each tick presents its frame and waits for its completion.
+  // A held key flies: each tick follows a blank and presents its frame once the one before
+  // it has been shown, which on this server is by the next blank.
   const size_t before_key = log.Read().size();
   Xdotool("keydown " + FlyKey(*GetParam()));
   const bool flew = WaitFor(
@@ -354,8 +385,9 @@ TEST_P(Pacing, TicksOncePerBlankAndPresentsEachFrameAtABlankOfItsOwn) {
   const int64_t ticks = CountFrom(flight, 0, Asked::PointerRead);
   EXPECT_EQ(TicksWithoutCompletion(flight, 0), 0) << "ticks in flight that waited for no frame";
   // From the key press on: the tick that reads the key and the one after it may come before
-  // the first frame; every later tick follows a frame.
-  EXPECT_LE(ticks, int64_t(frames.size()) + 2)
+  // the first frame; every later tick shows a frame, but for the ticks that a late
+  // notification adds for the blanks it let pass (their frames replace one another).
+  EXPECT_LE(ticks, int64_t(frames.size()) + 2 + CatchUpTicks(flight, 0))
       << ticks << " ticks for " << frames.size() << " frames";
 
   // The server carried every frame out at a blank of its own, in the order presented.
