@@ -11,11 +11,8 @@ PACKAGES=(
   xvfb xdotool x11-utils x11-xserver-utils xterm libxtst-dev libxres-dev libxpresent-dev openbox
   fonts-dejavu-core imagemagick python3
   sway xwayland grim wtype
-<<<<<<< HEAD
-  ffmpeg
-=======
   xserver-xephyr tigervnc-standalone-server tigervnc-viewer xcompmgr
->>>>>>> deskx
+  ffmpeg
 )
 
 missing=()
