@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -30,10 +31,12 @@
 #include "platform/qt/qt_widgets.h"
 #include "platform/qt/wayland_link.h"
 #include "platform/qt/xcb_link.h"
+#include "platform/wayland/lock_notice.h"
 
 namespace {
 
 constexpr double kTwipsPerInch = 1440;
+constexpr std::chrono::milliseconds kRepaintAfterResize{300};
 
 QString ToQString(std::string_view text) {
   return QString::fromUtf8(text.data(), qsizetype(text.size()));
@@ -83,6 +86,10 @@ struct QtToolkit::State : QObject, WindowBackend {
   QEventLoop* Loop = nullptr;
   bool ScreenPointerSet = false;
   int32_t Beeps = 0;
+  // Qt's Wayland platform may show a window of a new size from a buffer that lost what an
+  // opaque child painted before (the picture, which Qt does not paint again for its parent):
+  // until then every tick paints the whole window anew.
+  std::chrono::steady_clock::time_point RepaintUntil{};
 
   QtControl& Control(ControlId id) { return static_cast<QtControl&>(Core.Control(id)); }
   // The monitor that shows the window, and its place on the desktop, in device pixels.
@@ -95,7 +102,9 @@ struct QtToolkit::State : QObject, WindowBackend {
   // Qt's events.
   bool eventFilter(QObject* watched, QEvent* event) override;
   void OnClientResized();
-  void UpdateCapture();  // the Wayland compositor holds the pointer while the viewer flies
+  void UpdateCapture();           // the Wayland compositor holds the pointer while the viewer flies
+  void AfterTick();               // what a tick shows besides the picture
+  PictureWidget* ShownPicture();  // the picture control that shows the viewer's image
 
   // The core's effects.
   void PlaceControl(CoreControl& c) override;
@@ -141,7 +150,29 @@ bool QtToolkit::State::eventFilter(QObject*, QEvent* event) {
 }
 
 // Qt reports a new size of the client area; the first Form_Resize comes from ShowWindow.
-void QtToolkit::State::OnClientResized() { Core.ClientResized(Client->width(), Client->height()); }
+void QtToolkit::State::OnClientResized() {
+  if (Wayland) RepaintUntil = std::chrono::steady_clock::now() + kRepaintAfterResize;
+  Core.ClientResized(Client->width(), Client->height());
+}
+
+PictureWidget* QtToolkit::State::ShownPicture() {
+  for (ControlId id : {ControlId::Pic, ControlId::DisplayPic})
+    if (Core.HasControl(id) && Control(id).Definition.Kind == ControlKind::Picture)
+      return static_cast<PictureWidget*>(Control(id).Widget);
+  return nullptr;
+}
+
+void QtToolkit::State::AfterTick() {
+  if (!Wayland) return;
+  const QString hint = Wayland->UpdateNotice() ? QString::fromStdString(HintText()) : QString();
+  PictureWidget* picture = ShownPicture();
+  if (picture != nullptr && picture->SetHint(hint)) Clock->FrameShown();
+  if (std::chrono::steady_clock::now() < RepaintUntil) {
+    Window->update();
+    for (QWidget* child : Window->findChildren<QWidget*>()) child->update();
+    Clock->FrameShown();
+  }
+}
 
 // While the timer runs and the window is active and not minimised, as the core captures.
 void QtToolkit::State::UpdateCapture() {
@@ -374,6 +405,10 @@ void QtToolkit::State::Build() {
                Owner.TwipsToPixels(definition.ClientHeight));
   int menu = definition.MenuVisible ? Window->menuBar()->sizeHint().height() : 0;
   Window->resize(client.width(), client.height() + menu);
+  // A window with no title bar has no frame to size it by: its size is fixed, and the
+  // window manager is told so (a tiling one then floats it).
+  if (!definition.TitleBar && !definition.Maximised)
+    Window->setFixedSize(client.width(), client.height() + menu);
   QRect available = screen->availableGeometry();
   Window->move(available.x() + (available.width() - client.width()) / 2,
                available.y() + (available.height() - client.height() - menu) / 2);
@@ -393,7 +428,10 @@ void QtToolkit::State::Build() {
                      UpdateCapture();
                    });
 
-  Clock = std::make_unique<FrameClock>(*Window, Link.get(), Wayland.get(), [this] { Core.Tick(); });
+  Clock = std::make_unique<FrameClock>(*Window, Link.get(), Wayland.get(), [this] {
+    Core.Tick();
+    AfterTick();
+  });
   Clock->Start();
 }
 
@@ -453,6 +491,7 @@ void QtToolkit::Refresh(ControlId id) {
   QtControl& c = s_->Control(id);
   if (c.Definition.Kind == ControlKind::Picture) {
     static_cast<PictureWidget*>(c.Widget)->Show();
+    if (s_->Clock) s_->Clock->FrameShown();
   } else {
     c.Widget->repaint();
   }
@@ -495,12 +534,16 @@ double QtToolkit::ScreenHeightPixels() { return s_->DeviceScreen().height(); }
 int32_t QtToolkit::ScreenChanges() { return s_->CoreState.ScreenChanges; }
 
 void QtToolkit::SetScreenPointer(int32_t pointer) {
+  // On Wayland Qt sets the cursor of a window's own when the pointer enters it, after the
+  // application's: there the window's own cursor is blank too.
   if (pointer == kCustomPointer) {
     // The screen's custom pointer has no icon of its own: nothing is drawn.
     if (!s_->ScreenPointerSet) QGuiApplication::setOverrideCursor(TransparentCursor());
+    if (s_->Wayland && s_->Window) s_->Window->setCursor(QCursor(Qt::BlankCursor));
     s_->ScreenPointerSet = true;
   } else if (s_->ScreenPointerSet) {
     QGuiApplication::restoreOverrideCursor();
+    if (s_->Wayland && s_->Window) s_->Window->unsetCursor();
     s_->ScreenPointerSet = false;
   }
 }

@@ -20,7 +20,8 @@ void Ignore(Args...) {}
 
 PointerLock::PointerLock(WaylandQueue& queue) : queue_(queue) {
   const WaylandQueue::Globals& g = queue_.Bound();
-  if (g.SeatName == 0 || (g.PointerConstraints == nullptr && g.RelativePointers == nullptr)) return;
+  has_seat_ = g.SeatName != 0;
+  if (!has_seat_ || (g.PointerConstraints == nullptr && g.RelativePointers == nullptr)) return;
   can_lock_ = g.PointerConstraints != nullptr;
   has_relative_ = g.RelativePointers != nullptr;
   static const wl_seat_listener seat_listener = {
@@ -135,6 +136,11 @@ wl_surface* PointerLock::LockedOn() const {
   return surface_;
 }
 
+bool PointerLock::HasPointer() const {
+  std::lock_guard<std::mutex> lock(queue_.Mutex());
+  return pointer_ != nullptr;
+}
+
 bool PointerLock::Active() {
   std::lock_guard<std::mutex> lock(queue_.Mutex());
   return active_;
@@ -180,6 +186,7 @@ void PointerLock::Entered(void* data, wl_pointer*, uint32_t serial, wl_surface*,
 void PointerLock::Moved(void* data, zwp_relative_pointer_v1*, uint32_t, uint32_t, int32_t dx,
                         int32_t dy, int32_t, int32_t) {
   auto* self = static_cast<PointerLock*>(data);
+  if (!self->active_) return;  // the pointer is free: its motion turns nothing
   self->cursor_.Travel(std::llround(dx * self->scale_), std::llround(dy * self->scale_));
 }
 
