@@ -534,16 +534,12 @@ double QtToolkit::ScreenHeightPixels() { return s_->DeviceScreen().height(); }
 int32_t QtToolkit::ScreenChanges() { return s_->CoreState.ScreenChanges; }
 
 void QtToolkit::SetScreenPointer(int32_t pointer) {
-  // On Wayland Qt sets the cursor of a window's own when the pointer enters it, after the
-  // application's: there the window's own cursor is blank too.
   if (pointer == kCustomPointer) {
     // The screen's custom pointer has no icon of its own: nothing is drawn.
     if (!s_->ScreenPointerSet) QGuiApplication::setOverrideCursor(TransparentCursor());
-    if (s_->Wayland && s_->Window) s_->Window->setCursor(QCursor(Qt::BlankCursor));
     s_->ScreenPointerSet = true;
   } else if (s_->ScreenPointerSet) {
     QGuiApplication::restoreOverrideCursor();
-    if (s_->Wayland && s_->Window) s_->Window->unsetCursor();
     s_->ScreenPointerSet = false;
   }
 }

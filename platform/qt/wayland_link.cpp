@@ -136,6 +136,16 @@ void WaylandLink::Capture(QWidget* picture, bool captured) {
   }
   if (captured == captured_) return;
   captured_ = captured;
+  // While captured no cursor is drawn over the window. The lock hides the pointer's cursor,
+  // and so must Qt's own: it sets its cursor when the pointer enters the window, after the
+  // lock's, and the last one set is drawn.
+  if (picture_ != nullptr) {
+    if (captured_) {
+      picture_->window()->setCursor(QCursor(Qt::BlankCursor));
+    } else {
+      picture_->window()->unsetCursor();
+    }
+  }
   if (!captured_ && lock_ && lock_->LockedOn() != nullptr) {
     lock_->Unlock();
     // The lock hid the cursor behind Qt's back, and Qt sends a cursor only when its shape

@@ -177,9 +177,13 @@ void PointerLock::Capabilities(void* data, wl_seat*, uint32_t capabilities) {
   }
 }
 
-void PointerLock::Entered(void* data, wl_pointer*, uint32_t serial, wl_surface*, wl_fixed_t,
+// A compositor may grant the lock before the pointer enters the surface: the cursor is hidden
+// then, at the entry.
+void PointerLock::Entered(void* data, wl_pointer* pointer, uint32_t serial, wl_surface*, wl_fixed_t,
                           wl_fixed_t) {
-  static_cast<PointerLock*>(data)->enter_serial_ = serial;
+  auto* self = static_cast<PointerLock*>(data);
+  self->enter_serial_ = serial;
+  if (self->active_) wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
 }
 
 // wl_fixed_t is 1/256 of a unit, as RelativeCursor's positions are.

@@ -1,0 +1,39 @@
+#pragma once
+// The compositors people reach the viewers through, each started as a private session of the
+// tests (wayland_session.h): the cage kiosk (headless), GNOME's mutter (headless, a virtual
+// monitor), KDE's kwin (virtual), and weston's X11 backend in an X server of the test's own
+// (the test then drives weston through that server's input, as a user of a nested desktop).
+
+#include <string>
+
+#include "tests/wayland/wayland_session.h"
+
+// cage with no client of its own (it waits for one); the session's programs are its
+// clients, each shown maximised on its 1280x720 output.
+class CageSession : public WaylandSession {
+ public:
+  explicit CageSession(const std::string& dir);
+};
+
+// mutter --headless under a D-Bus session of its own, one virtual monitor of width x height.
+class MutterSession : public WaylandSession {
+ public:
+  MutterSession(const std::string& dir, int width, int height);
+};
+
+// kwin_wayland --virtual under a D-Bus session of its own. The packaged binary may carry a
+// file capability that a container refuses to execute: a plain copy of it runs.
+class KwinSession : public WaylandSession {
+ public:
+  KwinSession(const std::string& dir, int width, int height);
+};
+
+// weston with its X11 backend: one output of width x height as a window of the X display
+// x_display (which the test runs and drives), with the pixman renderer.
+class WestonSession : public WaylandSession {
+ public:
+  WestonSession(const std::string& dir, const std::string& x_display, int width, int height);
+};
+
+// The root window of an X display as an image (ImageMagick's import); null on failure.
+QImage XScreenshot(const std::string& x_display, const std::string& path);

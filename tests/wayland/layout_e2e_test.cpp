@@ -1,0 +1,109 @@
+// Windows whose size the compositor decides, for real: under the cage kiosk flyview-a's window
+// is given the output, and its picture fills the window and equals the tool's of that size;
+// on sway stereoview's window, of a fixed size, floats at its own size in the middle of the
+// output, and while it flies its picture equals the tool's with no cursor drawn over it.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QImage>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/common/x_session.h"
+#include "tests/wayland/compositors.h"
+#include "tests/wayland/shot_pictures.h"
+#include "tests/wayland/sway_session.h"
+
+namespace {
+
+const std::string g_bin_dir = WAYLAND_E2E_BIN_DIR;
+
+std::string NewDir() {
+  char dir_template[] = "/tmp/fieldlines-layout-XXXXXX";
+  const std::string dir = mkdtemp(dir_template);
+  std::printf("session, logs and shots in %s\n", dir.c_str());
+  return dir;
+}
+
+std::string Describe(const Rect& r) {
+  return std::to_string(r.Width) + "x" + std::to_string(r.Height) + " at " + std::to_string(r.X) +
+         "," + std::to_string(r.Y);
+}
+
+TEST(Kiosk, UnderCageThePictureFillsTheWindowAndEqualsTheToolsOfItsSize) {
+  constexpr int kW = 1280, kH = 720;  // cage's headless output
+  const std::string dir = NewDir();
+  CageSession cage(dir);
+  ASSERT_TRUE(cage.Ready()) << cage.Why();
+  cage.Install(g_bin_dir + "/flyview-a");
+  const pid_t viewer = cage.Spawn({dir + "/bin/flyview-a"}, {}, dir + "/flyview-a.log");
+  Rect picture;
+  std::vector<uint8_t> tool;
+  std::optional<Rect> differs;
+  const bool shown = WaitFor(
+      [&] {
+        const QImage shot = cage.Screenshot();
+        const std::optional<Rect> found = FindPictureAround(shot, kW * 3 / 4, kH / 2);
+        if (!found) return false;
+        if (found->Width != picture.Width || found->Height != picture.Height)
+          tool = ToolPicture(g_bin_dir, dir, "flyview-a", found->Width, found->Height);
+        picture = *found;
+        differs = Difference(shot, picture, tool);
+        // The window fills the output: the picture spans it but for the window's borders,
+        // from below the menu bar to the panel.
+        return !differs && picture.Width >= kW - 8 && picture.Height >= kH - 160;
+      },
+      std::chrono::seconds(60));
+  EXPECT_TRUE(shown) << "the picture is " << Describe(picture)
+                     << (differs ? " and differs from the tool's at " + Describe(*differs)
+                                 : std::string(" and equals the tool's"))
+                     << "; see " << dir;
+  Stop(viewer);
+}
+
+TEST(FixedSize, OnSwayStereoviewFloatsAtItsSizeAndFliesWithNoCursorOverItsPicture) {
+  constexpr int kW = 1280, kH = 800;
+  constexpr int kClientW = 630, kClientH = 352, kPanelH = 102;  // its stored client area
+  const std::string dir = NewDir();
+  SwaySession::Setup setup;
+  SwaySession sway(setup, dir);
+  ASSERT_TRUE(sway.Ready()) << sway.Why();
+  sway.Install(g_bin_dir + "/stereoview");
+  sway.Install(g_bin_dir + "/virtual_pointer");
+  SessionPointer pointer(sway);
+  ASSERT_TRUE(pointer.Ready()) << "no virtual pointer; see " << dir;
+  const pid_t keyboard = sway.Spawn({"wtype", "-s", "36000000"}, {}, dir + "/keyboard.log");
+  // The pointer where the picture will be: a cursor drawn there would differ.
+  pointer.To(kW / 2, kH / 2 - 40, kW, kH);
+  ASSERT_TRUE(pointer.Sync());
+
+  const pid_t viewer = sway.Spawn({dir + "/bin/stereoview"}, {}, dir + "/stereoview.log");
+  // Floating, centred, at its own size: its picture is the client area's top down to the
+  // panel.
+  const Rect picture{(kW - kClientW) / 2, (kH - kClientH) / 2, kClientW, kClientH - kPanelH};
+  const std::vector<uint8_t> tool =
+      ToolPicture(g_bin_dir, dir, "stereoview", picture.Width, picture.Height);
+  ASSERT_FALSE(tool.empty());
+  std::optional<Rect> differs;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        differs = Difference(sway.Screenshot(), picture, tool);
+        return !differs;
+      },
+      std::chrono::seconds(60)))
+      << "stereoview's picture at " << Describe(picture) << " differs from the tool's"
+      << (differs ? " at " + Describe(*differs) : std::string()) << "; see " << dir;
+  // It stays so while flying: shot after shot, with the pointer over it.
+  for (int i = 0; i < 10; ++i) {
+    differs = Difference(sway.Screenshot(), picture, tool);
+    EXPECT_FALSE(differs) << "shot " << i << " differs at " << Describe(*differs);
+    if (differs) break;
+  }
+  Stop(viewer);
+  Stop(keyboard);
+}
+
+}  // namespace
