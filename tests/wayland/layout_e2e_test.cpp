@@ -8,6 +8,8 @@
 #include <QImage>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +28,21 @@ std::string NewDir() {
   const std::string dir = mkdtemp(dir_template);
   std::printf("session, logs and shots in %s\n", dir.c_str());
   return dir;
+}
+
+// Whether sway floats a window of the program (its tree names it among a workspace's
+// floating nodes).
+bool Floats(SwaySession& sway, const std::string& app_id) {
+  const std::string path = sway.Dir() + "/tree.json";
+  std::remove(path.c_str());
+  const pid_t pid = sway.Spawn({"swaymsg", "-t", "get_tree"}, {}, path);
+  if (WaitForExit(pid, std::chrono::seconds(30)) != 0) return false;
+  std::ifstream in(path);
+  std::string tree((std::istreambuf_iterator<char>(in)), {});
+  std::erase_if(tree, [](char c) { return c == ' ' || c == '\n'; });
+  const size_t floating = tree.find("\"floating_nodes\":[{");
+  return floating != std::string::npos &&
+         tree.find("\"app_id\":\"" + app_id + "\"", floating) != std::string::npos;
 }
 
 std::string Describe(const Rect& r) {
@@ -88,13 +105,16 @@ TEST(FixedSize, OnSwayStereoviewFloatsAtItsSizeAndFliesWithNoCursorOverItsPictur
       ToolPicture(g_bin_dir, dir, "stereoview", picture.Width, picture.Height);
   ASSERT_FALSE(tool.empty());
   std::optional<Rect> differs;
+  bool floats = false;
   EXPECT_TRUE(WaitFor(
       [&] {
         differs = Difference(sway.Screenshot(), picture, tool);
-        return !differs;
+        floats = Floats(sway, "stereoview");
+        return !differs && floats;
       },
       std::chrono::seconds(60)))
-      << "stereoview's picture at " << Describe(picture) << " differs from the tool's"
+      << (floats ? "" : "sway tiles stereoview's window; ") << "stereoview's picture at "
+      << Describe(picture) << " differs from the tool's"
       << (differs ? " at " + Describe(*differs) : std::string()) << "; see " << dir;
   // It stays so while flying: shot after shot, with the pointer over it.
   for (int i = 0; i < 10; ++i) {
@@ -102,6 +122,7 @@ TEST(FixedSize, OnSwayStereoviewFloatsAtItsSizeAndFliesWithNoCursorOverItsPictur
     EXPECT_FALSE(differs) << "shot " << i << " differs at " << Describe(*differs);
     if (differs) break;
   }
+  EXPECT_TRUE(Floats(sway, "stereoview")) << "sway tiled stereoview's window";
   Stop(viewer);
   Stop(keyboard);
 }
