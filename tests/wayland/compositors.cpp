@@ -23,7 +23,9 @@ std::string Size(int width, int height) {
 
 }  // namespace
 
-CageSession::CageSession(const std::string& dir) : WaylandSession(dir) {
+CageSession::CageSession(const std::string& dir, const std::string& program,
+                         const std::vector<std::string>& env)
+    : WaylandSession(dir) {
   std::string why;
   if (Missing("cage", why) || Missing("grim", why)) {
     SetWhy(why);
@@ -31,9 +33,11 @@ CageSession::CageSession(const std::string& dir) : WaylandSession(dir) {
   }
   // cage names its socket itself: the first free one of the session's runtime directory.
   const std::string socket = Dir() + "/run/wayland-0";
+  std::vector<std::string> variables = {"WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1",
+                                        "WLR_RENDERER=pixman"};
+  variables.insert(variables.end(), env.begin(), env.end());
   if (!Start(
-          {"cage", "--", "sleep", "infinity"},
-          {"WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman"}, true,
+          {"cage", "--", Install(program)}, variables, true,
           [&] { return access(socket.c_str(), F_OK) == 0; }, "cage"))
     return;
   AddVariables({"WAYLAND_DISPLAY=wayland-0"});

@@ -5,14 +5,17 @@
 // (the test then drives weston through that server's input, as a user of a nested desktop).
 
 #include <string>
+#include <vector>
 
 #include "tests/wayland/wayland_session.h"
 
-// cage with no client of its own (it waits for one); the session's programs are its
-// clients, each shown maximised on its 1280x720 output.
+// cage running program (installed into the session) as its client, as a kiosk runs one,
+// maximised on its 1280x720 output, with the variables env (NAME=VALUE each); the
+// program's output goes to the session's compositor.log.
 class CageSession : public WaylandSession {
  public:
-  explicit CageSession(const std::string& dir);
+  CageSession(const std::string& dir, const std::string& program,
+              const std::vector<std::string>& env = {});
 };
 
 // mutter --headless under a D-Bus session of its own, one virtual monitor of width x height.

@@ -53,10 +53,17 @@ std::string Describe(const Rect& r) {
 TEST(Kiosk, UnderCageThePictureFillsTheWindowAndEqualsTheToolsOfItsSize) {
   constexpr int kW = 1280, kH = 720;  // cage's headless output
   const std::string dir = NewDir();
-  CageSession cage(dir);
+  // The viewer's requests and events in cage's log: the first shot is taken once the window
+  // was given the output (a shot makes cage paint, which may hide a fault of the resize).
+  CageSession cage(dir, g_bin_dir + "/flyview-a", {"WAYLAND_DEBUG=client"});
   ASSERT_TRUE(cage.Ready()) << cage.Why();
-  cage.Install(g_bin_dir + "/flyview-a");
-  const pid_t viewer = cage.Spawn({dir + "/bin/flyview-a"}, {}, dir + "/flyview-a.log");
+  ASSERT_TRUE(WaitFor([&] {
+    std::ifstream in(dir + "/compositor.log");
+    const std::string log((std::istreambuf_iterator<char>(in)), {});
+    return log.find(".configure(" + std::to_string(kW) + ", " + std::to_string(kH)) !=
+           std::string::npos;
+  })) << "cage did not give the window its output; see "
+      << dir;
   Rect picture;
   std::vector<uint8_t> tool;
   std::optional<Rect> differs;
@@ -78,7 +85,6 @@ TEST(Kiosk, UnderCageThePictureFillsTheWindowAndEqualsTheToolsOfItsSize) {
                      << (differs ? " and differs from the tool's at " + Describe(*differs)
                                  : std::string(" and equals the tool's"))
                      << "; see " << dir;
-  Stop(viewer);
 }
 
 TEST(FixedSize, OnSwayStereoviewFloatsAtItsSizeAndFliesWithNoCursorOverItsPicture) {
