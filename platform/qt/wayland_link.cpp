@@ -7,11 +7,13 @@
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
+#include <QtGlobal>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 
 #include "platform/wayland/lock_notice.h"
 #include "platform/wayland/pointer_lock.h"
@@ -59,6 +61,27 @@ class Watcher final : public QObject {
   }
 };
 
+// Qt reports a broken connection from each of its threads that meets it, and each then ends
+// the program: the report once. A thread that finds it reported waits until it is written
+// (the first may not be done yet), and only then goes on to end the program.
+QtMessageHandler g_next_handler = nullptr;
+std::mutex g_broken_mutex;
+bool g_broken_reported = false;
+
+void ReportOnce(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  std::unique_lock<std::mutex> once(g_broken_mutex, std::defer_lock);
+  if (message.startsWith(QStringLiteral("The Wayland connection"))) {
+    once.lock();
+    if (g_broken_reported) return;
+    g_broken_reported = true;
+  }
+  if (g_next_handler != nullptr) {
+    g_next_handler(type, context, message);
+  } else {
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+  }
+}
+
 }  // namespace
 
 WaylandLink::WaylandLink() = default;
@@ -71,6 +94,11 @@ WaylandLink::~WaylandLink() {
 
 std::unique_ptr<WaylandLink> WaylandLink::Make(const std::string& program) {
   if (QGuiApplication::platformName() != QStringLiteral("wayland")) return nullptr;
+  static const bool installed = [] {
+    g_next_handler = qInstallMessageHandler(ReportOnce);
+    return true;
+  }();
+  (void)installed;
   std::unique_ptr<WaylandLink> link(new WaylandLink());
   auto* display = static_cast<wl_display*>(NativeResource("wl_display"));
   const char* hide = std::getenv("FIELDLINES_NO_POINTER_LOCK");

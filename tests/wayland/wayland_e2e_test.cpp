@@ -198,6 +198,13 @@ class Viewer {
     return std::nullopt;
   }
 
+  // The exit status once the viewer has ended within the limit.
+  std::optional<int> WaitForEnd(std::chrono::milliseconds limit) {
+    const std::optional<int> status = WaitForExit(pid_, limit);
+    if (status) pid_ = 0;
+    return status;
+  }
+
   const Rect& Picture() const { return picture_; }
   const std::vector<uint8_t>& RestReference() const { return reference_; }
   const QImage& Last() const { return last_; }
@@ -374,6 +381,25 @@ TEST_F(NativeViewer, WithoutThePointerProtocolsTheMouseTurnsNothingAndOneLineSay
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
   EXPECT_NE(log.find("zwp_pointer_constraints_v1"), std::string::npos) << log;
   EXPECT_NE(log.find("zwp_relative_pointer_manager_v1"), std::string::npos) << log;
+}
+
+// The compositor goes away under a running viewer: the viewer ends and says so, once.
+TEST_F(NativeViewer, WhenTheCompositorGoesTheViewerEndsAndSaysSoOnce) {
+  Viewer viewer(*s_);
+  int64_t mismatches = -1;
+  ASSERT_TRUE(viewer.WaitForRest(mismatches)) << mismatches << " pixels differ; see " << s_->dir;
+  Stop(keyboard_);
+  keyboard_ = 0;
+  pointer_.reset();
+  s_->session.reset();
+  const std::optional<int> status = viewer.WaitForEnd(std::chrono::seconds(30));
+  ASSERT_TRUE(status) << "the viewer runs on";
+  const std::string log = viewer.Log();
+  size_t lines = 0;
+  for (size_t at = log.find("The Wayland connection"); at != std::string::npos;
+       at = log.find("The Wayland connection", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 1u) << "exit status " << *status << ", log: " << log;
 }
 
 // What the viewer asks of the compositor, from its WAYLAND_DEBUG lines: the frames it asks for
