@@ -415,9 +415,10 @@ void QtToolkit::State::Build() {
                Owner.TwipsToPixels(definition.ClientHeight));
   int menu = definition.MenuVisible ? Window->menuBar()->sizeHint().height() : 0;
   Window->resize(client.width(), client.height() + menu);
-  // A window with no title bar has no frame to size it by: its size is fixed, and the
-  // window manager is told so (a tiling one then floats it).
-  if (!definition.TitleBar && !definition.Maximised)
+  // A window with no title bar has no frame to size it by. A Wayland compositor sizes the
+  // windows itself (a tiling one fills the output with each): there it is told that this
+  // size is fixed (minimum equal to maximum), and a tiling one then floats it.
+  if (Wayland && !definition.TitleBar && !definition.Maximised)
     Window->setFixedSize(client.width(), client.height() + menu);
   QRect available = screen->availableGeometry();
   Window->move(available.x() + (available.width() - client.width()) / 2,

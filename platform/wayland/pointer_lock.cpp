@@ -53,7 +53,7 @@ void PointerLock::MakePointer() {
   static const wl_pointer_listener pointer_listener = {
       &PointerLock::Entered,
       [](void* data, wl_pointer*, uint32_t, wl_surface*) {
-        static_cast<PointerLock*>(data)->enter_serial_ = 0;
+        static_cast<PointerLock*>(data)->entered_ = false;
       },
       Ignore<void*, wl_pointer*, uint32_t, wl_fixed_t, wl_fixed_t>,
       Ignore<void*, wl_pointer*, uint32_t, uint32_t, uint32_t, uint32_t>,
@@ -88,7 +88,7 @@ void PointerLock::DropPointer() {
   locked_ = nullptr;
   relative_ = nullptr;
   pointer_ = nullptr;
-  enter_serial_ = 0;
+  entered_ = false;
   active_ = false;
 }
 
@@ -183,6 +183,7 @@ void PointerLock::Entered(void* data, wl_pointer* pointer, uint32_t serial, wl_s
                           wl_fixed_t) {
   auto* self = static_cast<PointerLock*>(data);
   self->enter_serial_ = serial;
+  self->entered_ = true;
   if (self->active_) wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
 }
 
@@ -199,8 +200,7 @@ void PointerLock::Moved(void* data, zwp_relative_pointer_v1*, uint32_t, uint32_t
 void PointerLock::LockActive(void* data, zwp_locked_pointer_v1*) {
   auto* self = static_cast<PointerLock*>(data);
   self->active_ = true;
-  if (self->enter_serial_ != 0)
-    wl_pointer_set_cursor(self->pointer_, self->enter_serial_, nullptr, 0, 0);
+  if (self->entered_) wl_pointer_set_cursor(self->pointer_, self->enter_serial_, nullptr, 0, 0);
 }
 
 void PointerLock::LockInactive(void* data, zwp_locked_pointer_v1*) {

@@ -83,7 +83,8 @@ class PointerLock {
   zwp_locked_pointer_v1* locked_ = nullptr;
   wl_surface* surface_ = nullptr;  // the lock asked for, made while the seat has a pointer
   int32_t region_[4] = {0, 0, 0, 0};
-  uint32_t enter_serial_ = 0;
+  uint32_t enter_serial_ = 0;  // of the pointer's entry into a surface (0 is one too)
+  bool entered_ = false;       // the pointer is in a surface of ours
   bool active_ = false;
   double scale_ = 1;
   RelativeCursor cursor_;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "tests/common/x_session.h"
@@ -50,11 +51,17 @@ MutterSession::MutterSession(const std::string& dir, int width, int height) : Wa
     return;
   }
   const std::string socket = Dir() + "/run/" + kSocket;
+  const std::string bus_file = Dir() + "/home/bus";
+  const std::string mutter = std::string("exec mutter --headless --wayland --no-x11 ") +
+                             "--wayland-display=" + kSocket + " --virtual-monitor " +
+                             Size(width, height);
   if (!Start(
-          {"dbus-run-session", "--", "mutter", "--headless", "--wayland", "--no-x11",
-           std::string("--wayland-display=") + kSocket, "--virtual-monitor", Size(width, height)},
+          {"dbus-run-session", "--", "sh", "-c",
+           "echo \"$DBUS_SESSION_BUS_ADDRESS\" > " + bus_file + " && " + mutter},
           {}, true, [&] { return access(socket.c_str(), F_OK) == 0; }, "mutter"))
     return;
+  std::ifstream in(bus_file);
+  std::getline(in, bus_);
   AddVariables({std::string("WAYLAND_DISPLAY=") + kSocket});
 }
 

@@ -19,9 +19,14 @@ class CageSession : public WaylandSession {
 };
 
 // mutter --headless under a D-Bus session of its own, one virtual monitor of width x height.
+// Bus is the address of that D-Bus session, as the session's programs reach it.
 class MutterSession : public WaylandSession {
  public:
   MutterSession(const std::string& dir, int width, int height);
+  const std::string& Bus() const { return bus_; }
+
+ private:
+  std::string bus_;
 };
 
 // kwin_wayland --virtual under a D-Bus session of its own. The packaged binary may carry a

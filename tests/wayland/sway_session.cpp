@@ -75,7 +75,10 @@ SwaySession::SwaySession(const Setup& setup, const std::string& dir) : WaylandSe
   SetXDisplay(x_display);
 }
 
-SessionPointer::SessionPointer(WaylandSession& session) {
+SessionPointer::SessionPointer(WaylandSession& session)
+    : SessionPointer(session, {session.Dir() + "/bin/virtual_pointer"}) {}
+
+SessionPointer::SessionPointer(WaylandSession& session, const std::vector<std::string>& program) {
   int to[2], from[2];
   if (pipe2(to, O_CLOEXEC) != 0) return;
   if (pipe2(from, O_CLOEXEC) != 0) {
@@ -83,8 +86,7 @@ SessionPointer::SessionPointer(WaylandSession& session) {
     close(to[1]);
     return;
   }
-  const std::vector<std::string> argv =
-      session.Command({session.Dir() + "/bin/virtual_pointer"}, {});
+  const std::vector<std::string> argv = session.Command(program, {});
   const std::string log = session.Dir() + "/virtual_pointer.log";
   pid_ = fork();
   if (pid_ == 0) {

@@ -32,6 +32,8 @@ class SwaySession : public WaylandSession {
 class SessionPointer {
  public:
   explicit SessionPointer(WaylandSession& session);
+  // Another program that speaks the same lines (remote_pointer.cpp), installed in the session.
+  SessionPointer(WaylandSession& session, const std::vector<std::string>& program);
   ~SessionPointer();
   SessionPointer(const SessionPointer&) = delete;
   SessionPointer& operator=(const SessionPointer&) = delete;
