@@ -118,6 +118,7 @@ struct QtToolkit::State : QObject, WindowBackend {
   void OnClientResized();
   void UpdateCapture();  // the Wayland compositor holds the pointer while the viewer flies
   void AfterTick();      // what a tick shows besides the picture
+  void UpdateHint();
 
   // The core's effects.
   void PlaceControl(CoreControl& c) override;
@@ -170,8 +171,7 @@ void QtToolkit::State::OnClientResized() {
 
 void QtToolkit::State::AfterTick() {
   if (!Wayland) return;
-  const QString hint = Wayland->UpdateNotice() ? QString::fromStdString(HintText()) : QString();
-  if (Hint != nullptr) Hint->SetHint(hint);
+  UpdateHint();
   if (std::chrono::steady_clock::now() < RepaintUntil) {
     Window->update();
     for (QWidget* child : Window->findChildren<QWidget*>()) child->update();
@@ -184,6 +184,13 @@ void QtToolkit::State::UpdateCapture() {
   if (!Pointer) return;
   const WindowState& s = CoreState;
   Pointer->Hold(s.Shown && !s.Ended && s.TimerEnabled && s.Focused && !s.Minimised);
+  UpdateHint();  // the flight may have ended, and no tick comes then
+}
+
+// The lock's hint over the picture, on Wayland (lock_notice.h).
+void QtToolkit::State::UpdateHint() {
+  if (!Wayland || Hint == nullptr) return;
+  Hint->SetHint(Wayland->UpdateNotice() ? QString::fromStdString(HintText()) : QString());
 }
 
 // The core's effects.

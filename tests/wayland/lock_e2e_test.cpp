@@ -105,6 +105,13 @@ TEST(LockNotGranted, OnSwayAsDebianConfiguresItTheMouseTurnsNothingAndAHintSaysT
                 differs->Width == hint.Width && differs->Height == hint.Height)
         << "the mouse turned the camera, or the hint went, shot " << i << "; see " << dir;
   }
+  // Esc ends the flight, and the hint goes with it. (The pointer, free and drawn now, is
+  // taken off the picture.)
+  ASSERT_TRUE(session.Call({"wtype", "-k", "Escape"}));
+  pointer.To(0, 0, setup.Width, setup.Height);
+  ASSERT_TRUE(pointer.Sync());
+  EXPECT_TRUE(WaitFor([&] { return !Difference(session.Screenshot(), picture, tool); }))
+      << "the hint stayed after Esc; see " << dir;
   const std::string text = ReadFile(log);
   EXPECT_NE(text.find("has not granted the pointer lock"), std::string::npos) << text;
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
