@@ -95,12 +95,20 @@ WestonSession::WestonSession(const std::string& dir, const std::string& x_displa
     return;
   }
   const std::string socket = Dir() + "/run/" + kSocket;
+  std::vector<std::string> argv = {"weston", std::string("--socket=") + kSocket,
+                                   "--width=" + std::to_string(width),
+                                   "--height=" + std::to_string(height), "--idle-time=0"};
+  if (x_display.empty()) {
+    argv.push_back("--backend=headless-backend.so");
+  } else {
+    argv.push_back("--backend=x11-backend.so");
+    argv.push_back("--use-pixman");
+  }
   // In the machine's namespaces: weston reaches the test's X server through its socket.
+  std::vector<std::string> env;
+  if (!x_display.empty()) env.push_back("DISPLAY=" + x_display);
   if (!Start(
-          {"weston", "--backend=x11-backend.so", std::string("--socket=") + kSocket,
-           "--width=" + std::to_string(width), "--height=" + std::to_string(height), "--use-pixman",
-           "--idle-time=0"},
-          {"DISPLAY=" + x_display}, false, [&] { return access(socket.c_str(), F_OK) == 0; },
+          argv, env, x_display.empty(), [&] { return access(socket.c_str(), F_OK) == 0; },
           "weston"))
     return;
   AddVariables({std::string("WAYLAND_DISPLAY=") + kSocket});

@@ -37,7 +37,8 @@ class KwinSession : public WaylandSession {
 };
 
 // weston with its X11 backend: one output of width x height as a window of the X display
-// x_display (which the test runs and drives), with the pixman renderer.
+// x_display (which the test runs and drives), with the pixman renderer. With no X display:
+// its headless backend, which has no seat at all (no input device).
 class WestonSession : public WaylandSession {
  public:
   WestonSession(const std::string& dir, const std::string& x_display, int width, int height);

@@ -119,6 +119,23 @@ TEST(LockNotGranted, OnSwayAsDebianConfiguresItTheMouseTurnsNothingAndAHintSaysT
   Stop(keyboard);
 }
 
+// A compositor with no seat (weston's headless backend): the line says that a seat is what
+// is missing, not the protocols it offers.
+TEST(NoSeat, OnWestonWithoutASeatTheLineSaysThatASeatIsMissing) {
+  const std::string dir = NewDir();
+  WestonSession weston(dir, "", 1280, 720);
+  ASSERT_TRUE(weston.Ready()) << weston.Why();
+  weston.Install(g_bin_dir + "/" + kProgram);
+  const std::string log = dir + "/" + kProgram + ".log";
+  const pid_t viewer = weston.Spawn({dir + "/bin/" + kProgram}, {}, log);
+  ASSERT_TRUE(WaitFor([&] { return ReadFile(log).find('\n') != std::string::npos; }))
+      << "the viewer said nothing; see " << dir;
+  const std::string text = ReadFile(log);
+  EXPECT_NE(text.find("no seat (wl_seat)"), std::string::npos) << text;
+  EXPECT_EQ(text.find("zwp_"), std::string::npos) << text;
+  Stop(viewer);
+}
+
 // weston's X11 backend in an X server of the test's own, driven by that server's pointer.
 class Weston : public testing::Test {
  protected:
