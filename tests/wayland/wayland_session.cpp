@@ -1,6 +1,7 @@
 #include "tests/wayland/wayland_session.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 
@@ -105,7 +107,30 @@ WaylandSession::WaylandSession(const std::string& dir) : dir_(dir), as_other_use
                   "LANG=C.UTF-8"};
 }
 
-WaylandSession::~WaylandSession() { Stop(compositor_); }
+// The compositor's descendants too: a D-Bus session's runner leaves its program and its bus
+// behind when it is ended.
+WaylandSession::~WaylandSession() {
+  if (compositor_ <= 0) return;
+  std::vector<pid_t> all;
+  std::function<void(pid_t)> gather = [&](pid_t pid) {
+    for (pid_t child : Children(pid)) {
+      all.push_back(child);
+      gather(child);
+    }
+  };
+  gather(compositor_);
+  Stop(compositor_);
+  for (pid_t pid : all) kill(pid, SIGTERM);
+  const bool gone = WaitFor(
+      [&] {
+        for (pid_t pid : all)
+          if (access(("/proc/" + std::to_string(pid)).c_str(), F_OK) == 0) return false;
+        return true;
+      },
+      std::chrono::seconds(5));
+  if (!gone)
+    for (pid_t pid : all) kill(pid, SIGKILL);
+}
 
 bool WaylandSession::Start(const std::vector<std::string>& argv,
                            const std::vector<std::string>& env, bool own_namespaces,
