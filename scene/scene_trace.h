@@ -11,15 +11,8 @@
 #include <vector>
 
 #include "base/records.h"
+#include "scene/line_end.h"
 #include "scene/scene_file.h"
-
-// How a traced line ended.
-enum class LineEnd {
-  Charge,     // came within one step of a charge (endCharge says which)
-  ZeroField,  // the field vanished (or a stage of the step was not finite)
-  Bound,      // a point lay farther than the bound from the origin
-  StepLimit,  // took the greatest number of steps
-};
 
 struct TracedLine {
   size_t first = 0;         // index of its first point in TracedScene::points
@@ -41,6 +34,10 @@ struct TracedScene {
 // ones, or negative ones when the charges sum below zero).
 std::vector<int32_t> SeedingCharges(const ChargeArray& charges);
 
+// The number of lines SeedsAround gives for a charge: 90 for rings, else
+// max(1, nearbyint(lines x |q|)).
+int64_t SeedCount(const FieldCharge& charge, const FieldSettings& field);
+
 // The seeds around one seeding charge, in tracing order. Rings: the three rings of 30 at
 // step x 1.0001 whatever the strength. Flux: round(lines x |q|) (at least one) spread
 // evenly over the sphere of radius step x 1.0001 about the charge.
@@ -50,17 +47,23 @@ std::vector<Vector3> SeedsAround(const FieldCharge& charge, const FieldSettings&
 struct TraceControl {
   std::atomic<bool> cancel{false};  // set to stop; the trace then returns false
   std::atomic<size_t> linesDone{0};
-  size_t linesTotal = 0;  // set by TraceScene before the first line
+  std::atomic<size_t> linesTotal{0};  // set by TraceScene before the first line
 };
 
 // Traces the scene on threads (0: every core). Returns false, with out unchanged, when
-// control->cancel was set before the trace finished.
+// control->cancel was set before the trace finished. Memory running out is thrown
+// (std::bad_alloc) after every thread has stopped, with out unchanged.
 bool TraceScene(const SceneSpec& spec, int threads, TracedScene& out,
                 TraceControl* control = nullptr);
 
-// The field of the charges at p: the sum over k of q_k (p - at_k) / |p - at_k|^(power+1).
+// The field of the charges at p: the sum over k of q_k (p - at_k) / |p - at_k|^(power+1),
+// in the tracers' arithmetic. Allocates nothing for up to 8 charges.
 Vector3 FieldAt(const ChargeArray& charges, double power, const Vector3& p);
 
 // Colours every line point by log strength between robust percentiles of the scene, on a
-// perceptual colour map; markers stay white.
-void ColourByStrength(TracedScene& scene);
+// perceptual colour map; markers stay white. Runs on threads (0: every core); the colours
+// do not depend on their number.
+void ColourByStrength(TracedScene& scene, int threads = 0);
+
+// The colour of the map at t from 0 (weakest) to 1 (strongest); t outside is clamped.
+RGBQUAD StrengthColour(double t);

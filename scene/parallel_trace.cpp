@@ -1,0 +1,131 @@
+// Tracing a scene on every core: the lines are independent, so each thread takes the next
+// untraced line, traces it into buffers of its own, and the lines are then joined in seed
+// order. The result does not depend on which thread traced which line.
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <thread>
+
+#include "scene/layouts.h"
+#include "scene/line_tracer.h"
+#include "scene/scene_trace.h"
+#include "scene/worker_pool.h"
+
+namespace {
+
+struct LineJob {
+  int32_t charge = 0;
+  Vector3 seed;
+};
+
+// Where a traced line lies in the buffers of the thread that traced it.
+struct LinePiece {
+  size_t buffer = 0;
+  size_t first = 0;
+  size_t count = 0;
+  LineOutcome outcome;
+};
+
+std::vector<LineJob> LineJobs(const SceneSpec& spec) {
+  const double pi = ComputePi();
+  std::vector<LineJob> jobs;
+  for (int32_t k : SeedingCharges(spec.charges))
+    for (const Vector3& seed : SeedsAround(spec.charges[size_t(k)], spec.field, pi))
+      jobs.push_back({k, seed});
+  return jobs;
+}
+
+// Workers asked for (0: one per core), no more than there are lines or kMaxTraceThreads.
+constexpr size_t kMaxTraceThreads = 256;
+
+size_t ThreadCount(int threads, size_t lines) {
+  size_t n = threads > 0 ? size_t(threads) : size_t(std::thread::hardware_concurrency());
+  return std::max<size_t>(1, std::min({n, lines, kMaxTraceThreads}));
+}
+
+}  // namespace
+
+bool TraceScene(const SceneSpec& spec, int threads, TracedScene& out, TraceControl* control) {
+  const std::vector<LineJob> jobs = LineJobs(spec);
+  if (control) control->linesTotal = jobs.size();
+  const TraceSources sources = MakeTraceSources(spec);
+  auto trace_line = spec.field.integrator == Integrator::Rk4 ? TraceRk4Line : TraceEulerLine;
+
+  const size_t workers = ThreadCount(threads, jobs.size());
+  std::vector<LineBuffers> buffers(workers);
+  std::vector<LinePiece> pieces(jobs.size());
+  std::vector<std::exception_ptr> failures(workers);
+  std::atomic<size_t> next_line{0}, next_copy{0};
+  std::atomic<bool> failed{false};
+  const auto cancelled = [&] { return control && control->cancel.load(std::memory_order_relaxed); };
+
+  // Each worker takes the next untraced line until none is left.
+  RunOnWorkers(workers, [&](size_t w) {
+    LineBuffers& buffer = buffers[w];
+    try {
+      for (;;) {
+        if (failed.load(std::memory_order_relaxed) || cancelled()) return;
+        const size_t i = next_line.fetch_add(1, std::memory_order_relaxed);
+        if (i >= jobs.size()) return;
+        const LineJob& job = jobs[i];
+        LinePiece& piece = pieces[i];
+        piece.buffer = w;
+        piece.first = buffer.points.size();
+        piece.outcome =
+            trace_line(sources, job.seed, spec.charges[size_t(job.charge)].Colour, buffer);
+        piece.count = buffer.points.size() - piece.first;
+        if (control) control->linesDone.fetch_add(1, std::memory_order_relaxed);
+      }
+    } catch (...) {
+      failures[w] = std::current_exception();
+      failed = true;
+    }
+  });
+  for (const std::exception_ptr& e : failures)
+    if (e) std::rethrow_exception(e);
+  if (cancelled()) return false;
+
+  // The scene's layout: markers first, then the lines in seed order.
+  const size_t markers = spec.charges.size();
+  size_t total = markers;
+  for (const LinePiece& piece : pieces) total += piece.count;
+  TracedScene scene;
+  scene.points.resize(total);
+  scene.lineOf.resize(total);
+  scene.strength.resize(total);
+  scene.lines.resize(jobs.size());
+  for (size_t k = 0; k < markers; ++k) {
+    scene.points[k] = {spec.charges[k].Position, kWhite};
+    scene.lineOf[k] = -1;
+    scene.strength[k] = 0;
+  }
+  size_t at = markers;
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    TracedLine& line = scene.lines[i];
+    line.first = at;
+    line.count = pieces[i].count;
+    line.startCharge = jobs[i].charge;
+    line.seed = jobs[i].seed;
+    line.end = pieces[i].outcome.end;
+    line.endCharge = pieces[i].outcome.endCharge;
+    at += line.count;
+  }
+
+  // The points copied into place on every worker; storage already made cannot fail.
+  RunOnWorkers(workers, [&](size_t) {
+    for (size_t i; (i = next_copy.fetch_add(1, std::memory_order_relaxed)) < jobs.size();) {
+      const LinePiece& piece = pieces[i];
+      const LineBuffers& from = buffers[piece.buffer];
+      const size_t to = scene.lines[i].first;
+      std::copy_n(from.points.begin() + ptrdiff_t(piece.first), piece.count,
+                  scene.points.begin() + ptrdiff_t(to));
+      std::copy_n(from.strength.begin() + ptrdiff_t(piece.first), piece.count,
+                  scene.strength.begin() + ptrdiff_t(to));
+      std::fill_n(scene.lineOf.begin() + ptrdiff_t(to), piece.count, int32_t(i));
+    }
+  });
+  if (spec.field.colour == LineColouring::Strength) ColourByStrength(scene, int(workers));
+  out = std::move(scene);
+  return true;
+}
