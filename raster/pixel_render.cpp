@@ -6,8 +6,10 @@
 // and shades. In one loop the depth test's branch waited for the projection's divisions,
 // and each wrong guess of it (from afar, where runs of points share a pixel and the
 // nearest changes often) threw that work away; in the second loop its inputs are at hand.
-// Without the depth buffer a point replaces the entry of the point before it when both
-// land on one pixel: its three bytes would overwrite all three of the earlier point's.
+// The first loop also asks for the cache lines of the pixels (and depth cells) the second
+// will read and write. Without the depth buffer a point replaces the entry of the point
+// before it when both land on one pixel: its three bytes would overwrite all three of the
+// earlier point's.
 
 #include <algorithm>
 #include <cstddef>
@@ -66,6 +68,10 @@ void DrawPixels(const ViewSize& v, const PointArray& points, const ViewCamera& C
       const double fy = RoundHalfEven(ch - pp.ScreenY);
       if (!(fx >= 0 && fy >= 0 && fx < w && fy < h)) continue;
       const int64_t index = int64_t(fy) * v.w + int64_t(fx);
+      // The second loop writes there: its cache lines are asked for now, while the rest
+      // of the batch is projected.
+      __builtin_prefetch(pixels + index, 1);
+      if constexpr (kDepth) __builtin_prefetch(depth + index, 1);
       if constexpr (!kDepth) {
         n -= size_t(index == last);
         last = index;
