@@ -86,8 +86,11 @@ void BM_RebuildScene(benchmark::State& state, const Preset* preset, int threads)
     benchmark::DoNotOptimize(scene.points.data());
     benchmark::ClobberMemory();
   }
+  size_t longest = 0;
+  for (const TracedLine& line : scene.lines) longest = std::max(longest, line.count);
   state.counters["points"] = double(scene.points.size());
   state.counters["lines"] = double(scene.lines.size());
+  state.counters["longest"] = double(longest);  // the points of the longest line
   state.counters["threads"] =
       double(threads > 0 ? threads : int(std::thread::hardware_concurrency()));
 }
