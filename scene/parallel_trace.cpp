@@ -56,7 +56,7 @@ bool TraceScene(const SceneSpec& spec, int threads, TracedScene& out, TraceContr
   std::vector<LineBuffers> buffers(workers);
   std::vector<LinePiece> pieces(jobs.size());
   std::vector<std::exception_ptr> failures(workers);
-  std::atomic<size_t> next_line{0}, next_copy{0};
+  std::atomic<size_t> next_line{0};
   std::atomic<bool> failed{false};
   const auto cancelled = [&] { return control && control->cancel.load(std::memory_order_relaxed); };
 
@@ -112,19 +112,18 @@ bool TraceScene(const SceneSpec& spec, int threads, TracedScene& out, TraceContr
     at += line.count;
   }
 
-  // The points copied into place on every worker; storage already made cannot fail.
-  RunOnWorkers(workers, [&](size_t) {
-    for (size_t i; (i = next_copy.fetch_add(1, std::memory_order_relaxed)) < jobs.size();) {
-      const LinePiece& piece = pieces[i];
-      const LineBuffers& from = buffers[piece.buffer];
-      const size_t to = scene.lines[i].first;
-      std::copy_n(from.points.begin() + ptrdiff_t(piece.first), piece.count,
-                  scene.points.begin() + ptrdiff_t(to));
-      std::copy_n(from.strength.begin() + ptrdiff_t(piece.first), piece.count,
-                  scene.strength.begin() + ptrdiff_t(to));
-      std::fill_n(scene.lineOf.begin() + ptrdiff_t(to), piece.count, int32_t(i));
-    }
-  });
+  // The points copied into place on this thread: a copy of the scene's points costs less
+  // than another round of the workers.
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    const LinePiece& piece = pieces[i];
+    const LineBuffers& from = buffers[piece.buffer];
+    const size_t to = scene.lines[i].first;
+    std::copy_n(from.points.begin() + ptrdiff_t(piece.first), piece.count,
+                scene.points.begin() + ptrdiff_t(to));
+    std::copy_n(from.strength.begin() + ptrdiff_t(piece.first), piece.count,
+                scene.strength.begin() + ptrdiff_t(to));
+    std::fill_n(scene.lineOf.begin() + ptrdiff_t(to), piece.count, int32_t(i));
+  }
   if (spec.field.colour == LineColouring::Strength) ColourByStrength(scene, int(workers));
   out = std::move(scene);
   return true;
