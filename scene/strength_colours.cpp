@@ -62,7 +62,7 @@ void ColourByStrength(TracedScene& scene, int threads) {
   const double span = high - low;
 
   // Each point's colour on its own: blocks of points on every worker.
-  constexpr size_t kBlock = 16384;
+  constexpr size_t kBlock = 2048;
   const size_t blocks = (scene.points.size() + kBlock - 1) / kBlock;
   const size_t workers = std::max<size_t>(
       1, std::min(blocks,
