@@ -1,89 +1,46 @@
 #include "fieldview/look_pointer.h"
 
-#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 #include <cmath>
 
-#include "platform/qt/wayland_link.h"
-#include "platform/qt/xcb_link.h"
+#include "platform/core/pointer_device.h"
 
-namespace {
-
-QScreen* ScreenOf(QWidget& picture) {
-  QScreen* screen = picture.screen();
-  return screen != nullptr ? screen : QGuiApplication::primaryScreen();
-}
-
-}  // namespace
-
-void LookPointer::Hold(QWidget& picture, bool held) {
+void LookPointer::Hold(bool held) {
   if (held == held_) return;
   held_ = held;
   centred_ = false;
-  if (wayland_ != nullptr) wayland_->Capture(&picture, held);
-}
-
-// The picture's centre in the desktop's device pixels: Qt keeps a screen's top left in device
-// pixels and scales the rest.
-LookPointer::Place LookPointer::Centre(QWidget& picture) const {
-  QScreen* screen = ScreenOf(picture);
-  const QPoint origin = screen->geometry().topLeft();
-  const qreal r = screen->devicePixelRatio();
-  const QPoint centre = picture.mapToGlobal(QPoint(picture.width() / 2, picture.height() / 2));
-  return Place{origin.x() + std::lrint((centre.x() - origin.x()) * r),
-               origin.y() + std::lrint((centre.y() - origin.y()) * r)};
-}
-
-LookPointer::Place LookPointer::Now(QWidget& picture) const {
-  if (wayland_ != nullptr) {
-    int32_t x = 0, y = 0;
-    wayland_->CursorPos(x, y);
-    return Place{x, y};
-  }
-  if (link_ != nullptr) {
-    int32_t x = 0, y = 0;
-    link_->CursorPos(x, y);
-    return Place{x, y};
-  }
-  QScreen* screen = ScreenOf(picture);
-  const QPoint origin = screen->geometry().topLeft();
-  const qreal r = screen->devicePixelRatio();
-  const QPoint p = QCursor::pos(screen);
-  return Place{origin.x() + std::lrint((p.x() - origin.x()) * r),
-               origin.y() + std::lrint((p.y() - origin.y()) * r)};
-}
-
-void LookPointer::PutAt(QWidget& picture, Place p) {
-  if (wayland_ != nullptr) return wayland_->SetCursorPos(int32_t(p.x), int32_t(p.y));
-  if (link_ != nullptr) return link_->SetCursorPos(int32_t(p.x), int32_t(p.y));
-  QScreen* screen = ScreenOf(picture);
-  const QPoint origin = screen->geometry().topLeft();
-  const qreal r = screen->devicePixelRatio();
-  QCursor::setPos(screen, origin.x() + int(std::lrint((p.x - origin.x()) / r)),
-                  origin.y() + int(std::lrint((p.y - origin.y()) / r)));
-}
-
-void LookPointer::MoveBy(QWidget& picture, int64_t dx, int64_t dy) {
-  if (wayland_ != nullptr) return wayland_->MoveCursorBy(int32_t(dx), int32_t(dy));
-  if (link_ != nullptr) return link_->MoveCursorBy(int32_t(dx), int32_t(dy));
-  QScreen* screen = ScreenOf(picture);
-  const qreal r = screen->devicePixelRatio();
-  QCursor::setPos(screen,
-                  QCursor::pos(screen) + QPoint(int(std::lrint(dx / r)), int(std::lrint(dy / r))));
+  device_.Hold(held);
 }
 
 Travel LookPointer::Read(QWidget& picture) {
   if (!held_) return {};
-  const Place centre = Centre(picture);
-  if (!centred_) {
-    PutAt(picture, centre);
+  // The monitor in the desktop's device pixels (Qt keeps a screen's top left so and scales
+  // its size), and the picture's centre about its top left.
+  QScreen* screen =
+      picture.screen() != nullptr ? picture.screen() : QGuiApplication::primaryScreen();
+  const QRect g = screen->geometry();
+  const qreal r = screen->devicePixelRatio();
+  const DeviceRect monitor{g.x(), g.y(), int32_t(std::lrint(g.width() * r)),
+                           int32_t(std::lrint(g.height() * r))};
+  device_.SetMonitor(monitor);
+  const QPoint centre =
+      picture.mapToGlobal(QPoint(picture.width() / 2, picture.height() / 2)) - g.topLeft();
+  const int32_t cx = int32_t(std::lrint(centre.x() * r));
+  const int32_t cy = int32_t(std::lrint(centre.y() * r));
+  const bool moved =
+      monitor.X != monitor_.X || monitor.Y != monitor_.Y || cx != centre_x_ || cy != centre_y_;
+  if (!centred_ || moved) {
+    device_.PutAt(cx, cy);
     centred_ = true;
+    monitor_ = monitor;
+    centre_x_ = cx;
+    centre_y_ = cy;
     return {};
   }
-  const Place now = Now(picture);
-  const Travel travel{now.x - centre.x, now.y - centre.y};
-  if (travel.dx != 0 || travel.dy != 0) MoveBy(picture, -travel.dx, -travel.dy);
+  const PointAPI now = device_.Read();
+  const Travel travel{int64_t(now.x) - cx, int64_t(now.y) - cy};
+  if (travel.dx != 0 || travel.dy != 0) device_.PutBy(int32_t(-travel.dx), int32_t(-travel.dy));
   return travel;
 }

@@ -1,15 +1,14 @@
 #pragma once
-// The pointer that mouse-look reads: while held, each read gives the travel since the last
-// one in device pixels and puts the pointer back at the picture's centre by exactly that
-// travel, so that motion arriving in between turns the next tick. On X straight through the
-// server (XcbLink), on Wayland through the compositor's lock and relative motion
-// (WaylandLink), elsewhere through Qt's cursor.
+// The pointer that mouse-look reads, over the platform's pointer device: while held, each
+// read gives the travel since the last one in device pixels and puts the pointer back at the
+// picture's centre by exactly that travel, so that motion arriving in between turns the
+// next tick.
 
 #include <cstdint>
 
+#include "platform/core/pointer_device.h"
+
 class QWidget;
-class WaylandLink;
-class XcbLink;
 
 struct Travel {
   int64_t dx = 0;
@@ -18,27 +17,21 @@ struct Travel {
 
 class LookPointer {
  public:
-  // link and wayland may be null (at most one is not); both outlive the pointer.
-  LookPointer(XcbLink* link, WaylandLink* wayland) : link_(link), wayland_(wayland) {}
+  // device outlives the pointer.
+  explicit LookPointer(PointerDevice& device) : device_(device) {}
 
-  // Holds the pointer on picture from the next read on, or lets it go.
-  void Hold(QWidget& picture, bool held);
+  // Holds the pointer from the next read on, or lets it go.
+  void Hold(bool held);
   bool Held() const { return held_; }
-  // The travel since the last read; the first read after Hold centres the pointer and
-  // gives none. Nothing while not held.
+  // The travel since the last read; the first read after Hold, and the first after the
+  // picture's centre moved on the desktop (the window moved), centres the pointer on picture
+  // and gives none. Nothing while not held.
   Travel Read(QWidget& picture);
 
  private:
-  struct Place {
-    int64_t x = 0, y = 0;
-  };
-  Place Centre(QWidget& picture) const;
-  Place Now(QWidget& picture) const;
-  void PutAt(QWidget& picture, Place p);
-  void MoveBy(QWidget& picture, int64_t dx, int64_t dy);
-
-  XcbLink* link_;
-  WaylandLink* wayland_;
+  PointerDevice& device_;
   bool held_ = false;
   bool centred_ = false;
+  DeviceRect monitor_;  // where the centre was last put
+  int32_t centre_x_ = 0, centre_y_ = 0;
 };

@@ -27,7 +27,9 @@
 #include "fieldview/scene_panel.h"
 #include "fieldview/scene_paths.h"
 #include "fieldview/status_text.h"
+#include "platform/core/pointer_device.h"
 #include "platform/qt/frame_clock.h"
+#include "platform/qt/pointer_choice.h"
 #include "platform/qt/wayland_link.h"
 #include "platform/qt/xcb_link.h"
 #include "tools/fieldlines/output.h"
@@ -73,10 +75,13 @@ MainWindow::MainWindow(const QString& path, const SceneSpec& spec, const QString
   setAcceptDrops(true);
   link_ = XcbLink::Make(!FrameClock::MillisecondAsked());
   wayland_ = WaylandLink::Make("fieldview");
-  pointer_ = std::make_unique<LookPointer>(link_.get(), wayland_.get());
   pixels_per_unit_ = DefaultPixelsPerUnit();
 
   pane_ = new PicturePane(this, link_.get());
+  device_ = MakePointerDevice(
+      link_.get(), wayland_.get(), [this] { return &pane_->Picture(); },
+      [this] { return pane_->Picture().screen(); });
+  pointer_ = std::make_unique<LookPointer>(*device_);
   setCentralWidget(pane_);
   pane_->SurfaceChanged = [this] {
     flight_.camera.PixelsPerUnit = pixels_per_unit_ * pane_->Picture().devicePixelRatio();
@@ -156,6 +161,7 @@ MainWindow::MainWindow(const QString& path, const SceneSpec& spec, const QString
 MainWindow::~MainWindow() {
   clock_.reset();
   pointer_.reset();
+  device_.reset();
 }
 
 QAction* MainWindow::AddAction(QMenu* menu, const QString& text, const QKeySequence& keys,
@@ -335,6 +341,14 @@ void MainWindow::StartRebuild() {
   spec.field.step = panel_->Values().step;
   spec.field.power = panel_->Values().power;
   spec.field.lines = panel_->Values().lines;
+  // The panel's values obey the rules of the file's.
+  if (const std::optional<std::string> problem = SceneProblem(spec)) {
+    pane_->SetMessage(FromStd(*problem));
+    panel_problem_ = true;
+    return;
+  }
+  if (panel_problem_) pane_->SetMessage({});
+  panel_problem_ = false;
   worker_.Start(spec, path_.toStdString());
   progress_->setValue(0);
   progress_->show();
@@ -431,7 +445,7 @@ void MainWindow::UpdateCapture() {
             QGuiApplication::applicationState() == Qt::ApplicationActive;
   if (!active_) held_ = 0;
   const bool hold = active_ && !flight_.paused;
-  pointer_->Hold(pane_->Picture(), hold);
+  pointer_->Hold(hold);
   if (hold)
     pane_->Picture().setCursor(Qt::BlankCursor);
   else
@@ -513,7 +527,7 @@ void MainWindow::changeEvent(QEvent* event) {
 void MainWindow::closeEvent(QCloseEvent* event) {
   QSettings settings;
   if (!isFullScreen() && !isMaximized()) settings.setValue("window/size", size());
-  pointer_->Hold(pane_->Picture(), false);
+  pointer_->Hold(false);
   event->accept();
 }
 

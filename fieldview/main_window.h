@@ -22,6 +22,7 @@
 #include "viewer/navigation.h"
 
 class FrameClock;
+class PointerDevice;
 class PicturePane;
 class QAction;
 class QLabel;
@@ -82,6 +83,7 @@ class MainWindow final : public QMainWindow {
   std::unique_ptr<XcbLink> link_;
   std::unique_ptr<WaylandLink> wayland_;
   std::unique_ptr<FrameClock> clock_;
+  std::unique_ptr<PointerDevice> device_;  // the platform's, chosen with the window
   std::unique_ptr<LookPointer> pointer_;
   PicturePane* pane_ = nullptr;
   ScenePanel* panel_ = nullptr;
@@ -112,7 +114,8 @@ class MainWindow final : public QMainWindow {
   uint32_t chord_held_ = 0;  // keys held since Ctrl or Shift went down alone
   ViewCamera chord_camera_;  // the camera when they went down
   bool chord_open_ = false;
-  bool active_ = false;  // the window is active and not minimised
+  bool active_ = false;         // the window is active and not minimised
+  bool panel_problem_ = false;  // the message bar says why the panel's values cannot be traced
 
   RenderState render_state_;
   FrameKey shown_;

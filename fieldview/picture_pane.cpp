@@ -6,7 +6,9 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include "platform/core/frame_presenter.h"
 #include "platform/core/window_core.h"
+#include "platform/qt/picture_presenter.h"
 #include "platform/qt/qt_widgets.h"
 
 namespace {
@@ -17,7 +19,9 @@ constexpr int kWheelStep = 120;  // eighths of a degree per notch
 
 PicturePane::PicturePane(QWidget* parent, XcbLink* link) : QWidget(parent) {
   dc_ = CreateDeviceContext();
-  picture_ = new PictureWidget(this, dc_, Qt::black, link);
+  picture_ = new PictureWidget(this, dc_, Qt::black);
+  presenter_ = MakePicturePresenter(*picture_, link);
+  picture_->SetPresenter(presenter_.get());
   picture_->SetMouseHandlers({
       [this](int32_t b, float x, float y) {
         if (MouseDown) MouseDown(b, x, y);
@@ -45,6 +49,8 @@ PicturePane::PicturePane(QWidget* parent, XcbLink* link) : QWidget(parent) {
 }
 
 PicturePane::~PicturePane() {
+  picture_->SetPresenter(nullptr);
+  presenter_.reset();
   delete picture_;  // the widget paints from the context: it goes first
   picture_ = nullptr;
   try {
@@ -57,7 +63,7 @@ PicturePane::~PicturePane() {
 
 QWidget& PicturePane::Picture() { return *picture_; }
 
-void PicturePane::Show() { picture_->Show(); }
+void PicturePane::Show() { presenter_->Show(picture_->Frame()); }
 
 void PicturePane::SetMessage(const QString& text) {
   message_->setText(text);

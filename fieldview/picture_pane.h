@@ -5,10 +5,12 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 #include "platform/core/bitmaps.h"
 #include "raster/pixel_surface.h"
 
+class FramePresenter;
 class QLabel;
 class PictureWidget;
 class XcbLink;
@@ -18,6 +20,7 @@ class PicturePane final : public QWidget {
   PicturePane(QWidget* parent, XcbLink* link);
   ~PicturePane() override;
 
+  // link may be null; it outlives the pane.
   // The surface, made anew at the picture's device size whenever that changes.
   const PixelSurface& Surface() const { return surface_; }
   QWidget& Picture();
@@ -42,6 +45,7 @@ class PicturePane final : public QWidget {
   HDC dc_ = 0;
   PixelSurface surface_;
   PictureWidget* picture_ = nullptr;
+  std::unique_ptr<FramePresenter> presenter_;  // of the picture's frames, chosen with the window
   QLabel* message_ = nullptr;
   int wheel_rest_ = 0;  // eighths of a degree not yet a whole step
 };

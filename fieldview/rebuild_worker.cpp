@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "scene/layouts.h"
-
 struct RebuildWorker::Job {
   uint64_t generation = 0;
   TraceControl control;
@@ -18,10 +16,9 @@ struct RebuildWorker::Job {
 namespace {
 
 size_t LineCount(const SceneSpec& spec) {
-  const double pi = ComputePi();
   size_t lines = 0;
   for (int32_t k : SeedingCharges(spec.charges))
-    lines += SeedsAround(spec.charges[size_t(k)], spec.field, pi).size();
+    lines += size_t(SeedCount(spec.charges[size_t(k)], spec.field));
   return lines;
 }
 

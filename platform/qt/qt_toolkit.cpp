@@ -30,6 +30,7 @@
 #include "platform/core/window_core.h"
 #include "platform/qt/frame_clock.h"
 #include "platform/qt/picture_presenter.h"
+#include "platform/qt/pointer_choice.h"
 #include "platform/qt/qt_cursor_pointer.h"
 #include "platform/qt/qt_widgets.h"
 #include "platform/qt/wayland_link.h"
@@ -223,18 +224,12 @@ QRect QtToolkit::State::DeviceScreen() const {
   return QRect(g.topLeft(), QSize(int(std::lrint(g.width() * r)), int(std::lrint(g.height() * r))));
 }
 
-// The pointer device of the platform: the compositor's on Qt's Wayland platform, the link's
-// own connection on X where it works, Qt's cursor otherwise.
+// The pointer device of the platform, chosen as every window chooses it.
 void QtToolkit::State::ChoosePointer() {
-  if (Wayland) {
-    Pointer = std::make_unique<WaylandPointer>(*Wayland, [this] {
-      return Core.HasControl(ControlId::Pic) ? Control(ControlId::Pic).Widget : Client;
-    });
-  } else if (Link) {
-    Pointer = std::make_unique<XPointer>(Link->Presenter());
-  } else {
-    Pointer = std::make_unique<QtCursorPointer>([this] { return Screen(); });
-  }
+  Pointer = MakePointerDevice(
+      Link.get(), Wayland.get(),
+      [this] { return Core.HasControl(ControlId::Pic) ? Control(ControlId::Pic).Widget : Client; },
+      [this] { return Screen(); });
 }
 
 PointAPI QtToolkit::State::ReadPointer() {
