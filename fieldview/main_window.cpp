@@ -35,13 +35,13 @@
 #include "tools/fieldlines/output.h"
 #include "tools/fieldlines/point_formats.h"
 #include "tools/fieldlines/render_picture.h"
+#include "tools/fieldlines/scene_request.h"
 #include "viewer/startup_state.h"
 
 namespace {
 
 constexpr int kRecentFiles = 8;
 constexpr int kProgressSteps = 1000;
-constexpr double kDefaultEyeDistance = 0.003;  // metres, as a scene file's default
 constexpr SceneRenderer kRenderers[4] = {SceneRenderer::Discs, SceneRenderer::DiscsBlended,
                                          SceneRenderer::Pixels, SceneRenderer::PixelsNearest};
 constexpr const char* kRendererTitles[4] = {"Discs", "Discs blended", "Pixels", "Pixels nearest"};
@@ -66,8 +66,6 @@ uint32_t MoveBit(int qt_key) {
 }
 
 const uint32_t kModifierBits = MoveBit(Qt::Key_Control) | MoveBit(Qt::Key_Shift);
-
-double DefaultViewDistance() { return StartupSettingsFor(kFlyviewA).ViewDistance; }
 
 }  // namespace
 
@@ -295,8 +293,8 @@ void MainWindow::Adopt(const QString& path, const SceneSpec& spec, bool live) {
   values.power = spec.field.power;
   values.lines = spec.field.lines;
   if (!live) {
-    values.viewDistance = spec.view.viewDistance.value_or(DefaultViewDistance());
-    values.eyeDistance = spec.view.eyeDistance.value_or(kDefaultEyeDistance);
+    values.viewDistance = spec.view.viewDistance.value_or(DefaultSceneViewDistance());
+    values.eyeDistance = spec.view.eyeDistance.value_or(DefaultSceneEyeDistance());
     look_.anaglyph = spec.view.anaglyph;
     look_.renderer = spec.view.renderer;
     colour_ = spec.field.colour;
@@ -416,7 +414,8 @@ bool MainWindow::DrawIfChanged() {
   const FrameKey key{camera, looks_, look_.eyeDistance, surface.hDIB, surface.w, surface.h};
   if (shown_plain_ && SameFrame(key, shown_)) return false;
   if (scene_) {
-    DrawScenePicture(surface, ShownPoints(), scene_->spec.charges, camera, look_, render_state_);
+    DrawScenePicture(surface.Data, ShownPoints(), scene_->spec.charges, camera, look_,
+                     render_state_);
   } else {
     std::memset(static_cast<void*>(surface.Data.Elements()), 0,
                 size_t(surface.w) * size_t(surface.h) * sizeof(RGBQUAD));
@@ -589,7 +588,10 @@ void MainWindow::ExportPoints() {
       QFileDialog::DontUseNativeDialog);
   if (path.isEmpty()) return;
   const bool csv = path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
-  const std::string bytes = csv ? EncodeCsvPoints(ShownPoints()) : EncodePlyPoints(ShownPoints());
+  // The cloud in the colours shown, with its lines and strengths.
+  TracedScene shown = scene_->traced;
+  shown.points = ShownPoints();
+  const std::string bytes = csv ? EncodeCsvScene(shown) : EncodePlyScene(shown);
   std::string error;
   if (!WriteOutput(path.toStdString(), bytes, error)) pane_->SetMessage(FromStd(error));
 }

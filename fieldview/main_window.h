@@ -14,9 +14,9 @@
 #include "fieldview/flight_recorder.h"
 #include "fieldview/look_pointer.h"
 #include "fieldview/rebuild_worker.h"
-#include "fieldview/scene_picture.h"
 #include "fieldview/view_command.h"
 #include "raster/renderer.h"
+#include "raster/scene_picture.h"
 #include "scene/scene_file.h"
 #include "viewer/frame_key.h"
 #include "viewer/navigation.h"
@@ -104,7 +104,7 @@ class MainWindow final : public QMainWindow {
   FileWatch watch_;
   RebuildWorker worker_;
   std::unique_ptr<BuiltScene> scene_;  // the scene shown; null until the first rebuild ends
-  PictureLook look_;
+  ScenePictureStyle look_;
   LineColouring colour_ = LineColouring::Charges;
   double pixels_per_unit_ = 0;  // at a device pixel ratio of 1
 
