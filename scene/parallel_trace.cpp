@@ -3,12 +3,14 @@
 // order. The result does not depend on which thread traced which line.
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <thread>
 
 #include "scene/layouts.h"
 #include "scene/line_tracer.h"
 #include "scene/scene_trace.h"
+#include "scene/worker_pool.h"
 
 namespace {
 
@@ -34,9 +36,12 @@ std::vector<LineJob> LineJobs(const SceneSpec& spec) {
   return jobs;
 }
 
+// Workers asked for (0: one per core), no more than there are lines or kMaxTraceThreads.
+constexpr size_t kMaxTraceThreads = 256;
+
 size_t ThreadCount(int threads, size_t lines) {
   size_t n = threads > 0 ? size_t(threads) : size_t(std::thread::hardware_concurrency());
-  return std::max<size_t>(1, std::min(n, lines));
+  return std::max<size_t>(1, std::min({n, lines, kMaxTraceThreads}));
 }
 
 }  // namespace
@@ -51,16 +56,17 @@ bool TraceScene(const SceneSpec& spec, int threads, TracedScene& out, TraceContr
   std::vector<LineBuffers> buffers(workers);
   std::vector<LinePiece> pieces(jobs.size());
   std::vector<std::exception_ptr> failures(workers);
-  std::atomic<size_t> next{0};
+  std::atomic<size_t> next_line{0}, next_copy{0};
   std::atomic<bool> failed{false};
+  const auto cancelled = [&] { return control && control->cancel.load(std::memory_order_relaxed); };
 
-  auto work = [&](size_t w) {
+  // Each worker takes the next untraced line until none is left.
+  RunOnWorkers(workers, [&](size_t w) {
+    LineBuffers& buffer = buffers[w];
     try {
-      LineBuffers& buffer = buffers[w];
       for (;;) {
-        if (failed.load(std::memory_order_relaxed)) return;
-        if (control && control->cancel.load(std::memory_order_relaxed)) return;
-        const size_t i = next.fetch_add(1, std::memory_order_relaxed);
+        if (failed.load(std::memory_order_relaxed) || cancelled()) return;
+        const size_t i = next_line.fetch_add(1, std::memory_order_relaxed);
         if (i >= jobs.size()) return;
         const LineJob& job = jobs[i];
         LinePiece& piece = pieces[i];
@@ -75,21 +81,12 @@ bool TraceScene(const SceneSpec& spec, int threads, TracedScene& out, TraceContr
       failures[w] = std::current_exception();
       failed = true;
     }
-  };
-  if (workers == 1) {
-    work(0);
-  } else {
-    std::vector<std::thread> pool;
-    pool.reserve(workers - 1);
-    for (size_t w = 1; w < workers; ++w) pool.emplace_back(work, w);
-    work(0);
-    for (std::thread& t : pool) t.join();
-  }
+  });
   for (const std::exception_ptr& e : failures)
     if (e) std::rethrow_exception(e);
-  if (control && control->cancel.load()) return false;
+  if (cancelled()) return false;
 
-  // Markers first, then the lines in seed order.
+  // The scene's layout: markers first, then the lines in seed order.
   const size_t markers = spec.charges.size();
   size_t total = markers;
   for (const LinePiece& piece : pieces) total += piece.count;
@@ -105,23 +102,30 @@ bool TraceScene(const SceneSpec& spec, int threads, TracedScene& out, TraceContr
   }
   size_t at = markers;
   for (size_t i = 0; i < jobs.size(); ++i) {
-    const LinePiece& piece = pieces[i];
-    const LineBuffers& buffer = buffers[piece.buffer];
-    std::copy_n(buffer.points.begin() + ptrdiff_t(piece.first), piece.count,
-                scene.points.begin() + ptrdiff_t(at));
-    std::copy_n(buffer.strength.begin() + ptrdiff_t(piece.first), piece.count,
-                scene.strength.begin() + ptrdiff_t(at));
-    std::fill_n(scene.lineOf.begin() + ptrdiff_t(at), piece.count, int32_t(i));
     TracedLine& line = scene.lines[i];
     line.first = at;
-    line.count = piece.count;
+    line.count = pieces[i].count;
     line.startCharge = jobs[i].charge;
     line.seed = jobs[i].seed;
-    line.end = piece.outcome.end;
-    line.endCharge = piece.outcome.endCharge;
-    at += piece.count;
+    line.end = pieces[i].outcome.end;
+    line.endCharge = pieces[i].outcome.endCharge;
+    at += line.count;
   }
-  if (spec.field.colour == LineColouring::Strength) ColourByStrength(scene);
+
+  // The points copied into place on every worker; storage already made cannot fail.
+  RunOnWorkers(workers, [&](size_t) {
+    for (size_t i; (i = next_copy.fetch_add(1, std::memory_order_relaxed)) < jobs.size();) {
+      const LinePiece& piece = pieces[i];
+      const LineBuffers& from = buffers[piece.buffer];
+      const size_t to = scene.lines[i].first;
+      std::copy_n(from.points.begin() + ptrdiff_t(piece.first), piece.count,
+                  scene.points.begin() + ptrdiff_t(to));
+      std::copy_n(from.strength.begin() + ptrdiff_t(piece.first), piece.count,
+                  scene.strength.begin() + ptrdiff_t(to));
+      std::fill_n(scene.lineOf.begin() + ptrdiff_t(to), piece.count, int32_t(i));
+    }
+  });
+  if (spec.field.colour == LineColouring::Strength) ColourByStrength(scene, int(workers));
   out = std::move(scene);
   return true;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 #include "scene/scene_file.h"
 #include "scene/tracer.h"
@@ -139,6 +140,23 @@ TEST(TraceScene, StrengthIsTheFieldsMagnitudeAtEveryPoint) {
           TestField(spec.charges, spec.field.power, t.points[i].Position, 0, left_out);
       ASSERT_TRUE(Same(t.strength[i], std::sqrt(f.x * f.x + f.y * f.y + f.z * f.z)))
           << integrator << " point " << i;
+    }
+  }
+}
+
+TEST(FieldAt, TheSumOfTheChargesFields) {
+  ChargeArray charges = Parsed(kThreeCharges).charges;
+  for (int extra = 0; extra < 8; ++extra)  // 3 charges, then 11: both kinds of storage
+    charges.push_back({{0.3 * extra, -0.2, 0.1 * extra}, extra % 2 ? 2.0 : -0.5, kRed});
+  for (size_t n : {size_t(3), charges.size()}) {
+    const ChargeArray some(charges.begin(), charges.begin() + ptrdiff_t(n));
+    double total = 0;
+    for (const FieldCharge& c : some) total += c.Charge;
+    for (const Vector3& p : {Vector3{0.01, 0.02, 0.03}, Vector3{-1, 2, 0.5}}) {
+      bool left_out = false;
+      Vector3 expected = TestField(some, 2.5, p, 0, left_out);
+      if (total < 0) expected = {-expected.x, -expected.y, -expected.z};  // as charged
+      EXPECT_TRUE(Same(FieldAt(some, 2.5, p), expected)) << n;
     }
   }
 }
@@ -290,6 +308,18 @@ TEST(TraceScene, ParallelEqualsSerial) {
   }
 }
 
+TEST(TraceScene, TracesAtOnceFromSeveralThreadsEachEqualSerial) {
+  SceneSpec spec = Parsed(kThreeCharges);
+  spec.field.integrator = Integrator::Rk4;
+  const TracedScene serial = Traced(spec, 1);
+  std::vector<TracedScene> results(4);
+  std::vector<std::thread> callers;
+  for (size_t c = 0; c < results.size(); ++c)
+    callers.emplace_back([&, c] { TraceScene(spec, 5, results[c]); });
+  for (std::thread& t : callers) t.join();
+  for (const TracedScene& r : results) ExpectSameScenes(serial, r, "a trace beside others");
+}
+
 TEST(TraceScene, ACancelledTraceLeavesTheSceneAsItWas) {
   const SceneSpec spec = Parsed(kThreeCharges);
   TracedScene out = Traced(spec);
@@ -300,12 +330,12 @@ TEST(TraceScene, ACancelledTraceLeavesTheSceneAsItWas) {
       TraceScene(Parsed(std::string(kThreeCharges) + "[[charge]]\nat = [1, 1, 1]\nq = 3\n"), 4, out,
                  &control));
   EXPECT_EQ(out.points.size(), before);
-  EXPECT_EQ(control.linesTotal, 135u + 45u + 270u);
+  EXPECT_EQ(control.linesTotal.load(), 135u + 45u + 270u);
 
   TraceControl counted;
   TracedScene fresh;
   EXPECT_TRUE(TraceScene(spec, 4, fresh, &counted));
-  EXPECT_EQ(counted.linesTotal, 180u);
+  EXPECT_EQ(counted.linesTotal.load(), 180u);
   EXPECT_EQ(counted.linesDone.load(), 180u);
 }
 
