@@ -125,6 +125,39 @@ TEST(TraceScene, EveryEulerStepIsTheFieldStepFromThePointBefore) {
   EXPECT_GT(ends[int(LineEnd::Bound)], 0);
 }
 
+TEST(TraceScene, FourthOrderLinesKeepTheStopRules) {
+  SceneSpec spec = Parsed(kThreeCharges);
+  spec.field.integrator = Integrator::Rk4;
+  const TracedScene t = Traced(spec);
+  const double s = spec.field.step;
+  int ends[4] = {};
+  for (const TracedLine& line : t.lines) {
+    ++ends[int(line.end)];
+    ASSERT_GE(line.count, 1u);
+    ASSERT_LE(line.count, size_t(kTraceStepLimit) + 1);
+    Vector3 from = line.seed;
+    for (size_t i = 0; i < line.count; ++i) {
+      const Vector3& p = t.points[line.first + i].Position;
+      ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+      // Each step is at most one step long: the mean of four unit directions.
+      ASSERT_LE(Dist(p, from), s * (1 + 1e-12));
+      ASSERT_GT(Dist(p, from), 0.5 * s);
+      const bool last = i + 1 == line.count;
+      ASSERT_EQ(std::hypot(p.x, p.y, p.z) > spec.field.bound, line.end == LineEnd::Bound && last);
+      // Only the step from a point within one step of a charge is the last.
+      double nearest = std::numeric_limits<double>::infinity();
+      for (const FieldCharge& c : spec.charges) nearest = std::min(nearest, Dist(from, c.Position));
+      ASSERT_EQ(nearest < s, line.end == LineEnd::Charge && last);
+      from = p;
+    }
+    if (line.end == LineEnd::Charge) {
+      EXPECT_EQ(line.endCharge, 1);
+    }
+  }
+  EXPECT_GT(ends[int(LineEnd::Charge)], 0);
+  EXPECT_GT(ends[int(LineEnd::Bound)], 0);
+}
+
 TEST(TraceScene, StrengthIsTheFieldsMagnitudeAtEveryPoint) {
   for (const char* integrator : {"euler", "rk4"}) {
     SceneSpec spec = Parsed(kThreeCharges);
