@@ -12,6 +12,7 @@ PACKAGES=(
   fonts-dejavu-core imagemagick python3
   sway xwayland grim wtype
   xclip wl-clipboard
+  ffmpeg
 )
 
 missing=()
