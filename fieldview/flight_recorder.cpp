@@ -4,7 +4,7 @@
 
 void FlightRecorder::Start() {
   recording_ = true;
-  rows_ = 0;
+  row_ends_.clear();
   text_ = "t,x,y,z,fx,fy,fz,ux,uy,uz\n";
 }
 
@@ -20,7 +20,13 @@ void FlightRecorder::Add(double seconds, const ViewCamera& camera) {
     first = false;
   }
   text_ += '\n';
-  ++rows_;
+  row_ends_.push_back(text_.size());
+}
+
+void FlightRecorder::KeepRows(size_t rows) {
+  if (rows >= row_ends_.size()) return;
+  text_.resize(rows == 0 ? text_.find('\n') + 1 : row_ends_[rows - 1]);
+  row_ends_.resize(rows);
 }
 
 std::string FlightRecorder::Finish() {

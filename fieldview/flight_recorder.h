@@ -4,6 +4,7 @@
 // the recording. Qt-free.
 
 #include <string>
+#include <vector>
 
 #include "geometry/camera.h"
 
@@ -15,10 +16,12 @@ class FlightRecorder {
   void Add(double seconds, const ViewCamera& camera);
   // Ends the recording and returns the CSV text.
   std::string Finish();
-  size_t Rows() const { return rows_; }
+  size_t Rows() const { return row_ends_.size(); }
+  // Drops the rows after the first rows (a flight that is undone).
+  void KeepRows(size_t rows);
 
  private:
   bool recording_ = false;
-  size_t rows_ = 0;
+  std::vector<size_t> row_ends_;  // where each row ends in text_
   std::string text_;
 };

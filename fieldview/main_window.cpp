@@ -486,6 +486,7 @@ void MainWindow::EndChord() {
   if (chord_open_ && (held_ & kModifierBits) != 0) {
     flight_.camera = chord_camera_;
     chord_held_ = held_ & kModifierBits;
+    if (recorder_.Recording()) recorder_.KeepRows(chord_rows_);
   }
   chord_open_ = false;
 }
@@ -516,6 +517,7 @@ bool MainWindow::eventFilter(QObject*, QEvent* event) {
       if ((bit & kModifierBits) != 0 && held_ == 0) {
         chord_open_ = true;
         chord_camera_ = flight_.camera;
+        chord_rows_ = recorder_.Rows();
       } else if ((bit & kModifierBits) == 0) {
         chord_open_ = false;
       }

@@ -114,6 +114,7 @@ class MainWindow final : public QMainWindow {
   uint32_t held_ = 0;        // movement keys held, a mask of kMoveKeyCodes
   uint32_t chord_held_ = 0;  // keys held since Ctrl or Shift went down alone
   ViewCamera chord_camera_;  // the camera when they went down
+  size_t chord_rows_ = 0;    // rows of a recorded flight then
   bool chord_open_ = false;
   bool active_ = false;         // the window is active and not minimised
   bool panel_problem_ = false;  // the message bar says why the panel's values cannot be traced

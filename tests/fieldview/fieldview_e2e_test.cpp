@@ -339,6 +339,20 @@ TEST_F(FieldviewEndToEnd, SavePictureAndExportPointsWriteWhatTheToolWrites) {
   ASSERT_TRUE(run.ShowsItsCommand("rest", &mismatches, &command)) << mismatches;
   Xdotool("key Escape");  // paused: the view stays as copied
 
+  // Copy picture: the clipboard's image is the picture itself.
+  run.Activate();
+  Xdotool("key ctrl+shift+c");
+  const std::vector<uint8_t> rest_raw = run.Render(command, "rest-again");
+  QImage copied;
+  EXPECT_TRUE(WaitFor([&] {
+    const std::string bytes = ::Run("xclip -selection clipboard -t image/png -o 2>/dev/null");
+    copied =
+        QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()), int(bytes.size()), "PNG")
+            .convertToFormat(QImage::Format_RGB32);
+    return !copied.isNull();
+  })) << "no picture on the clipboard";
+  EXPECT_EQ(Mismatches(copied, rest_raw), 0) << "the copied picture is not the view's";
+
   const std::string png = g_log_dir + "/saved picture.png";
   run.Activate();
   Xdotool("key ctrl+s");
@@ -363,6 +377,76 @@ TEST_F(FieldviewEndToEnd, SavePictureAndExportPointsWriteWhatTheToolWrites) {
                     g_log_dir + "/save-trace.log"),
             0);
   EXPECT_EQ(ReadFile(ply), ReadFile(tool_ply)) << "the exported points are not the tool's";
+}
+
+// The value of an option in a command's words ("--pos X" or "--pos=X").
+std::string OptionValue(const std::vector<std::string>& words, const std::string& option) {
+  for (size_t k = 0; k < words.size(); ++k) {
+    if (words[k] == option && k + 1 < words.size()) return words[k + 1];
+    if (words[k].rfind(option + "=", 0) == 0) return words[k].substr(option.size() + 1);
+  }
+  return std::string();
+}
+
+TEST_F(FieldviewEndToEnd, ARecordedFlightIsAPathTheToolFliesToTheSamePicture) {
+  FieldviewRun run("record", Preset("dipole.toml"));
+  ASSERT_TRUE(run.FindWindow());
+  int64_t mismatches = -1;
+  ASSERT_TRUE(run.ShowsItsCommand("start", &mismatches)) << mismatches;
+
+  // Ctrl+R, a flight and a turn, Ctrl+R again and the path saved.
+  run.Activate();
+  Xdotool("key ctrl+r");
+  const QImage start = run.Shown();
+  Xdotool("keydown Up");
+  EXPECT_TRUE(WaitFor([&] { return run.Shown() != start; }));
+  Xdotool("keyup Up");
+  const QImage flown = run.Shown();
+  Xdotool("mousemove_relative -- 40 0");
+  EXPECT_TRUE(WaitFor([&] { return run.Shown() != flown; }));
+  Xdotool("key ctrl+r");
+  const std::string path = g_log_dir + "/recorded flight.csv";
+  Xdotool("sleep 1 key ctrl+a type --delay 5 '" + path + "'");
+  Xdotool("key Return");
+  ASSERT_TRUE(WaitFor([&] { return !ReadFile(path).empty(); })) << "no flight was saved";
+  std::vector<std::string> end;
+  ASSERT_TRUE(run.ShowsItsCommand("end", &mismatches, &end)) << mismatches;
+
+  // A header and a row a tick; the last row is the camera at the end.
+  std::istringstream csv(ReadFile(path));
+  std::string line, last;
+  std::getline(csv, line);
+  EXPECT_EQ(line, "t,x,y,z,fx,fy,fz,ux,uy,uz");
+  int rows = 0;
+  while (std::getline(csv, line)) last = line, ++rows;
+  EXPECT_GT(rows, 2);
+  EXPECT_EQ(last.substr(last.find(',') + 1), OptionValue(end, "--pos") + "," +
+                                                 OptionValue(end, "--forward") + "," +
+                                                 OptionValue(end, "--up"));
+
+  // The tool flies the path; its last frame is the window's picture at the end.
+  const std::string frames = g_log_dir + "/record-frames";
+  mkdir(frames.c_str(), 0700);
+  std::vector<std::string> fly{g_bin_dir + "/fieldlines",
+                               "render",
+                               "--scene",
+                               run.Scene(),
+                               "--path",
+                               path,
+                               "--frames",
+                               std::to_string(rows - 1) + ":" + std::to_string(rows)};
+  for (const char* option : {"--size", "--ppu", "--view-distance"})
+    fly.insert(fly.end(), {option, OptionValue(end, option)});
+  fly.insert(fly.end(), {"--out", frames + "/f%05d.png"});
+  ASSERT_EQ(RunArgs(fly, g_log_dir + "/record-fly.log"), 0);
+  char name[32];
+  std::snprintf(name, sizeof name, "/f%05d.png", rows - 1);
+  std::vector<std::string> still = end;
+  still[0] = g_bin_dir + "/fieldlines";
+  still.insert(still.end(), {"--out", g_log_dir + "/record-end.png"});
+  ASSERT_EQ(RunArgs(still, g_log_dir + "/record-end.log"), 0);
+  EXPECT_EQ(ReadFile(frames + name), ReadFile(g_log_dir + "/record-end.png"))
+      << "the path's last frame is not the window's picture";
 }
 
 struct RefusalCase {
