@@ -77,10 +77,12 @@ MainWindow::MainWindow(const QString& path, const SceneSpec& spec, const QString
   pixels_per_unit_ = DefaultPixelsPerUnit();
 
   pane_ = new PicturePane(this, link_.get());
-  device_ = MakePointerDevice(
+  ChosenPointer chosen = ChoosePointer(
       link_.get(), wayland_.get(), [this] { return &pane_->Picture(); },
-      [this] { return pane_->Picture().screen(); });
-  pointer_ = std::make_unique<LookPointer>(*device_);
+      [this] { return pane_->Picture().screen(); }, "fieldview");
+  device_ = std::move(chosen.device);
+  travel_ = std::move(chosen.pointer);
+  pointer_ = std::make_unique<LookPointer>(*travel_);
   setCentralWidget(pane_);
   pane_->SurfaceChanged = [this] {
     flight_.camera.PixelsPerUnit = pixels_per_unit_ * pane_->Picture().devicePixelRatio();
@@ -168,6 +170,7 @@ MainWindow::~MainWindow() {
   QObject::disconnect(about_to_block_);
   clock_.reset();
   pointer_.reset();
+  travel_.reset();
   device_.reset();
   delete pane_;
   pane_ = nullptr;

@@ -85,6 +85,7 @@ class MainWindow final : public QMainWindow {
   std::unique_ptr<FrameClock> clock_;
   QMetaObject::Connection about_to_block_;
   std::unique_ptr<PointerDevice> device_;  // the platform's, chosen with the window
+  std::unique_ptr<PointerDevice> travel_;  // the one mouse-look reads, over device_
   std::unique_ptr<LookPointer> pointer_;
   PicturePane* pane_ = nullptr;
   ScenePanel* panel_ = nullptr;

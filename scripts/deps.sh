@@ -13,6 +13,7 @@ PACKAGES=(
   sway xwayland grim wtype
   xclip wl-clipboard
   ffmpeg
+  xserver-xephyr tigervnc-standalone-server tigervnc-viewer xcompmgr
 )
 
 missing=()

@@ -34,4 +34,7 @@ class PointerDevice {
   // While held (flying, the window active) the pointer is the viewer's: a device that needs
   // the window system's consent (a pointer lock) asks for it; the others do nothing.
   virtual void Hold(bool held) = 0;
+  // False where the device knows that a put does not hold the pointer (a remote desktop's
+  // server, whose client puts it back where that client's own pointer is).
+  virtual bool PutsHold() const { return true; }
 };

@@ -27,6 +27,7 @@
 #include "platform/core/event_dispatch.h"
 #include "platform/core/frame_presenter.h"
 #include "platform/core/pointer_device.h"
+#include "platform/core/travel_pointer.h"
 #include "platform/core/window_core.h"
 #include "platform/qt/frame_clock.h"
 #include "platform/qt/picture_presenter.h"
@@ -86,7 +87,8 @@ struct QtToolkit::State : QObject, WindowBackend {
   double Dpi = 96;                       // logical dots per inch of the primary screen
   std::unique_ptr<XcbLink> Link;         // frames and the cursor straight through X, where it works
   std::unique_ptr<WaylandLink> Wayland;  // the compositor's pointer lock, on Qt's Wayland platform
-  std::unique_ptr<PointerDevice> Pointer;  // chosen once: X, Wayland or Qt's cursor
+  std::unique_ptr<PointerDevice> Device;   // chosen once: X, Wayland or Qt's cursor
+  std::unique_ptr<PointerDevice> Pointer;  // the one mouse-look uses: Device, or by travel over it
   std::unique_ptr<FormWindow> Window;
   ClientAreaWidget* Client = nullptr;
   std::unique_ptr<FrameClock> Clock;  // when a tick is due
@@ -226,10 +228,12 @@ QRect QtToolkit::State::DeviceScreen() const {
 
 // The pointer device of the platform, chosen as every window chooses it.
 void QtToolkit::State::ChoosePointer() {
-  Pointer = MakePointerDevice(
+  ChosenPointer chosen = ::ChoosePointer(
       Link.get(), Wayland.get(),
       [this] { return Core.HasControl(ControlId::Pic) ? Control(ControlId::Pic).Widget : Client; },
-      [this] { return Screen(); });
+      [this] { return Screen(); }, QGuiApplication::applicationName().toStdString());
+  Device = std::move(chosen.device);
+  Pointer = std::move(chosen.pointer);
 }
 
 PointAPI QtToolkit::State::ReadPointer() {
@@ -415,6 +419,7 @@ QtToolkit::~QtToolkit() {
   s_->Window.reset();  // the widgets go before the core deletes the pictures' contexts
   for (auto& [id, c] : s_->Controls) c.Presenter.reset();  // before the link they work over
   s_->Pointer.reset();
+  s_->Device.reset();
   s_->Wayland.reset();
 }
 

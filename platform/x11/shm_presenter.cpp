@@ -122,6 +122,8 @@ void ShmPresenter::MoveCursorBy(int32_t dx, int32_t dy) {
   SendHeld();
 }
 
+bool ShmPresenter::RemoteDesktop() const { return wire_->RemoteDesktop(); }
+
 void ShmPresenter::ShowHeld() { SendHeld(); }
 
 void ShmPresenter::WaitForServer() {

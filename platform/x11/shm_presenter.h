@@ -47,6 +47,8 @@ class ShmPresenter {
   // Moves the cursor by (dx, dy) from wherever it is now (a warp relative to the pointer), so
   // that travel since the last read is kept.
   void MoveCursorBy(int32_t dx, int32_t dy);
+  // Whether the server is a remote desktop's, whose pointer a put does not hold (XWire).
+  bool RemoteDesktop() const;
 
   // Puts the w x h pixels at (from_x, from_y) of `from` into the X window at (x, y). owner
   // is the caller's name for the picture (see Forget). An empty rectangle shows nothing and

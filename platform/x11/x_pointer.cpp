@@ -14,3 +14,5 @@ void XPointer::PutAt(int32_t x, int32_t y) {
 }
 
 void XPointer::PutBy(int32_t dx, int32_t dy) { presenter_.MoveCursorBy(dx, dy); }
+
+bool XPointer::PutsHold() const { return !presenter_.RemoteDesktop(); }

@@ -18,6 +18,7 @@ class XPointer final : public PointerDevice {
   void PutAt(int32_t x, int32_t y) override;
   void PutBy(int32_t dx, int32_t dy) override;
   void Hold(bool) override {}  // the X server needs no consent: a put is enough
+  bool PutsHold() const override;
 
  private:
   ShmPresenter& presenter_;

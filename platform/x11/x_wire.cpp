@@ -105,6 +105,12 @@ std::unique_ptr<XWire> XWire::Connect() {
       xcb_query_extension_reply(c, xcb_query_extension(c, sizeof kPresent - 1, kPresent), nullptr);
   const uint8_t present_opcode = present != nullptr && present->present ? present->major_opcode : 0;
   std::free(present);
+  // A remote desktop's server (Xvnc): its clients' pointers are where they say they are.
+  static constexpr char kVnc[] = "VNC-EXTENSION";
+  xcb_query_extension_reply_t* vnc =
+      xcb_query_extension_reply(c, xcb_query_extension(c, sizeof kVnc - 1, kVnc), nullptr);
+  wire->remote_desktop_ = vnc != nullptr && vnc->present;
+  std::free(vnc);
   const xcb_get_input_focus_cookie_t last = xcb_get_input_focus(c);
   xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(c, last, nullptr);
   if (focus == nullptr) return nullptr;  // the destructor lets go of the connection

@@ -55,6 +55,9 @@ class XWire {
   bool ShmPixmaps() const { return shm_pixmaps_; }
   // Present's major opcode (version 1.0 or later), 0 when the server lacks the extension.
   uint8_t PresentOpcode() const { return present_opcode_; }
+  // Whether the server is a remote desktop's (it has the VNC extension): its pointer is
+  // moved by a client that puts it where that client's own pointer is.
+  bool RemoteDesktop() const { return remote_desktop_; }
   // The socket, to wait on for what the server sends (then ReadArrived).
   int Fd() const { return fd_; }
   bool Broken() const { return broken_; }
@@ -130,6 +133,7 @@ class XWire {
   uint8_t shm_opcode_ = 0;
   bool shm_pixmaps_ = false;
   uint8_t present_opcode_ = 0;
+  bool remote_desktop_ = false;
   bool broken_ = false;
   uint32_t last_id_ = 0;  // within the setup's id mask
 

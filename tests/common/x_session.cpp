@@ -75,19 +75,18 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds l
 
 namespace {
 
-// Starts Xvfb on `display` (":N"), or on a free display of its choice when it is empty, and
-// waits until it accepts clients: it then writes its number to the pipe. Returns the number,
-// empty when the server did not start (the display was taken, say); pid is its process.
-std::string StartXvfb(const std::string& display, const std::string& screen,
-                      const std::string& log_path, pid_t& pid) {
+// Starts the X server `server` with its options on `display` (":N"), or on a free display of
+// its choice when it is empty, and waits until it accepts clients: it then writes its number
+// to the pipe. Returns the number, empty when the server did not start (the display was
+// taken, say); pid is its process.
+std::string StartOn(const std::string& server, const std::vector<std::string>& options,
+                    const std::string& display, const std::string& log_path, pid_t& pid) {
   int fds[2];
   if (pipe(fds) != 0) return "";
-  std::vector<std::string> argv{"Xvfb"};
+  std::vector<std::string> argv{server};
   if (!display.empty()) argv.push_back(display);
-  for (const char* a : {"-screen", "0"}) argv.push_back(a);
-  argv.push_back(screen);
-  for (const char* a : {"-dpi", "96", "-nolisten", "tcp", "-noreset", "-displayfd"})
-    argv.push_back(a);
+  argv.insert(argv.end(), options.begin(), options.end());
+  for (const char* a : {"-nolisten", "tcp", "-noreset", "-displayfd"}) argv.push_back(a);
   argv.push_back(std::to_string(fds[1]));
   pid = Spawn(argv, log_path);
   close(fds[1]);
@@ -113,39 +112,49 @@ std::string StartXvfb(const std::string& display, const std::string& screen,
 
 }  // namespace
 
-XSession::XSession(int width, int height, const std::string& log_dir) {
+std::string StartXServer(const std::string& server, const std::vector<std::string>& options,
+                         const std::string& log_path, pid_t& pid) {
   // FIELDLINES_E2E_DISPLAYS=20-39 keeps the sessions to those display numbers (on a machine
-  // shared with other X servers); without it Xvfb takes the first free one.
-  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  const std::string log_path = log_dir + "/xvfb.log";
+  // shared with other X servers); without it the server takes the first free one.
   std::string number;
   int first = -1, last = -1;
   if (const char* range = std::getenv("FIELDLINES_E2E_DISPLAYS"))
     if (std::sscanf(range, "%d-%d", &first, &last) != 2) first = last = std::atoi(range);
   if (first < 0) {
-    number = StartXvfb("", screen, log_path, xvfb_);
+    number = StartOn(server, options, "", log_path, pid);
   } else {
     for (int n = first; n <= last && number.empty(); ++n) {
       std::string name = ":";  // appended, not added: g++ 12 warns wrongly on ":" + string
       name += std::to_string(n);
-      number = StartXvfb(name, screen, log_path, xvfb_);
+      number = StartOn(server, options, name, log_path, pid);
     }
   }
-  if (number.empty()) return;
-  display_ = ":" + number;
-  setenv("DISPLAY", display_.c_str(), 1);
+  return number.empty() ? "" : ":" + number;
+}
 
+pid_t StartOpenbox(const std::string& display, const std::string& log_dir, bool& ready) {
   // openbox names itself on the root window early in its start, before it handles requests
   // to map windows; a window mapped then can be left unmanaged and never shown. Its startup
   // command runs once it has started, so the session is ready when that command has run.
-  const std::string started = log_dir + "/openbox-started";
+  const std::string started = log_dir + "/openbox-started" + display;
   unlink(started.c_str());
-  wm_ = Spawn({"openbox", "--sm-disable", "--startup", "touch '" + started + "'"},
-              log_dir + "/openbox.log");
-  ready_ = WaitFor([&] { return access(started.c_str(), F_OK) == 0; }) && WaitFor([] {
-             return Run("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") !=
-                    std::string::npos;
-           });
+  const pid_t wm = Spawn({"env", "DISPLAY=" + display, "openbox", "--sm-disable", "--startup",
+                          "touch '" + started + "'"},
+                         log_dir + "/openbox" + display + ".log");
+  ready = WaitFor([&] { return access(started.c_str(), F_OK) == 0; }) && WaitFor([&] {
+            return Run("DISPLAY=" + display + " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null")
+                       .find("window id") != std::string::npos;
+          });
+  return wm;
+}
+
+XSession::XSession(int width, int height, const std::string& log_dir) {
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  display_ =
+      StartXServer("Xvfb", {"-screen", "0", screen, "-dpi", "96"}, log_dir + "/xvfb.log", xvfb_);
+  if (display_.empty()) return;
+  setenv("DISPLAY", display_.c_str(), 1);
+  wm_ = StartOpenbox(display_, log_dir, ready_);
 }
 
 XSession::~XSession() {

@@ -25,6 +25,14 @@ std::string Run(const std::string& command);
 bool WaitFor(const std::function<bool()>& condition,
              std::chrono::milliseconds limit = std::chrono::seconds(30));
 
+// Starts the X server `server` (Xvfb, Xephyr, Xvnc...) with its own options on a free
+// display, of the range FIELDLINES_E2E_DISPLAYS=20-39 gives where it is set, and waits until
+// it accepts clients. Returns the display (":N"), empty when none started; pid is its process.
+std::string StartXServer(const std::string& server, const std::vector<std::string>& options,
+                         const std::string& log_path, pid_t& pid);
+// Starts openbox on the display and waits until it manages windows (ready); its process.
+pid_t StartOpenbox(const std::string& display, const std::string& log_dir, bool& ready);
+
 class XSession {
  public:
   // Starts Xvfb on a free display (screen width x height x 24) and openbox on it, and
