@@ -62,7 +62,7 @@ void TravelPointer::StartTravel(PointAPI r) {
 // use on.
 void TravelPointer::KnowDevice() {
   if (mode_ != Mode::kHolds || device_.PutsHold()) return;
-  cursor_ = given_;
+  cursor_ = real_;
   StartTravel(device_.Read());
   mode_ = Mode::kNoPut;
 }
@@ -88,49 +88,18 @@ PointAPI TravelPointer::Read() {
 }
 
 PointAPI TravelPointer::ReadHeld(PointAPI r) {
-  const bool echo = moved_since_read_ && Same(r, real_);
-  moved_since_read_ = false;
   if (check_.Pending && !Same(r, check_.Expected)) {
     check_.Pending = false;
     const int64_t far = Distance(r, check_.Expected);
     const int64_t near = Distance(r, check_.Before);
     if (far >= FarDistance() && 4 * near <= far) {  // where it was, not where it was put
       cursor_ = Plus(check_.Expected, Minus(r, check_.Before));
-      cursor_ = Minus(cursor_, probe_);
       StartTravel(r);
       return cursor_;
     }
   }
-  if (echo) {
-    if (++echoes_ >= kEchoes) {  // the pointer stays where it was, however it is put
-      cursor_ = target_;
-      StartTravel(r);
-      return cursor_;
-    }
-    given_ = target_;  // nothing yet; where puts hold the travel stays in the pointer
-    return given_;
-  }
-  echoes_ = 0;
   real_ = r;
-  given_ = Minus(r, probe_);
-  return given_;
-}
-
-// The core put the pointer at target; the device's pointer goes there plus the probe's
-// offset, moved relatively so that travel since the reading is kept.
-void TravelPointer::PutHeld(PointAPI target, bool moving) {
-  target_ = target;
-  PointAPI probe{0, 0};
-  if (moving || echoes_ > 0) {
-    probe_sign_ = -probe_sign_;
-    probe = PointAPI{probe_sign_ * kProbe, probe_sign_ * kProbe};
-  }
-  const PointAPI by = Plus(Minus(target, given_), Minus(probe, probe_));
-  probe_ = probe;
-  if (by.x == 0 && by.y == 0) return;
-  device_.PutBy(by.x, by.y);
-  moved_since_read_ = true;
-  Expect(real_, Plus(real_, by));
+  return r;
 }
 
 void TravelPointer::PutAt(int32_t x, int32_t y) {
@@ -139,11 +108,7 @@ void TravelPointer::PutAt(int32_t x, int32_t y) {
     // Where the user's pointer is, for the first reading after the put to be judged by.
     real_ = device_.Read();
     device_.PutAt(x, y);
-    probe_ = PointAPI{0, 0};
-    target_ = given_ = PointAPI{x, y};
-    echoes_ = 0;
-    moved_since_read_ = !Same(real_, target_);
-    Expect(real_, target_);
+    Expect(real_, PointAPI{x, y});
     return;
   }
   cursor_ = PointAPI{x, y};
@@ -154,10 +119,11 @@ void TravelPointer::PutAt(int32_t x, int32_t y) {
 void TravelPointer::PutBy(int32_t dx, int32_t dy) {
   KnowDevice();
   if (mode_ == Mode::kHolds) {
-    PutHeld(Plus(given_, PointAPI{dx, dy}), dx != 0 || dy != 0);
+    device_.PutBy(dx, dy);
+    Expect(real_, Plus(real_, PointAPI{dx, dy}));
     return;
   }
-  cursor_ = PointAPI{Offset(cursor_.x, dx), Offset(cursor_.y, dy)};
+  cursor_ = Plus(cursor_, PointAPI{dx, dy});
   PutBackNearEdge();
 }
 

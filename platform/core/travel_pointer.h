@@ -18,21 +18,14 @@
 // the first reading, and never put back: a remote desktop's client puts the pointer where its
 // own is, late, so that a put would count as travel once it lands.
 //
-// A put-back did not hold when
-//   - the first reading after it that differs from where the pointer was put lies far from
-//     that place (a quarter of the monitor's smaller side or more) and within a quarter of
-//     that distance from where the pointer was before the put (a nested server, which shows
-//     its own warp until the user's pointer next moves: a reading equal to where the pointer
-//     was put decides nothing); or
-//   - kEchoes readings in a row after puts that moved the pointer are exactly the reading
-//     before (a remote desktop whose client sends back where its own pointer still is).
-// So that a hand moving at an even pace, which also reads the same place tick after tick
-// while each put brings the pointer back, is not taken for the second kind, a pointer in
-// motion is put back off the centre by kProbe pixels on both axes, the other way each tick
-// (readings are corrected for it, and at rest it goes back to the centre exactly): where
-// puts hold the readings follow the probe, where they do not the readings stay. A reading
-// that looks so once turns nothing at once: where the puts hold its travel is left in the
-// pointer and read with the next reading.
+// A put-back did not hold when the first reading after it that differs from where the
+// pointer was put lies far from that place (a quarter of the monitor's smaller side or more)
+// and within a quarter of that distance from where the pointer was before the put: the
+// pointer is where the user left it. A reading equal to where the pointer was put decides
+// nothing (a nested server shows its own warp until the user's pointer next moves). A hand
+// that moves the pointer so far in one tick, twice over in the same direction, is rare; one
+// that moves it at an even pace reads the same place tick after tick as a pointer that stays
+// does, so nearer readings decide nothing.
 
 #include <cstdint>
 #include <string>
@@ -42,8 +35,6 @@
 class TravelPointer final : public PointerDevice {
  public:
   static constexpr int32_t kEdgeTries = 2;
-  static constexpr int32_t kEchoes = 2;
-  static constexpr int32_t kProbe = 2;
 
   // device outlives this one; program names the program in the line it writes.
   TravelPointer(PointerDevice& device, std::string program);
@@ -69,7 +60,6 @@ class TravelPointer final : public PointerDevice {
 
   void Expect(PointAPI before, PointAPI expected);
   PointAPI ReadHeld(PointAPI r);
-  void PutHeld(PointAPI target, bool moving);
   void StartTravel(PointAPI r);
   void KnowDevice();
   void PutBackNearEdge();
@@ -83,14 +73,6 @@ class TravelPointer final : public PointerDevice {
   Check check_;
   PointAPI real_;    // the latest reading of the device (or where a put that held left it)
   PointAPI cursor_;  // by travel: the cursor the window core reads and puts
-  // Held: the latest reading as the core was given it, where the core put the pointer, the
-  // probe's offset of the device's pointer from it, and the echoes in a row.
-  PointAPI given_;
-  PointAPI target_;
-  PointAPI probe_;
-  int32_t probe_sign_ = 1;
-  bool moved_since_read_ = false;
-  int32_t echoes_ = 0;
   int32_t edge_held_ = 0, edge_failed_ = 0;
   bool said_ = false;
 };

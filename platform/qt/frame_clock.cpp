@@ -53,7 +53,7 @@ FrameClock::FrameClock(QWidget& window, XcbLink* link, WaylandLink* wayland,
     // the server gives windows on no monitor: once it shows, the next blank is asked anew.
     if (QWindow* handle = window_.windowHandle())
       QObject::connect(handle, &QWindow::visibleChanged, &context_, [this](bool visible) {
-        if (visible && running_ && pace_ == Pace::kDisplay && !firing_ && link_->Waiting())
+        if (visible && running_ && pace_ == Pace::kDisplay && !firing_ && link_->BlankWaiting())
           link_->NotifyNextBlank(window_);
       });
   }
@@ -95,7 +95,7 @@ void FrameClock::Start() {
       link_->ReadArrived();
       if (!link_->Paced()) {
         UseTimer();
-      } else if (!link_->Waiting()) {
+      } else if (!link_->BlankWaiting()) {
         link_->NotifyNextBlank(window_);
       }
       break;
@@ -110,11 +110,12 @@ void FrameClock::Start() {
 }
 
 // An outstanding request of the link, or frame asked of the compositor, stays: its completion
-// finds the clock stopped, or started again and waiting for it.
+// finds the clock stopped, or started again and waiting for it. The link's socket is still
+// watched once the clock has started: a frame shown while it is stopped (a drag while the
+// flight is paused) waits for the one before it to be shown, which the link reads there.
 void FrameClock::Stop() {
   running_ = false;
   millisecond_.stop();
-  if (link_notifier_) link_notifier_->setEnabled(false);
   if (frames_notifier_) {
     frames_notifier_->setEnabled(false);
     wayland_->StopFrames();
@@ -135,25 +136,23 @@ void FrameClock::Fire() {
   if (pace_ == Pace::kSurfaceFrames && running_) wayland_->RequestFrame(&window_);
   if (pace_ != Pace::kDisplay || !running_) return;
   link_->ReadArrived();
-  if (!link_->Paced()) {
-    UseTimer();
-  } else if (!link_->Waiting()) {  // the tick presented nothing
-    link_->NotifyNextBlank(window_);
-  }
+  if (!link_->Paced()) UseTimer();
 }
 
 void FrameClock::AboutToBlock() {
-  if (pace_ != Pace::kDisplay || !running_ || firing_) return;
+  if (pace_ != Pace::kDisplay || firing_) return;  // stopped too: a frame may wait (Stop)
   link_->ReadArrived();
   Check();
 }
 
-// What the link took in: the tick is due once the request waited for has completed.
+// What the link took in: the tick is due at the blank notified, and the next blank is asked
+// for before it runs, whether the frame before has been shown or not.
 void FrameClock::Check() {
   if (pace_ != Pace::kDisplay || !running_ || firing_) return;
   if (!link_->Paced()) {
     UseTimer();
-  } else if (!link_->Waiting()) {
+  } else if (!link_->BlankWaiting()) {
+    link_->NotifyNextBlank(window_);
     Fire();
   }
 }

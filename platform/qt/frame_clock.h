@@ -2,10 +2,11 @@
 // When the viewer's tick is due: once per refresh of the monitor that shows the window.
 //
 //   - On X with the direct link (xcb_link.h) and a server with the Present extension, a tick
-//     follows the completion of the request before it: the frame the tick before presented
-//     at a vertical blank, or, when that tick presented nothing (an identical frame, a
-//     paused flight, a picture Qt painted), a notification asked for at the next blank.
-//     Exactly one such request is outstanding; the clock wakes on the link's socket.
+//     follows each vertical blank of the window's monitor: a notification asked for at the
+//     next blank, asked anew as each one comes, before its tick runs. Exactly one is
+//     outstanding; the clock wakes on the link's socket. A tick's frame is presented once the
+//     frame before it has been shown (shm_presenter.h), so a display slower than its refresh
+//     shows fewer frames but ticks as often.
 //   - On Qt's Wayland platform (wayland_link.h) with a compositor that gives frame callbacks,
 //     a tick follows each frame callback of the window's surface; the next frame is asked
 //     for once the tick has run, so there is one tick per frame the compositor makes, and

@@ -1,6 +1,7 @@
 // The presenter's frames and pacing through the Present extension (shm_presenter.h): two
-// pixmaps over the shared segment, each presented at the next vertical blank, and the
-// completions that say when the caller's next tick is due.
+// pixmaps over the shared segment, each presented at a vertical blank once the frame before
+// it has been shown, and the notifications at each blank that say when the caller's next
+// tick is due.
 
 #include <chrono>
 
@@ -30,15 +31,13 @@ void ShmPresenter::NotifyNextBlank(uint32_t window) {
   Select(window);
   const uint32_t serial = ++serial_;
   wire_->PresentNotifyMsc(window, serial);
-  Wait(serial);
+  Await(blank_, serial);
   wire_->Flush();
 }
 
-// The request just written is the one whose completion the caller waits for.
-void ShmPresenter::Wait(uint32_t serial) {
-  waiting_ = true;
-  waiting_serial_ = serial;
-  waiting_seq_ = wire_->LastSent();
+// The request just written is the one whose completion `request` waits for.
+void ShmPresenter::Await(Awaited& request, uint32_t serial) {
+  request = Awaited{true, serial, wire_->LastSent()};
 }
 
 // The window's completion and idle events come to this connection from now on.
@@ -62,15 +61,21 @@ void ShmPresenter::TakeEvents() {
     if (e.Type == PresentEvent::kIdle) {
       for (Buffer& b : buffers_)
         if (b.Busy && b.Made && b.Pixmap == e.Pixmap && b.Serial == e.Serial) b.Busy = false;
-    } else if (waiting_ && e.Serial == waiting_serial_) {
-      waiting_ = false;
+    } else if (frame_.Waiting && e.Serial == frame_.Serial) {
+      frame_.Waiting = false;
+      ++completions_;
+      if (queued_) PresentQueued();  // the frame before is on the screen: the next one now
+    } else if (blank_.Waiting && e.Serial == blank_.Serial) {
+      blank_.Waiting = false;
       ++completions_;
     }
   }
-  // The request waited for was refused (no such window, say): no completion will come, and
+  // A request waited for was refused (no such window, say): no completion will come, and
   // Present is not used again.
-  if (waiting_ && wire_->LastErrorSeq() == waiting_seq_) {
-    waiting_ = false;
+  for (Awaited* request : {&blank_, &frame_}) {
+    if (!request->Waiting || wire_->LastErrorSeq() != request->Seq) continue;
+    request->Waiting = false;
+    queued_ = false;
     present_failed_ = true;
   }
 }
@@ -90,12 +95,13 @@ void ShmPresenter::AwaitIdle(Buffer& b) {
   b.Busy = false;
 }
 
-// The buffer for the next frame, as a pixmap of w x h: the one presented before the latest,
-// once the server has let go of it.
+// The buffer for the next frame, as a pixmap of w x h: the queued frame's, which the server
+// has not seen, or else the one presented before the latest, once the server has let go of
+// it.
 ShmPresenter::Buffer* ShmPresenter::FreeBuffer(uint16_t w, uint16_t h) {
   TakeEvents();
-  size_t i = 1 - last_buffer_;
-  if (buffers_[i].Busy && !buffers_[last_buffer_].Busy) i = last_buffer_;
+  size_t i = queued_ ? queued_buffer_ : 1 - last_buffer_;
+  if (!queued_ && buffers_[i].Busy && !buffers_[last_buffer_].Busy) i = last_buffer_;
   Buffer& b = buffers_[i];
   if (b.Busy) AwaitIdle(b);
   const uint64_t offset = i * (bytes_ / 2);
@@ -114,6 +120,7 @@ ShmPresenter::Buffer* ShmPresenter::FreeBuffer(uint16_t w, uint16_t h) {
 }
 
 void ShmPresenter::Present(const Frame& f, const PixelRows& from, int32_t from_x, int32_t from_y) {
+  wire_->ReadArrived();  // a completion of the frame before may have come meanwhile
   Buffer* b = FreeBuffer(f.W, f.H);
   if (b == nullptr) {  // no resource id left: the put path
     present_frames_ = false;
@@ -124,12 +131,23 @@ void ShmPresenter::Present(const Frame& f, const PixelRows& from, int32_t from_x
   }
   CopyIn(b->Offset, f, from, from_x, from_y);
   Select(f.Window);
+  queued_ = true;
+  queued_frame_ = f;
+  queued_buffer_ = size_t(b - buffers_);
+  if (!frame_.Waiting) PresentQueued();
+}
+
+// The queued frame at the next blank.
+void ShmPresenter::PresentQueued() {
+  queued_ = false;
+  Buffer& b = buffers_[queued_buffer_];
+  const Frame& f = queued_frame_;
   const uint32_t serial = ++serial_;
-  wire_->PresentPixmap(f.Window, b->Pixmap, serial, f.X, f.Y);
-  b->Busy = true;
-  b->Serial = serial;
-  b->Owner = f.Owner;
-  Wait(serial);
+  wire_->PresentPixmap(f.Window, b.Pixmap, serial, f.X, f.Y);
+  b.Busy = true;
+  b.Serial = serial;
+  b.Owner = f.Owner;
+  Await(frame_, serial);
   ++presented_;
   wire_->Flush();
 }

@@ -138,6 +138,7 @@ void ShmPresenter::WaitForServer() {
 // where the picture no longer is.
 void ShmPresenter::Forget(const void* owner) {
   if (holding_ && held_.Owner == owner) holding_ = false;
+  if (queued_ && queued_frame_.Owner == owner) queued_ = false;
   for (Buffer& b : buffers_)
     if (b.Busy && b.Owner == owner) AwaitIdle(b);
 }
@@ -158,6 +159,7 @@ void ShmPresenter::SendHeld() {
 
 void ShmPresenter::ReleaseSegment() {
   holding_ = false;  // its pixels go with the segment
+  queued_ = false;
   WaitForServer();
   for (Buffer& b : buffers_) {
     if (b.Made) wire_->FreePixmap(b.Pixmap);

@@ -10,10 +10,12 @@
 //
 // Where the server has the Present extension (and the caller wants it), the presenter also
 // paces the caller's ticks: a frame goes into one of two pixmaps over the segment and is
-// presented at the next vertical blank (no tearing), and the completion of the latest
-// presentation, or of a notification asked for with NotifyNextBlank when a tick shows
-// nothing, says that the next tick is due. Without Present a frame is put straight into the
-// window (ShmPutImage), and one put after a cursor capture is held back (see Put).
+// presented at the next vertical blank (no tearing), and a notification at every blank
+// (NotifyNextBlank) says that the next tick is due, whether the frame before has reached the
+// screen or not. A frame is presented once the one before it has been shown: until then it
+// waits in the other pixmap, and a newer frame takes its place there. Without Present a
+// frame is put straight into the window (ShmPutImage), and one put after a cursor capture is
+// held back (see Put).
 
 #include <cstddef>
 #include <cstdint>
@@ -74,12 +76,16 @@ class ShmPresenter {
   int Fd() const;
   // Takes in what the server has sent, without waiting: completions and pixmaps let go of.
   void ReadArrived();
-  // True while the latest presentation or notification has not completed.
-  bool Waiting() const { return waiting_; }
-  // Asks for a completion at the next vertical blank of the window's monitor.
+  // True while a frame waits to be presented or shown, or a notification asked for has not
+  // come.
+  bool Waiting() const { return blank_.Waiting || frame_.Waiting || queued_; }
+  // True while the notification asked for has not come.
+  bool BlankWaiting() const { return blank_.Waiting; }
+  // Asks for a notification at the next vertical blank of the window's monitor (one asked
+  // before and not yet come no longer counts).
   void NotifyNextBlank(uint32_t window);
-  // Completions of the requests waited for, and frames presented, since the presenter was
-  // made, for tests.
+  // Completions of the frames presented and the notifications asked for, and frames
+  // presented, since the presenter was made, for tests.
   int64_t Completions() const { return completions_; }
   int64_t Presented() const { return presented_; }
 
@@ -110,12 +116,20 @@ class ShmPresenter {
 
   explicit ShmPresenter(std::unique_ptr<XWire> wire);
   bool PresentFrames() const { return present_frames_ && Paced(); }
+  // A request whose completion is waited for: its serial and sequence number.
+  struct Awaited {
+    bool Waiting = false;
+    uint32_t Serial = 0;
+    uint64_t Seq = 0;
+  };
+
   void Present(const Frame& f, const PixelRows& from, int32_t from_x, int32_t from_y);
+  void PresentQueued();
   Buffer* FreeBuffer(uint16_t w, uint16_t h);
   void AwaitIdle(Buffer& b);
   void TakeEvents();
   void Select(uint32_t window);
-  void Wait(uint32_t serial);
+  void Await(Awaited& request, uint32_t serial);
   void CopyIn(uint64_t offset, const Frame& f, const PixelRows& from, int32_t from_x,
               int32_t from_y);
   // Half of a segment for two frames of source bytes each: the second starts on a page.
@@ -160,9 +174,12 @@ class ShmPresenter {
   Buffer buffers_[2];
   size_t last_buffer_ = 1;
   uint32_t serial_ = 0;
-  bool waiting_ = false;  // for the completion of serial waiting_serial_
-  uint32_t waiting_serial_ = 0;
-  uint64_t waiting_seq_ = 0;  // the request's sequence number
+  Awaited blank_;  // the notification at the next blank
+  Awaited frame_;  // the latest frame presented, until it is shown
+  // A frame copied into buffers_[queued_buffer_], to be presented once frame_ is shown.
+  bool queued_ = false;
+  Frame queued_frame_;
+  size_t queued_buffer_ = 0;
   static constexpr size_t kSelectable = 4;
   uint32_t selected_[kSelectable] = {};  // windows whose events come to this connection
   int64_t completions_ = 0;

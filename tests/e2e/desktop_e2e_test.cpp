@@ -7,10 +7,11 @@
 // pointer's travel turns the camera by exactly its sum; the pointer is left alone while
 // another window is active or the viewer is minimised, and taken back without a turn; the
 // pointer is held at the centre of the monitor that shows the window. The pace, watched
-// with the Present extension's blank counter as well (present_watch.h): each tick waits for
-// the completion of the one before, so there are no more ticks than blanks at rest and no
-// more than frames in flight, and every frame is presented at a blank of its own; with
-// FIELDLINES_TICK=1ms the ticks outrun the blanks and the frames are put straight in.
+// with the Present extension's blank counter as well (present_watch.h): each tick follows a
+// completion at a blank (the notification of that blank), so there are no more ticks than
+// blanks at rest and no more than frames in flight, and every frame is presented at a blank
+// of its own; with FIELDLINES_TICK=1ms the ticks outrun the blanks and the frames are put
+// straight in.
 #include <X11/extensions/presenttokens.h>
 #include <gtest/gtest.h>
 #include <QGuiApplication>
@@ -310,8 +311,8 @@ TEST_P(Pacing, TicksOncePerBlankAndPresentsEachFrameAtABlankOfItsOwn) {
   PresentWatch watch;
   ASSERT_TRUE(watch.Ready());
 
-  // At rest every tick shows nothing and asks for the next blank, and the next tick waits
-  // for it: no more ticks than the server counts blanks.
+  // At rest every tick shows nothing, and each follows the notification of a blank: no more
+  // ticks than the server counts blanks.
   ASSERT_TRUE(WaitForTicks(log, 3)) << "the viewer does not tick";
   const std::optional<uint32_t> window = PresentWindow(log.Read());
   ASSERT_TRUE(window.has_value()) << "the viewer asks the server for no blank";
@@ -331,7 +332,8 @@ TEST_P(Pacing, TicksOncePerBlankAndPresentsEachFrameAtABlankOfItsOwn) {
   EXPECT_LE(rest_ticks, blanks + 1) << rest_ticks << " ticks at rest in " << blanks << " blanks";
   EXPECT_EQ(CountFrom(at_rest, 0, Asked::Picture), 0) << "frames shown at rest";
 
-  // A held key flies: each tick presents its frame and waits for its completion.
+  // A held key flies: each tick follows a blank and presents its frame once the one before
+  // it has been shown, which on this server is by the next blank.
   const size_t before_key = log.Read().size();
   Xdotool("keydown " + FlyKey(*GetParam()));
   const bool flew = WaitFor(

@@ -1,12 +1,15 @@
 // The shared-memory presenter on the test's private X server, with no toolkit: frames put
 // into a plain window read back pixel for pixel, a frame put after a cursor set is held
 // until the next one (or ShowHeld), the cursor goes where it is put, and a frame with its
-// cursor capture allocates nothing.
+// cursor capture allocates nothing; with Present, a frame waits for the one before it to be
+// shown, the newest taking its place, while the blanks are notified on their own.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/x11/shm_presenter.h"
@@ -232,6 +235,38 @@ TEST(ShmPresenter, TheCursorCaptureAndTheFrameAllocateNothing) {
   for (int i = 0; i < 200; ++i) frame(i);
   EXPECT_EQ(counting::ThisThreadHeapBlocks() - before, 0);
   EXPECT_EQ(rig.Presenter->Puts(), puts + 200);
+}
+
+// Takes in what the server sends until the condition holds (or a generous limit).
+template <typename Condition>
+bool ReadUntil(ShmPresenter& presenter, Condition condition) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!condition() && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    presenter.ReadArrived();
+  }
+  return condition();
+}
+
+TEST(ShmPresenterPresent, AFrameWaitsForTheOneBeforeAndTheNewestTakesItsPlace) {
+  Rig rig(true);
+  ASSERT_NE(rig.Presenter, nullptr);
+  ASSERT_TRUE(rig.Presenter->Paced()) << "Xvfb has Present";
+  ShmPresenter& p = *rig.Presenter;
+  // Right after a blank, so that the frames below are made well before the next.
+  p.NotifyNextBlank(rig.Window);
+  ASSERT_TRUE(ReadUntil(p, [&] { return !p.BlankWaiting(); })) << "no blank was notified";
+  const int64_t presented = p.Presented();
+  for (uint32_t seed : {61u, 62u, 63u}) ASSERT_TRUE(rig.PutWhole(Picture(kW, kH, seed)));
+  EXPECT_EQ(p.Presented(), presented + 1) << "a frame was presented before the one before it "
+                                             "was shown";
+  // A blank is notified whether the frame has been shown or not.
+  p.NotifyNextBlank(rig.Window);
+  EXPECT_TRUE(p.BlankWaiting());
+  ASSERT_TRUE(ReadUntil(p, [&] { return !p.Waiting(); })) << "the frames were not all shown";
+  EXPECT_FALSE(p.BlankWaiting());
+  EXPECT_EQ(p.Presented(), presented + 2) << "the second frame was not replaced by the third";
+  EXPECT_EQ(rig.Shows(63), 0);
 }
 
 }  // namespace
