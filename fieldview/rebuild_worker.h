@@ -42,6 +42,9 @@ class RebuildWorker {
   bool Busy() const;
   double Progress() const;
   int Threads() const { return threads_; }
+  // Rebuilds whose threads have not been joined yet (running, or ended and not reaped), for
+  // tests.
+  size_t Jobs() const { return jobs_.size(); }
 
  private:
   struct Job;
