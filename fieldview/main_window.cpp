@@ -271,10 +271,14 @@ void MainWindow::BuildMenus(const QString& presets) {
   AddAction(view, tr("&Keys…"), QKeySequence(Qt::Key_F1), [this] { ShowKeysDialog(this); });
 
   QMenu* scene = menuBar()->addMenu(tr("&Scene"));
+  // Each preset by the name its file gives it.
   for (const std::string& preset : PresetFiles(presets.toStdString())) {
     const QString file_path = FromStd(preset);
-    AddAction(scene, QFileInfo(file_path).completeBaseName(), QKeySequence(),
-              [this, file_path] { OpenFile(file_path); });
+    const SceneResult read = ReadSceneFile(preset);
+    const QString title = std::holds_alternative<SceneSpec>(read)
+                              ? FromStd(std::get<SceneSpec>(read).name)
+                              : QFileInfo(file_path).completeBaseName();
+    AddAction(scene, title, QKeySequence(), [this, file_path] { OpenFile(file_path); });
   }
   FillRecent();
 }

@@ -17,10 +17,11 @@ class XcbLink;
 
 class PicturePane final : public QWidget {
  public:
+  // link may be null; it outlives the pane. The frames go through the presenter of the
+  // platform's picture (platform/qt/picture_presenter.h).
   PicturePane(QWidget* parent, XcbLink* link);
   ~PicturePane() override;
 
-  // link may be null; it outlives the pane.
   // The surface, made anew at the picture's device size whenever that changes.
   const PixelSurface& Surface() const { return surface_; }
   QWidget& Picture();
