@@ -7,6 +7,7 @@
 #include <QSocketNotifier>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/qt/wayland_link.h"
@@ -16,6 +17,7 @@ namespace {
 
 constexpr double kDefaultRate = 60;
 constexpr double kLeastRate = 20, kGreatestRate = 1000;  // beyond these a report is nonsense
+constexpr int64_t kCatchUp = 3;  // ticks at most for the blanks of one late notification
 
 }  // namespace
 
@@ -93,6 +95,7 @@ void FrameClock::Start() {
     case Pace::kDisplay:
       link_notifier_->setEnabled(true);
       link_->ReadArrived();
+      link_->TakeBlanks();  // blanks while stopped are no ticks
       if (!link_->Paced()) {
         UseTimer();
       } else if (!link_->BlankWaiting()) {
@@ -152,8 +155,11 @@ void FrameClock::Check() {
   if (!link_->Paced()) {
     UseTimer();
   } else if (!link_->BlankWaiting()) {
+    // A tick for each blank the server counted since the last, a few at most (after a stall
+    // the flight does not leap).
+    const int64_t blanks = std::clamp<int64_t>(link_->TakeBlanks(), 1, kCatchUp);
     link_->NotifyNextBlank(window_);
-    Fire();
+    for (int64_t i = 0; i < blanks && running_; ++i) Fire();
   }
 }
 

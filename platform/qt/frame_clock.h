@@ -6,7 +6,8 @@
 //     next blank, asked anew as each one comes, before its tick runs. Exactly one is
 //     outstanding; the clock wakes on the link's socket. A tick's frame is presented once the
 //     frame before it has been shown (shm_presenter.h), so a display slower than its refresh
-//     shows fewer frames but ticks as often.
+//     shows fewer frames but ticks as often. A notification that comes late (a busy server)
+//     counts the blanks it let pass, and the clock ticks once for each, up to 3.
 //   - On Qt's Wayland platform (wayland_link.h) with a compositor that gives frame callbacks,
 //     a tick follows each frame callback of the window's surface; the next frame is asked
 //     for once the tick has run, so there is one tick per frame the compositor makes, and

@@ -59,6 +59,7 @@ int XcbLink::Fd() const { return presenter_->Fd(); }
 void XcbLink::ReadArrived() { presenter_->ReadArrived(); }
 bool XcbLink::Waiting() const { return presenter_->Waiting(); }
 bool XcbLink::BlankWaiting() const { return presenter_->BlankWaiting(); }
+int64_t XcbLink::TakeBlanks() { return presenter_->TakeBlanks(); }
 int64_t XcbLink::Completions() const { return presenter_->Completions(); }
 int64_t XcbLink::Presented() const { return presenter_->Presented(); }
 

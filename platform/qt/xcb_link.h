@@ -43,13 +43,14 @@ class XcbLink {
 
   // Pacing by Present (platform/x11/shm_presenter.h): whether the server paces, the socket
   // to wake on, what has arrived taken in (never waits), whether a frame or a notification
-  // is still to complete, whether the notification asked for is, and a notification at the
-  // window's next blank.
+  // is still to complete, whether the notification asked for is, the blanks counted since
+  // the last call, and a notification at the window's next blank.
   bool Paced() const;
   int Fd() const;
   void ReadArrived();
   bool Waiting() const;
   bool BlankWaiting() const;
+  int64_t TakeBlanks();
   void NotifyNextBlank(const QWidget& window);
   // Completions waited for and frames presented since the link was made, for tests.
   int64_t Completions() const;

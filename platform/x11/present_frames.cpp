@@ -35,6 +35,12 @@ void ShmPresenter::NotifyNextBlank(uint32_t window) {
   wire_->Flush();
 }
 
+int64_t ShmPresenter::TakeBlanks() {
+  const int64_t blanks = blanks_;
+  blanks_ = 0;
+  return blanks;
+}
+
 // The request just written is the one whose completion `request` waits for.
 void ShmPresenter::Await(Awaited& request, uint32_t serial) {
   request = Awaited{true, serial, wire_->LastSent()};
@@ -68,6 +74,8 @@ void ShmPresenter::TakeEvents() {
     } else if (blank_.Waiting && e.Serial == blank_.Serial) {
       blank_.Waiting = false;
       ++completions_;
+      blanks_ += blank_msc_ != 0 && e.Msc > blank_msc_ ? int64_t(e.Msc - blank_msc_) : 1;
+      blank_msc_ = e.Msc;
     }
   }
   // A request waited for was refused (no such window, say): no completion will come, and

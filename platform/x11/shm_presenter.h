@@ -81,6 +81,10 @@ class ShmPresenter {
   bool Waiting() const { return blank_.Waiting || frame_.Waiting || queued_; }
   // True while the notification asked for has not come.
   bool BlankWaiting() const { return blank_.Waiting; }
+  // The blanks the server counted from one notification to the next since the last call,
+  // one a notification where it tells no counter (a display that notified late counts the
+  // blanks it let pass).
+  int64_t TakeBlanks();
   // Asks for a notification at the next vertical blank of the window's monitor (one asked
   // before and not yet come no longer counts).
   void NotifyNextBlank(uint32_t window);
@@ -174,7 +178,9 @@ class ShmPresenter {
   Buffer buffers_[2];
   size_t last_buffer_ = 1;
   uint32_t serial_ = 0;
-  Awaited blank_;  // the notification at the next blank
+  Awaited blank_;           // the notification at the next blank
+  uint64_t blank_msc_ = 0;  // the counter of the latest notification (0: none yet)
+  int64_t blanks_ = 0;
   Awaited frame_;  // the latest frame presented, until it is shown
   // A frame copied into buffers_[queued_buffer_], to be presented once frame_ is shown.
   bool queued_ = false;

@@ -31,10 +31,12 @@
 
 namespace {
 
-constexpr int kScreenW = 1024;
-constexpr int kScreenH = 768;
-constexpr std::chrono::seconds kLimit{90};     // generous: a loaded machine of two cores
-constexpr const char* kProgram = "flyview-e";  // a plain window: the picture under the menu
+constexpr int kScreenW = 1920;
+constexpr int kScreenH = 1080;
+constexpr std::chrono::seconds kLimit{90};  // generous: a loaded machine of two cores
+// A full-screen picture of discs: frames that a remote desktop takes its time to send.
+constexpr const char* kProgram = "flyview-a";
+constexpr int kPanelHeight = 49;  // its settings panel under the picture, at 96 dpi
 
 std::string g_bin_dir = E2E_BIN_DIR;
 std::string g_log_dir;
@@ -142,7 +144,7 @@ class NestedDisplay {
           std::optional<WindowGeometry> g = id ? GeometryOf(*id) : std::nullopt;
           if (!g || g->Width != kScreenW) return false;
           const int top = MenuBarHeight(*g);
-          picture_ = {g->X, g->Y + top, g->Width, g->Height - top};
+          picture_ = {g->X, g->Y + top, g->Width, g->Height - top - kPanelHeight};
           window_ = *id;
           return top > 0 && picture_.Height > 0;
         },
@@ -272,6 +274,7 @@ int TurnOfMoves(NestedDisplay& d) {
     if (best_mismatches < 0 || m < best_mismatches) best = k, best_mismatches = m;
   }
   std::printf("differing pixels by turn (k/1000 rad):%s\n", table.c_str());
+  std::printf("240 px of travel turned %d/1000 rad\n", -best);
   return -best;
 }
 
@@ -311,12 +314,20 @@ TEST(NestedEndToEnd, TigerVncClientFliesAtTheDisplaysPace) {
   std::this_thread::sleep_for(std::chrono::seconds(1));
   XdotoolOn(d.Outer(), "keyup Up");
   ASSERT_TRUE(WaitForTurn(log, from)) << "the held key showed no frame";
+  int64_t ticks = 0, frames = 0;
+  for (size_t i = from; i < log.Read().size(); ++i) {
+    const Request& r = log.Read()[i];
+    ticks += r.FromProgram && r.What == Asked::PointerRead;
+    frames += r.FromProgram && r.What == Asked::Picture;
+  }
+  std::printf("%lld ticks and %lld frames from the key press on\n", static_cast<long long>(ticks),
+              static_cast<long long>(frames));
 
   const QImage shown = Grab(d.Picture());
   int best = 0;
   int64_t best_mismatches = -1;
   std::string table;
-  for (int n = 20; n <= 100; ++n) {
+  for (int n = 30; n <= 90; ++n) {
     char camera[64];
     std::snprintf(camera, sizeof camera, "--pos %.17g,0,0", n * 0.01);
     const int64_t m = Mismatches(shown, d.Rendered(camera));
@@ -325,6 +336,7 @@ TEST(NestedEndToEnd, TigerVncClientFliesAtTheDisplaysPace) {
     if (best_mismatches < 0 || m < best_mismatches) best = n, best_mismatches = m;
   }
   std::printf("differing pixels by distance (cm):%s\n", table.c_str());
+  std::printf("a 1 s hold flew %d cm\n", best);
   EXPECT_GE(best, 48) << "a 1 s hold flew " << best << " cm";
   EXPECT_LE(best, 72) << "a 1 s hold flew " << best << " cm";
 }

@@ -160,6 +160,7 @@ void RequestLog::Intercept(char* closure, void* raw) {
     r.Mode = b[11];
     r.Window = At<uint32_t>(b, 16);
     r.Serial = At<uint32_t>(b, 20);
+    if (bytes >= 40) r.Msc = At<uint64_t>(b, 32);
   }
   if (known) self->requests_.push_back(r);
   XRecordFreeData(data);

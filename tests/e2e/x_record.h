@@ -34,6 +34,7 @@ struct Request {
   // A Completion's kind (0 a pixmap, 1 a notification) and mode (0 copied, 1 flipped,
   // 2 skipped for a later one, 3 copied suboptimally).
   uint8_t Kind = 0, Mode = 0;
+  uint64_t Msc = 0;  // a Completion's blank counter
 };
 
 class RequestLog {
