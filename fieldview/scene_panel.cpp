@@ -82,7 +82,7 @@ ScenePanel::Row* ScenePanel::AddRow(const QString& label, int positions, int dec
   row->spin->setRange(least, most);
   row->spin->setSingleStep(spin_step);
   row->spin->setKeyboardTracking(false);
-  row->spin->setFocusPolicy(Qt::ClickFocus);
+  row->spin->setFocusPolicy(Qt::StrongFocus);  // Tab from the picture reaches the values
   grid->addWidget(new QLabel(label, this), 2 * r, 0, 1, 2);
   grid->addWidget(row->slider, 2 * r + 1, 0);
   grid->addWidget(row->spin, 2 * r + 1, 1);

@@ -388,6 +388,30 @@ std::string OptionValue(const std::vector<std::string>& words, const std::string
   return std::string();
 }
 
+TEST_F(FieldviewEndToEnd, APanelValueRebuildsTheSceneAsTheCommandSays) {
+  FieldviewRun run("panel", Preset("quadrupole.toml"));
+  ASSERT_TRUE(run.FindWindow());
+  int64_t mismatches = -1;
+  std::vector<std::string> before;
+  ASSERT_TRUE(run.ShowsItsCommand("before", &mismatches, &before)) << mismatches;
+  const QImage shown = run.Shown();
+
+  // Tab from the picture to the step's spin box, then to the power's; a typed power.
+  run.Activate();
+  Xdotool("key Escape Tab Tab ctrl+a");
+  Xdotool("type --delay 20 3.5");
+  Xdotool("key Return");
+  EXPECT_TRUE(WaitFor([&] { return run.Shown() != shown; })) << "the power rebuilt nothing";
+  // Back to the picture, where Ctrl+C copies the view (in the spin box it copies the text).
+  const WindowGeometry& pic = run.Picture();
+  Xdotool("mousemove " + std::to_string(pic.X + pic.Width / 2) + " " +
+          std::to_string(pic.Y + pic.Height / 2) + " click 1");
+  std::vector<std::string> after;
+  ASSERT_TRUE(run.ShowsItsCommand("after", &mismatches, &after)) << mismatches;
+  EXPECT_EQ(OptionValue(after, "--power"), "3.5");
+  EXPECT_EQ(OptionValue(after, "--step"), OptionValue(before, "--step"));
+}
+
 TEST_F(FieldviewEndToEnd, ARecordedFlightIsAPathTheToolFliesToTheSamePicture) {
   FieldviewRun run("record", Preset("dipole.toml"));
   ASSERT_TRUE(run.FindWindow());
