@@ -256,20 +256,49 @@ std::optional<uint32_t> PresentWindow(const std::vector<Request>& log) {
   return std::nullopt;
 }
 
-// The program's pointer reads from index `from` on that came with no Present completion
-// sent to it since its read before: ticks that did not wait for a blank.
+constexpr int64_t kCatchUp = 3;  // ticks at most for the blanks of one late notification
+
+// The ticks a completion sent to the program allows: one for a frame's; for a blank's
+// notification, one for each blank the counter advanced since the notification before, up
+// to kCatchUp (a notification that came late).
+int64_t TicksAllowed(const Request& completion, uint64_t& last_blank) {
+  if (completion.Kind != PresentCompleteKindNotifyMSC) return 1;
+  const uint64_t msc = completion.Msc;
+  const int64_t blanks = last_blank != 0 && msc > last_blank ? int64_t(msc - last_blank) : 1;
+  last_blank = msc;
+  return std::min(blanks, kCatchUp);
+}
+
+// The program's pointer reads from index `from` on that no Present completion sent to it
+// since its read before allowed: ticks that did not wait for a blank.
 int64_t TicksWithoutCompletion(const std::vector<Request>& log, size_t from) {
   int64_t unpaced = 0;
-  bool completed = true;  // the read before `from` is not looked at
+  int64_t allowed = 1;  // the read before `from` is not looked at
+  uint64_t last_blank = 0;
   for (size_t i = from; i < log.size(); ++i) {
     if (!log[i].FromProgram) continue;
-    if (log[i].What == Asked::Completion) completed = true;
+    if (log[i].What == Asked::Completion)
+      allowed = std::max(allowed, TicksAllowed(log[i], last_blank));
     if (log[i].What == Asked::PointerRead) {
-      unpaced += !completed;
-      completed = false;
+      if (allowed > 0) {
+        --allowed;
+      } else {
+        ++unpaced;
+      }
     }
   }
   return unpaced;
+}
+
+// The ticks beyond one a notification that late notifications allowed from index `from` on.
+int64_t CatchUpTicks(const std::vector<Request>& log, size_t from) {
+  int64_t extra = 0;
+  uint64_t last_blank = 0;
+  for (size_t i = from; i < log.size(); ++i)
+    if (log[i].FromProgram && log[i].What == Asked::Completion &&
+        log[i].Kind == PresentCompleteKindNotifyMSC)
+      extra += TicksAllowed(log[i], last_blank) - 1;
+  return extra;
 }
 
 // Waits for the watch's latest look at the blank counter to be recorded and returns its index
@@ -356,8 +385,9 @@ TEST_P(Pacing, TicksOncePerBlankAndPresentsEachFrameAtABlankOfItsOwn) {
   const int64_t ticks = CountFrom(flight, 0, Asked::PointerRead);
   EXPECT_EQ(TicksWithoutCompletion(flight, 0), 0) << "ticks in flight that waited for no frame";
   // From the key press on: the tick that reads the key and the one after it may come before
-  // the first frame; every later tick follows a frame.
-  EXPECT_LE(ticks, int64_t(frames.size()) + 2)
+  // the first frame; every later tick shows a frame, but for the ticks that a late
+  // notification adds for the blanks it let pass (their frames replace one another).
+  EXPECT_LE(ticks, int64_t(frames.size()) + 2 + CatchUpTicks(flight, 0))
       << ticks << " ticks for " << frames.size() << " frames";
 
   // The server carried every frame out at a blank of its own, in the order presented.

@@ -270,7 +270,10 @@ int TurnOfMoves(NestedDisplay& d) {
   for (int k = -240 - 8; k <= -240 + 8; ++k) {
     const int64_t m = Mismatches(shown, d.Rendered(YawedCamera(k)));
     EXPECT_GE(m, 0) << "fieldlines render failed for k=" << k;
-    table += " " + std::to_string(k) + ":" + std::to_string(m);
+    table += ' ';  // appended piece by piece: g++ 12 warns wrongly on " " + string
+    table += std::to_string(k);
+    table += ':';
+    table += std::to_string(m);
     if (best_mismatches < 0 || m < best_mismatches) best = k, best_mismatches = m;
   }
   std::printf("differing pixels by turn (k/1000 rad):%s\n", table.c_str());

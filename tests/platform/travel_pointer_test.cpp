@@ -129,8 +129,9 @@ TEST_P(Travel, TurnsByTheTravelAndSaysSoOnceWherePutsDoNotHold) {
   EXPECT_EQ(look.Pointer.ByTravel(), c.ByTravel);
   const size_t line = said.find("cannot be held");
   EXPECT_EQ(line != std::string::npos, c.ByTravel) << said;
-  if (line != std::string::npos)
+  if (line != std::string::npos) {
     EXPECT_EQ(said.find("cannot be held", line + 1), std::string::npos);
+  }
   if (!c.ByTravel) {
     EXPECT_EQ(look.Device.Server().x, kCentre.x) << "the pointer is not back at the centre";
     EXPECT_EQ(look.Device.Server().y, kCentre.y);
