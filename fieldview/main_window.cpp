@@ -1,18 +1,14 @@
 #include "fieldview/main_window.h"
 
 #include <QAbstractEventDispatcher>
-#include <QAbstractSpinBox>
 #include <QActionGroup>
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QImage>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
@@ -33,9 +29,6 @@
 #include "platform/qt/pointer_choice.h"
 #include "platform/qt/wayland_link.h"
 #include "platform/qt/xcb_link.h"
-#include "tools/fieldlines/output.h"
-#include "tools/fieldlines/point_formats.h"
-#include "tools/fieldlines/render_picture.h"
 #include "tools/fieldlines/scene_request.h"
 #include "viewer/startup_state.h"
 
@@ -48,25 +41,6 @@ constexpr SceneRenderer kRenderers[4] = {SceneRenderer::Discs, SceneRenderer::Di
 constexpr const char* kRendererTitles[4] = {"Discs", "Discs blended", "Pixels", "Pixels nearest"};
 
 QString FromStd(const std::string& text) { return QString::fromStdString(text); }
-
-// The bit of a movement key among kMoveKeyCodes, or 0.
-uint32_t MoveBit(int qt_key) {
-  int32_t vk = -1;
-  switch (qt_key) {
-    case Qt::Key_Up: vk = kVkUp; break;
-    case Qt::Key_Down: vk = kVkDown; break;
-    case Qt::Key_Left: vk = kVkLeft; break;
-    case Qt::Key_Right: vk = kVkRight; break;
-    case Qt::Key_Control: vk = kVkControl; break;
-    case Qt::Key_Shift: vk = kVkShift; break;
-    default: return 0;
-  }
-  for (int k = 0; k < kMoveKeyCount; ++k)
-    if (kMoveKeyCodes[k] == vk) return uint32_t(1) << k;
-  return 0;
-}
-
-const uint32_t kModifierBits = MoveBit(Qt::Key_Control) | MoveBit(Qt::Key_Shift);
 
 }  // namespace
 
@@ -455,26 +429,6 @@ void MainWindow::UpdateStatus() {
   speed_text_->setText(FromStd(SpeedText(flight_.Step(), rate)));
 }
 
-// The pointer is held while flying with the window active; the picture then shows no cursor.
-void MainWindow::UpdateCapture() {
-  if (pane_ == nullptr || !pointer_) return;  // the window is going
-  QWindow* handle = windowHandle();
-  active_ = handle != nullptr && handle->isActive() && isVisible() && !isMinimized() &&
-            QGuiApplication::applicationState() == Qt::ApplicationActive;
-  if (!active_) held_ = 0;
-  const bool hold = active_ && !flight_.paused;
-  pointer_->Hold(hold);
-  if (hold)
-    pane_->Picture().setCursor(Qt::BlankCursor);
-  else
-    pane_->Picture().unsetCursor();
-}
-
-void MainWindow::TogglePause() {
-  flight_.paused = !flight_.paused;
-  UpdateCapture();
-}
-
 void MainWindow::ResetCamera() {
   ViewCamera camera;
   camera.Position = spec_.view.pos;
@@ -485,63 +439,6 @@ void MainWindow::ResetCamera() {
   CameraUpdate(camera);
   flight_.camera = camera;
   UpdateStatus();
-}
-
-// A command's keys held with Ctrl or Shift are a chord, not a flight: what those moved since
-// they went down is undone, and they move nothing more until released.
-void MainWindow::EndChord() {
-  if (chord_open_ && (held_ & kModifierBits) != 0) {
-    flight_.camera = chord_camera_;
-    chord_held_ = held_ & kModifierBits;
-    if (recorder_.Recording()) recorder_.KeepRows(chord_rows_);
-  }
-  chord_open_ = false;
-}
-
-bool MainWindow::eventFilter(QObject*, QEvent* event) {
-  switch (event->type()) {
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease: {
-      auto* key = static_cast<QKeyEvent*>(event);
-      if (key->isAutoRepeat()) break;
-      const bool press = event->type() == QEvent::KeyPress;
-      if (press && key->key() == Qt::Key_Escape) {
-        TogglePause();
-        break;
-      }
-      const uint32_t bit = MoveBit(key->key());
-      if (bit == 0) break;
-      if (!press) {
-        held_ &= ~bit;
-        chord_held_ &= held_;
-        if ((held_ & kModifierBits) == 0) chord_open_ = false;
-        break;
-      }
-      // Arrows typed into a spin box edit its value.
-      if ((bit & kModifierBits) == 0 &&
-          qobject_cast<QAbstractSpinBox*>(QApplication::focusWidget()) != nullptr)
-        break;
-      if ((bit & kModifierBits) != 0 && held_ == 0) {
-        chord_open_ = true;
-        chord_camera_ = flight_.camera;
-        chord_rows_ = recorder_.Rows();
-      } else if ((bit & kModifierBits) == 0) {
-        chord_open_ = false;
-      }
-      held_ |= bit;
-      break;
-    }
-    case QEvent::FocusIn:
-    case QEvent::FocusOut: UpdateCapture(); break;
-    default: break;
-  }
-  return false;
-}
-
-void MainWindow::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::ActivationChange || event->type() == QEvent::WindowStateChange)
-    UpdateCapture();
-  QMainWindow::changeEvent(event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -568,84 +465,4 @@ void MainWindow::dropEvent(QDropEvent* event) {
       return;
     }
   }
-}
-
-// Commands.
-
-namespace {
-
-Picture PictureOf(const PixelSurface& surface) {
-  Picture picture;
-  picture.w = surface.w;
-  picture.h = surface.h;
-  picture.pixels.resize(size_t(surface.w) * size_t(surface.h));
-  std::memcpy(picture.pixels.data(), surface.Data.Elements(),
-              picture.pixels.size() * sizeof(RGBQUAD));
-  return picture;
-}
-
-}  // namespace
-
-void MainWindow::SavePicture() {
-  DrawIfChanged();  // without a press marker
-  const Picture picture = PictureOf(pane_->Surface());
-  const QString path = QFileDialog::getSaveFileName(
-      this, tr("Save picture"),
-      QFileInfo(path_).absolutePath() + "/" + QFileInfo(path_).completeBaseName() + ".png",
-      tr("PNG pictures (*.png)"), nullptr, QFileDialog::DontUseNativeDialog);
-  if (path.isEmpty()) return;
-  std::string error;
-  if (!WriteOutput(path.toStdString(), EncodePngPicture(picture), error))
-    pane_->SetMessage(FromStd(error));
-}
-
-void MainWindow::ExportPoints() {
-  if (!scene_) return;
-  QString filter;
-  const QString path = QFileDialog::getSaveFileName(
-      this, tr("Export points"),
-      QFileInfo(path_).absolutePath() + "/" + QFileInfo(path_).completeBaseName() + ".ply",
-      tr("PLY point clouds (*.ply);;CSV tables (*.csv)"), &filter,
-      QFileDialog::DontUseNativeDialog);
-  if (path.isEmpty()) return;
-  const bool csv = path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
-  // The cloud in the colours shown, with its lines and strengths.
-  TracedScene shown = scene_->traced;
-  shown.points = ShownPoints();
-  const std::string bytes = csv ? EncodeCsvScene(shown) : EncodePlyScene(shown);
-  std::string error;
-  if (!WriteOutput(path.toStdString(), bytes, error)) pane_->SetMessage(FromStd(error));
-}
-
-void MainWindow::ToggleRecording() {
-  if (!recorder_.Recording()) {
-    recorder_.Start();
-    record_start_ = std::chrono::steady_clock::now();
-    record_action_->setChecked(true);
-    statusBar()->showMessage(tr("Recording the flight: Ctrl+R again stops"), 3000);
-    return;
-  }
-  const std::string csv = recorder_.Finish();
-  record_action_->setChecked(false);
-  const QString path = QFileDialog::getSaveFileName(
-      this, tr("Save flight"), QFileInfo(path_).absolutePath() + "/flight.csv",
-      tr("Flight paths (*.csv)"), nullptr, QFileDialog::DontUseNativeDialog);
-  if (path.isEmpty()) return;
-  std::string error;
-  if (!WriteOutput(path.toStdString(), csv, error)) pane_->SetMessage(FromStd(error));
-}
-
-void MainWindow::CopyView() {
-  DrawIfChanged();
-  QGuiApplication::clipboard()->setText(FromStd(RenderCommand(Description())));
-  statusBar()->showMessage(tr("The view's command is on the clipboard"), 3000);
-}
-
-void MainWindow::CopyPicture() {
-  DrawIfChanged();
-  const PixelSurface& surface = pane_->Surface();
-  if (surface.hDIB == 0) return;
-  const QImage image(reinterpret_cast<const uchar*>(surface.Data.Elements()), surface.w, surface.h,
-                     qsizetype(surface.w) * 4, QImage::Format_RGB32);
-  QGuiApplication::clipboard()->setImage(image.copy());
 }
