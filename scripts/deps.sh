@@ -12,8 +12,9 @@ PACKAGES=(
   fonts-dejavu-core imagemagick python3
   sway xwayland grim wtype
   xclip wl-clipboard
-  ffmpeg
+  sway-backgrounds weston cage mutter kwin-wayland dbus-daemon
   xserver-xephyr tigervnc-standalone-server tigervnc-viewer xcompmgr
+  ffmpeg
 )
 
 missing=()

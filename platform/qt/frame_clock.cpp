@@ -105,7 +105,7 @@ void FrameClock::Start() {
     case Pace::kSurfaceFrames:
       wayland_->TakeFrame();  // one that came while stopped is no tick
       frames_notifier_->setEnabled(true);
-      wayland_->RequestFrame(&window_);
+      ArmTimer();  // at rest until a tick shows a new frame
       break;
     case Pace::kRefreshTimer: ArmTimer(); break;
     case Pace::kMillisecond: millisecond_.start(); break;
@@ -123,6 +123,12 @@ void FrameClock::Stop() {
     frames_notifier_->setEnabled(false);
     wayland_->StopFrames();
   }
+  DisarmTimer();
+}
+
+void FrameClock::DisarmTimer() {
+  timer_armed_ = false;
+  if (pace_ != Pace::kMillisecond) millisecond_.stop();
   if (timer_fd_ >= 0) {
     const itimerspec none{};
     timerfd_settime(timer_fd_, 0, &none, nullptr);
@@ -136,7 +142,15 @@ void FrameClock::Fire() {
   ++due_;
   tick_();
   firing_ = false;
-  if (pace_ == Pace::kSurfaceFrames && running_) wayland_->RequestFrame(&window_);
+  if (pace_ == Pace::kSurfaceFrames && running_) {
+    if (shown_) {  // the compositor paints it: its next frame paces the next tick
+      DisarmTimer();
+      wayland_->RequestFrame(&window_);
+    } else if (!timer_armed_) {
+      ArmTimer();
+    }
+  }
+  shown_ = false;
   if (pace_ != Pace::kDisplay || !running_) return;
   link_->ReadArrived();
   if (!link_->Paced()) UseTimer();
@@ -172,6 +186,7 @@ void FrameClock::UseTimer() {
 
 // Expirations every period from now on, counted by the kernel on its monotonic clock.
 void FrameClock::ArmTimer() {
+  timer_armed_ = true;
   armed_period_ = Period();
   if (timer_fd_ < 0) {  // no kernel timer: Qt's, to the nearest millisecond
     millisecond_.setInterval(int(std::lrint(double(armed_period_.count()) / 1e6)));

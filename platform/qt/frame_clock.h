@@ -9,9 +9,11 @@
 //     shows fewer frames but ticks as often. A notification that comes late (a busy server)
 //     counts the blanks it let pass, and the clock ticks once for each, up to 3.
 //   - On Qt's Wayland platform (wayland_link.h) with a compositor that gives frame callbacks,
-//     a tick follows each frame callback of the window's surface; the next frame is asked
-//     for once the tick has run, so there is one tick per frame the compositor makes, and
-//     none while it shows the window nowhere.
+//     a tick that showed a new frame asks for the next frame callback, and the tick after it
+//     follows that callback: one tick per frame the compositor makes while the picture
+//     changes. A tick that showed nothing new asks the compositor for nothing (a frame
+//     callback would make it paint the output again): the ticks then come from the refresh
+//     timer below, until one shows a new frame.
 //   - Otherwise (no link, no Present, FIELDLINES_NO_XCB_LINK, other platforms), a timer at
 //     the monitor's refresh rate (QScreen::refreshRate; 60 Hz where it reports 0 or
 //     nonsense) on the kernel's steady clock: a tick at every multiple of the period from
@@ -71,12 +73,17 @@ class FrameClock {
   // The event loop is about to wait: the link may have read a completion meanwhile (while a
   // handler asked the server something), which no wake-up of its socket then reports.
   void AboutToBlock();
+  // The tick that runs showed a new frame (on Wayland, a commit the compositor paints).
+  void FrameShown() { shown_ = true; }
+  // Ticks on the refresh timer for want of a new frame (for tests).
+  bool Resting() const { return timer_armed_; }
 
  private:
   void Check();
   void ArmTimer();
   void OnTimer();
   void UseTimer();
+  void DisarmTimer();
 
   QObject context_;  // the receiver of the clock's connections
   QWidget& window_;
@@ -86,6 +93,8 @@ class FrameClock {
   Pace pace_;
   bool running_ = false;
   bool firing_ = false;
+  bool shown_ = false;        // a new frame since the tick before
+  bool timer_armed_ = false;  // the refresh timer ticks
   int64_t due_ = 0;
 
   std::unique_ptr<QSocketNotifier> link_notifier_;

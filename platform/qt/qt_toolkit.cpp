@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -36,12 +37,15 @@
 #include "platform/qt/qt_widgets.h"
 #include "platform/qt/wayland_link.h"
 #include "platform/qt/wayland_pointer.h"
+#include "platform/qt/wayland_presenter.h"
 #include "platform/qt/xcb_link.h"
+#include "platform/wayland/lock_notice.h"
 #include "platform/x11/x_pointer.h"
 
 namespace {
 
 constexpr double kTwipsPerInch = 1440;
+constexpr std::chrono::milliseconds kRepaintAfterResize{300};
 
 QString ToQString(std::string_view text) {
   return QString::fromUtf8(text.data(), qsizetype(text.size()));
@@ -95,6 +99,11 @@ struct QtToolkit::State : QObject, WindowBackend {
   QEventLoop* Loop = nullptr;
   bool ScreenPointerSet = false;
   int32_t Beeps = 0;
+  // Qt's Wayland platform may show a window of a new size from a buffer that lost what an
+  // opaque child painted before (the picture, which Qt does not paint again for its parent):
+  // until then every tick paints the whole window anew.
+  std::chrono::steady_clock::time_point RepaintUntil{};
+  WaylandPresenter* Hint = nullptr;  // the presenter of the viewer's picture, on Wayland
 
   QtControl& Control(ControlId id) { return static_cast<QtControl&>(Core.Control(id)); }
   // The monitor that shows the window, and its place on the desktop, in device pixels.
@@ -109,6 +118,8 @@ struct QtToolkit::State : QObject, WindowBackend {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void OnClientResized();
   void UpdateCapture();  // the Wayland compositor holds the pointer while the viewer flies
+  void AfterTick();      // what a tick shows besides the picture
+  void UpdateHint();
 
   // The core's effects.
   void PlaceControl(CoreControl& c) override;
@@ -154,13 +165,33 @@ bool QtToolkit::State::eventFilter(QObject*, QEvent* event) {
 }
 
 // Qt reports a new size of the client area; the first Form_Resize comes from ShowWindow.
-void QtToolkit::State::OnClientResized() { Core.ClientResized(Client->width(), Client->height()); }
+void QtToolkit::State::OnClientResized() {
+  if (Wayland) RepaintUntil = std::chrono::steady_clock::now() + kRepaintAfterResize;
+  Core.ClientResized(Client->width(), Client->height());
+}
+
+void QtToolkit::State::AfterTick() {
+  if (!Wayland) return;
+  UpdateHint();
+  if (std::chrono::steady_clock::now() < RepaintUntil) {
+    Window->update();
+    for (QWidget* child : Window->findChildren<QWidget*>()) child->update();
+    Clock->FrameShown();
+  }
+}
 
 // While the timer runs and the window is active and not minimised, as the core captures.
 void QtToolkit::State::UpdateCapture() {
   if (!Pointer) return;
   const WindowState& s = CoreState;
   Pointer->Hold(s.Shown && !s.Ended && s.TimerEnabled && s.Focused && !s.Minimised);
+  UpdateHint();  // the flight may have ended, and no tick comes then
+}
+
+// The lock's hint over the picture, on Wayland (lock_notice.h).
+void QtToolkit::State::UpdateHint() {
+  if (!Wayland || Hint == nullptr) return;
+  Hint->SetHint(Wayland->UpdateNotice() ? QString::fromStdString(HintText()) : QString());
 }
 
 // The core's effects.
@@ -262,7 +293,15 @@ QWidget* QtToolkit::State::MakeWidget(QtControl& c, QWidget* parent) {
       QColor back = d.BackColour == kSystemColour ? parent->palette().color(QPalette::Window)
                                                   : QColor::fromRgb(d.BackColour);
       auto* picture = new PictureWidget(parent, c.Dc, back);
-      c.Presenter = MakePicturePresenter(*picture, Link.get());
+      if (Wayland) {
+        auto presenter = std::make_unique<WaylandPresenter>(*picture, [this] {
+          if (Clock) Clock->FrameShown();
+        });
+        if (Hint == nullptr) Hint = presenter.get();  // the first picture is the viewer's
+        c.Presenter = std::move(presenter);
+      } else {
+        c.Presenter = MakePicturePresenter(*picture, Link.get());
+      }
       picture->SetPresenter(c.Presenter.get());
       if (id == ControlId::Pic) {
         picture->SetMouseHandlers({
@@ -374,6 +413,11 @@ void QtToolkit::State::Build() {
                Owner.TwipsToPixels(definition.ClientHeight));
   int menu = definition.MenuVisible ? Window->menuBar()->sizeHint().height() : 0;
   Window->resize(client.width(), client.height() + menu);
+  // A window with no title bar has no frame to size it by. A Wayland compositor sizes the
+  // windows itself (a tiling one fills the output with each): there it is told that this
+  // size is fixed (minimum equal to maximum), and a tiling one then floats it.
+  if (Wayland && !definition.TitleBar && !definition.Maximised)
+    Window->setFixedSize(client.width(), client.height() + menu);
   QRect available = screen->availableGeometry();
   Window->move(available.x() + (available.width() - client.width()) / 2,
                available.y() + (available.height() - client.height() - menu) / 2);
@@ -393,7 +437,10 @@ void QtToolkit::State::Build() {
                      UpdateCapture();
                    });
 
-  Clock = std::make_unique<FrameClock>(*Window, Link.get(), Wayland.get(), [this] { Core.Tick(); });
+  Clock = std::make_unique<FrameClock>(*Window, Link.get(), Wayland.get(), [this] {
+    Core.Tick();
+    AfterTick();
+  });
   Clock->Start();
 }
 

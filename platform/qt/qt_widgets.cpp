@@ -1,6 +1,7 @@
 #include "platform/qt/qt_widgets.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QImage>
 #include <QMouseEvent>
 #include <QMoveEvent>
@@ -35,6 +36,13 @@ void PictureWidget::ShownDirectly() {
     window->installEventFilter(this);
     watched_ = window;
   }
+}
+
+bool PictureWidget::SetHint(const QString& hint) {
+  if (hint == hint_) return false;
+  hint_ = hint;
+  update();
+  return true;
 }
 
 // The X server asks for a part of the window again: Qt answers from its backing store,
@@ -123,6 +131,17 @@ void PictureWidget::paintEvent(QPaintEvent* event) {
   if (w < width())
     painter.fillRect(QRectF(w, 0, width() - w, h < height() ? h : height()), background_);
   if (h < height()) painter.fillRect(QRectF(0, h, width(), height() - h), background_);
+  if (!hint_.isEmpty()) {
+    // A dark box across the top of the picture with the line in white.
+    const QFontMetrics metrics(font());
+    const QRect text = metrics.boundingRect(hint_);
+    const int pad = metrics.height() / 2;
+    const QRect box((width() - text.width()) / 2 - pad, pad, text.width() + 2 * pad,
+                    metrics.height() + pad);
+    painter.fillRect(box, QColor(40, 40, 40));
+    painter.setPen(Qt::white);
+    painter.drawText(box, Qt::AlignCenter, hint_);
+  }
 }
 
 // A frame held for the picture's old place would land where the picture no longer is.

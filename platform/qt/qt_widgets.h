@@ -41,6 +41,9 @@ class PictureWidget final : public QWidget {
   void SetMouseHandlers(Mouse handlers);
   // A frame went straight into the window's pixels, past Qt's backing store.
   void ShownDirectly();
+  // A line drawn over the image on the screen, not into it (empty: none). True when that
+  // changes what is shown (the picture is then painted again).
+  bool SetHint(const QString& hint);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -61,6 +64,7 @@ class PictureWidget final : public QWidget {
   bool behind_ = false;        // the window's backing store holds an older frame of the picture
   QPointer<QWindow> watched_;  // the window whose exposures repaint the picture
   Mouse mouse_;
+  QString hint_;
   const void* wrapped_bits_ = nullptr;  // the bitmap memory wrapped_ refers to
   QImage wrapped_;
 };

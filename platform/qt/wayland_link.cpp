@@ -7,11 +7,15 @@
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
+#include <QtGlobal>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 
+#include "platform/wayland/lock_notice.h"
 #include "platform/wayland/pointer_lock.h"
 #include "platform/wayland/surface_frames.h"
 #include "platform/wayland/wayland_queue.h"
@@ -36,6 +40,7 @@ class Watcher final : public QObject {
  public:
   std::function<void()> PictureChanged;
   std::function<void()> WindowExposed;
+  std::function<void()> Clicked;  // a press on the picture or a child of it
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -47,11 +52,35 @@ class Watcher final : public QObject {
       case QEvent::Expose:
         if (!watched->isWidgetType() && WindowExposed) WindowExposed();
         break;
+      case QEvent::MouseButtonPress:
+        if (watched->isWidgetType() && Clicked) Clicked();
+        break;
       default: break;
     }
     return false;
   }
 };
+
+// Qt reports a broken connection from each of its threads that meets it, and each then ends
+// the program: the report once. A thread that finds it reported waits until it is written
+// (the first may not be done yet), and only then goes on to end the program.
+QtMessageHandler g_next_handler = nullptr;
+std::mutex g_broken_mutex;
+bool g_broken_reported = false;
+
+void ReportOnce(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  std::unique_lock<std::mutex> once(g_broken_mutex, std::defer_lock);
+  if (message.startsWith(QStringLiteral("The Wayland connection"))) {
+    once.lock();
+    if (g_broken_reported) return;
+    g_broken_reported = true;
+  }
+  if (g_next_handler != nullptr) {
+    g_next_handler(type, context, message);
+  } else {
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+  }
+}
 
 }  // namespace
 
@@ -65,6 +94,11 @@ WaylandLink::~WaylandLink() {
 
 std::unique_ptr<WaylandLink> WaylandLink::Make(const std::string& program) {
   if (QGuiApplication::platformName() != QStringLiteral("wayland")) return nullptr;
+  static const bool installed = [] {
+    g_next_handler = qInstallMessageHandler(ReportOnce);
+    return true;
+  }();
+  (void)installed;
   std::unique_ptr<WaylandLink> link(new WaylandLink());
   auto* display = static_cast<wl_display*>(NativeResource("wl_display"));
   const char* hide = std::getenv("FIELDLINES_NO_POINTER_LOCK");
@@ -75,31 +109,25 @@ std::unique_ptr<WaylandLink> WaylandLink::Make(const std::string& program) {
   }
   auto* watcher = new Watcher();
   watcher->PictureChanged = [l = link.get()] { l->Relock(); };
+  watcher->Clicked = [l = link.get()] { l->AskAgain(); };
   watcher->WindowExposed = [l = link.get()] {
     l->Relock();
     l->FollowWindow();
   };
   link->watcher_.reset(watcher);
 
-  const bool locks = link->lock_ && link->lock_->CanLock();
-  const bool moves = link->lock_ && link->lock_->HasRelativeMotion();
-  if (!locks && !moves) {
-    std::fprintf(stderr,
-                 "%s: the Wayland compositor offers no pointer lock (zwp_pointer_constraints_v1) "
-                 "and no relative motion (zwp_relative_pointer_manager_v1): the mouse does not "
-                 "turn the camera\n",
-                 program.c_str());
-  } else if (!moves) {
-    std::fprintf(stderr,
-                 "%s: the Wayland compositor offers no relative motion "
-                 "(zwp_relative_pointer_manager_v1): the mouse does not turn the camera\n",
-                 program.c_str());
-  } else if (!locks) {
-    std::fprintf(stderr,
-                 "%s: the Wayland compositor offers no pointer lock (zwp_pointer_constraints_v1): "
-                 "the pointer is not held while the mouse turns the camera\n",
-                 program.c_str());
+  LockFacts facts;
+  if (link->lock_) {
+    facts.HasSeat = link->lock_->HasSeat();
+    facts.CanLock = link->lock_->CanLock();
+    facts.HasRelative = link->lock_->HasRelativeMotion();
   }
+  const std::string missing = Missing(facts);
+  link->program_ = program;
+  link->mouse_look_ = missing.empty();
+  if (!missing.empty())
+    std::fprintf(stderr, "%s: the Wayland compositor %s: the mouse does not turn the camera\n",
+                 program.c_str(), missing.c_str());
   return link;
 }
 
@@ -120,12 +148,32 @@ void WaylandLink::MoveCursorBy(int32_t dx, int32_t dy) {
 
 void WaylandLink::Capture(QWidget* picture, bool captured) {
   if (picture != picture_) {
-    if (picture_ != nullptr) picture_->removeEventFilter(watcher_.get());
+    auto watch = [this](QWidget* widget, bool on) {
+      if (widget == nullptr) return;
+      widget->removeEventFilter(watcher_.get());
+      for (QWidget* child : widget->findChildren<QWidget*>())
+        child->removeEventFilter(watcher_.get());
+      if (!on) return;
+      widget->installEventFilter(watcher_.get());
+      for (QWidget* child : widget->findChildren<QWidget*>())
+        child->installEventFilter(watcher_.get());
+    };
+    watch(picture_, false);
     picture_ = picture;
-    if (picture_ != nullptr) picture_->installEventFilter(watcher_.get());
+    watch(picture_, true);
   }
   if (captured == captured_) return;
   captured_ = captured;
+  // While captured no cursor is drawn over the window. The lock hides the pointer's cursor,
+  // and so must Qt's own: it sets its cursor when the pointer enters the window, after the
+  // lock's, and the last one set is drawn.
+  if (picture_ != nullptr) {
+    if (captured_) {
+      picture_->window()->setCursor(QCursor(Qt::BlankCursor));
+    } else {
+      picture_->window()->unsetCursor();
+    }
+  }
   if (!captured_ && lock_ && lock_->LockedOn() != nullptr) {
     lock_->Unlock();
     // The lock hid the cursor behind Qt's back, and Qt sends a cursor only when its shape
@@ -151,6 +199,24 @@ void WaylandLink::Relock() {
 }
 
 bool WaylandLink::Locked() const { return lock_ && lock_->Active(); }
+
+// A lock the compositor did not grant is asked for anew: a compositor may grant one only
+// when it is asked after a click in the window.
+void WaylandLink::AskAgain() {
+  if (!captured_ || !lock_ || lock_->LockedOn() == nullptr || lock_->Active()) return;
+  region_ = QRect();
+  lock_->Unlock();
+  Relock();
+}
+
+bool WaylandLink::UpdateNotice() {
+  if (!lock_ || !mouse_look_) return false;
+  const bool wanted = captured_ && lock_->LockedOn() != nullptr;
+  const LockNotice::Line line = notice_.Update(wanted, lock_->Active(), lock_->HasPointer(),
+                                               std::chrono::steady_clock::now());
+  if (line != LockNotice::Line::kNone) std::fputs(LineText(line, program_).c_str(), stderr);
+  return notice_.HintShown();
+}
 
 bool WaylandLink::HasFrames() const { return frames_ && frames_->Available(); }
 

@@ -7,9 +7,12 @@
 // So on that platform the cursor the window core reads and puts is the link's: it is where
 // it was put plus the relative motion the compositor reports, and while captured the
 // compositor holds the pointer on the picture (locked, not drawn), so that no motion is
-// lost at an edge of the screen. Where the compositor offers neither protocol the cursor
-// moves only by the puts, so the camera does not turn, and one line on standard error says
-// why; so it does with FIELDLINES_NO_POINTER_LOCK set in the environment (to try that case).
+// lost at an edge of the screen. Only motion while the compositor holds the pointer moves the
+// cursor. Where the compositor lacks a protocol or a seat, the cursor moves only by the puts,
+// so the camera does not turn, and one line on standard error says what is missing; so it
+// does with FIELDLINES_NO_POINTER_LOCK set in the environment (to try that case). A lock
+// asked for and not granted is asked for again at each click in the picture, and while it
+// is not granted the picture shows a hint to click it (lock_notice.h).
 //
 // Frames: a frame callback once per refresh of the output that shows the window
 // (platform/wayland/surface_frames.h), which paces the tick.
@@ -19,6 +22,8 @@
 #include <string>
 
 #include <QRect>
+
+#include "platform/wayland/lock_notice.h"
 
 class PointerLock;
 class QObject;
@@ -46,6 +51,9 @@ class WaylandLink {
   void Capture(QWidget* picture, bool captured);
   // The compositor holds the pointer now (for tests).
   bool Locked() const;
+  // Says what the lock lacks (lock_notice.h), once a tick: true while the hint to click the
+  // picture is to be shown over it.
+  bool UpdateNotice();
 
   // Frame callbacks of the surface of window (a shown top-level window), the frame clock's
   // source on this platform (frame_clock.h). False where the compositor cannot give them.
@@ -62,6 +70,7 @@ class WaylandLink {
  private:
   WaylandLink();
   void Relock();
+  void AskAgain();
   void FollowWindow();
 
   std::unique_ptr<WaylandQueue> queue_;
@@ -73,4 +82,7 @@ class WaylandLink {
   QWidget* window_ = nullptr;
   bool captured_ = false;
   bool frames_wanted_ = false;
+  std::string program_;
+  bool mouse_look_ = false;  // the compositor has all that mouse-look needs
+  LockNotice notice_;
 };

@@ -20,7 +20,8 @@ void Ignore(Args...) {}
 
 PointerLock::PointerLock(WaylandQueue& queue) : queue_(queue) {
   const WaylandQueue::Globals& g = queue_.Bound();
-  if (g.SeatName == 0 || (g.PointerConstraints == nullptr && g.RelativePointers == nullptr)) return;
+  has_seat_ = g.SeatName != 0;
+  if (!has_seat_ || (g.PointerConstraints == nullptr && g.RelativePointers == nullptr)) return;
   can_lock_ = g.PointerConstraints != nullptr;
   has_relative_ = g.RelativePointers != nullptr;
   static const wl_seat_listener seat_listener = {
@@ -52,7 +53,7 @@ void PointerLock::MakePointer() {
   static const wl_pointer_listener pointer_listener = {
       &PointerLock::Entered,
       [](void* data, wl_pointer*, uint32_t, wl_surface*) {
-        static_cast<PointerLock*>(data)->enter_serial_ = 0;
+        static_cast<PointerLock*>(data)->entered_ = false;
       },
       Ignore<void*, wl_pointer*, uint32_t, wl_fixed_t, wl_fixed_t>,
       Ignore<void*, wl_pointer*, uint32_t, uint32_t, uint32_t, uint32_t>,
@@ -87,7 +88,7 @@ void PointerLock::DropPointer() {
   locked_ = nullptr;
   relative_ = nullptr;
   pointer_ = nullptr;
-  enter_serial_ = 0;
+  entered_ = false;
   active_ = false;
 }
 
@@ -135,6 +136,11 @@ wl_surface* PointerLock::LockedOn() const {
   return surface_;
 }
 
+bool PointerLock::HasPointer() const {
+  std::lock_guard<std::mutex> lock(queue_.Mutex());
+  return pointer_ != nullptr;
+}
+
 bool PointerLock::Active() {
   std::lock_guard<std::mutex> lock(queue_.Mutex());
   return active_;
@@ -171,15 +177,21 @@ void PointerLock::Capabilities(void* data, wl_seat*, uint32_t capabilities) {
   }
 }
 
-void PointerLock::Entered(void* data, wl_pointer*, uint32_t serial, wl_surface*, wl_fixed_t,
+// A compositor may grant the lock before the pointer enters the surface: the cursor is hidden
+// then, at the entry.
+void PointerLock::Entered(void* data, wl_pointer* pointer, uint32_t serial, wl_surface*, wl_fixed_t,
                           wl_fixed_t) {
-  static_cast<PointerLock*>(data)->enter_serial_ = serial;
+  auto* self = static_cast<PointerLock*>(data);
+  self->enter_serial_ = serial;
+  self->entered_ = true;
+  if (self->active_) wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
 }
 
 // wl_fixed_t is 1/256 of a unit, as RelativeCursor's positions are.
 void PointerLock::Moved(void* data, zwp_relative_pointer_v1*, uint32_t, uint32_t, int32_t dx,
                         int32_t dy, int32_t, int32_t) {
   auto* self = static_cast<PointerLock*>(data);
+  if (!self->active_) return;  // the pointer is free: its motion turns nothing
   self->cursor_.Travel(std::llround(dx * self->scale_), std::llround(dy * self->scale_));
 }
 
@@ -188,8 +200,7 @@ void PointerLock::Moved(void* data, zwp_relative_pointer_v1*, uint32_t, uint32_t
 void PointerLock::LockActive(void* data, zwp_locked_pointer_v1*) {
   auto* self = static_cast<PointerLock*>(data);
   self->active_ = true;
-  if (self->enter_serial_ != 0)
-    wl_pointer_set_cursor(self->pointer_, self->enter_serial_, nullptr, 0, 0);
+  if (self->entered_) wl_pointer_set_cursor(self->pointer_, self->enter_serial_, nullptr, 0, 0);
 }
 
 void PointerLock::LockInactive(void* data, zwp_locked_pointer_v1*) {

@@ -30,9 +30,12 @@ class PointerLock {
   PointerLock(const PointerLock&) = delete;
   PointerLock& operator=(const PointerLock&) = delete;
 
-  // The compositor offers the lock, and relative motion, on a seat.
+  // The compositor has a seat; it offers the lock, and relative motion, on it.
+  bool HasSeat() const { return has_seat_; }
   bool CanLock() const { return can_lock_; }
   bool HasRelativeMotion() const { return has_relative_; }
+  // The seat has a pointer now.
+  bool HasPointer() const;
 
   // Asks the compositor to hold the pointer on surface within the rectangle (the surface's
   // coordinates) while that surface has it, from now on or once the seat has a pointer; a
@@ -70,6 +73,7 @@ class PointerLock {
   static void LockInactive(void* data, zwp_locked_pointer_v1* locked);
 
   WaylandQueue& queue_;
+  bool has_seat_ = false;
   bool can_lock_ = false;
   bool has_relative_ = false;
   // Shared with the listeners.
@@ -79,7 +83,8 @@ class PointerLock {
   zwp_locked_pointer_v1* locked_ = nullptr;
   wl_surface* surface_ = nullptr;  // the lock asked for, made while the seat has a pointer
   int32_t region_[4] = {0, 0, 0, 0};
-  uint32_t enter_serial_ = 0;
+  uint32_t enter_serial_ = 0;  // of the pointer's entry into a surface (0 is one too)
+  bool entered_ = false;       // the pointer is in a surface of ours
   bool active_ = false;
   double scale_ = 1;
   RelativeCursor cursor_;

@@ -198,6 +198,13 @@ class Viewer {
     return std::nullopt;
   }
 
+  // The exit status once the viewer has ended within the limit.
+  std::optional<int> WaitForEnd(std::chrono::milliseconds limit) {
+    const std::optional<int> status = WaitForExit(pid_, limit);
+    if (status) pid_ = 0;
+    return status;
+  }
+
   const Rect& Picture() const { return picture_; }
   const std::vector<uint8_t>& RestReference() const { return reference_; }
   const QImage& Last() const { return last_; }
@@ -376,6 +383,25 @@ TEST_F(NativeViewer, WithoutThePointerProtocolsTheMouseTurnsNothingAndOneLineSay
   EXPECT_NE(log.find("zwp_relative_pointer_manager_v1"), std::string::npos) << log;
 }
 
+// The compositor goes away under a running viewer: the viewer ends and says so, once.
+TEST_F(NativeViewer, WhenTheCompositorGoesTheViewerEndsAndSaysSoOnce) {
+  Viewer viewer(*s_);
+  int64_t mismatches = -1;
+  ASSERT_TRUE(viewer.WaitForRest(mismatches)) << mismatches << " pixels differ; see " << s_->dir;
+  Stop(keyboard_);
+  keyboard_ = 0;
+  pointer_.reset();
+  s_->session.reset();
+  const std::optional<int> status = viewer.WaitForEnd(std::chrono::seconds(30));
+  ASSERT_TRUE(status) << "the viewer runs on";
+  const std::string log = viewer.Log();
+  size_t lines = 0;
+  for (size_t at = log.find("The Wayland connection"); at != std::string::npos;
+       at = log.find("The Wayland connection", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 1u) << "exit status " << *status << ", log: " << log;
+}
+
 // What the viewer asks of the compositor, from its WAYLAND_DEBUG lines: the frames it asks for
 // on its frame surface (the subsurface it makes), the callbacks of those that came, and the
 // buffers attached to the window's own surface.
@@ -427,35 +453,46 @@ class TrafficReader {
   std::set<std::string> pending_;
 };
 
-// One tick per frame callback: each callback of the frame surface is followed by the next
-// request, none comes without one; at rest the window's surface gets no new buffer, while
-// flying it does.
-TEST_F(NativeViewer, TicksFollowTheFrameCallbacksAndNoNewPictureIsCommittedAtRest) {
+// At rest the viewer asks the compositor for nothing: no frame callback, no buffer on the
+// window's surface (its ticks come from a timer then), over many screenshots. While a key
+// flies it, the window gets new pictures, and the frames asked for follow the callbacks
+// that came: one outstanding at most, no more pictures than frames. The flight over, the
+// traffic stops again.
+TEST_F(NativeViewer, AtRestNothingIsAskedOrCommittedAndFlightFollowsTheFrameCallbacks) {
   Viewer viewer(*s_, {"WAYLAND_DEBUG=client"});
   int64_t mismatches = -1;
   ASSERT_TRUE(viewer.WaitForRest(mismatches)) << mismatches << " pixels differ; see " << s_->dir;
   TrafficReader reader(s_->dir + "/" + kProgram + ".log");
   reader.Since();
-  Traffic rest;
-  ASSERT_TRUE(WaitFor([&] {
-    const Traffic t = reader.Since();
-    rest.FramesAsked += t.FramesAsked;
-    rest.FramesDone += t.FramesDone;
-    rest.WindowAttaches += t.WindowAttaches;
-    return rest.FramesDone >= 120;
-  })) << "the compositor's frames stopped after "
-      << rest.FramesDone;
-  EXPECT_LE(std::abs(rest.FramesAsked - rest.FramesDone), 1)
-      << rest.FramesAsked << " frames asked for, " << rest.FramesDone << " done";
-  EXPECT_EQ(rest.WindowAttaches, 0) << "new pictures committed at rest";
+  // Quiet for kQuietShots screenshots in a row (a start-up's last frames may still come).
+  constexpr int kQuietShots = 15;
+  auto quiet = [&] {
+    int shots = 0;
+    Traffic last;
+    const bool ok = WaitFor([&] {
+      s_->session->Screenshot();
+      last = reader.Since();
+      shots = last.FramesAsked == 0 && last.WindowAttaches == 0 ? shots + 1 : 0;
+      return shots >= kQuietShots;
+    });
+    if (!ok)
+      ADD_FAILURE() << "at rest the viewer still asks: " << last.FramesAsked << " frames asked, "
+                    << last.WindowAttaches << " buffers committed between two screenshots";
+    return ok;
+  };
+  ASSERT_TRUE(quiet());
 
   const QImage before = viewer.Last();
   ASSERT_TRUE(Keys({"-P", "Up", "-s", "500", "-p", "Up"}));
   EXPECT_TRUE(viewer.WaitForChangeFrom(before));
   const Traffic flying = reader.Since();
   EXPECT_GT(flying.WindowAttaches, 0) << "flying committed no new picture";
+  EXPECT_GT(flying.FramesDone, 0) << "flying asked for no frame callback";
+  EXPECT_LE(flying.FramesAsked - flying.FramesDone, 1)
+      << flying.FramesAsked << " frames asked for, " << flying.FramesDone << " done";
   EXPECT_LE(flying.WindowAttaches, flying.FramesDone + 1)
       << "more pictures committed than frames came";
+  EXPECT_TRUE(quiet()) << "after the flight";
 }
 
 }  // namespace

@@ -1,0 +1,99 @@
+// A viewer at rest on GNOME's and KDE's compositors, for real: once its picture is shown and
+// nothing moves, the viewer and the compositor together take at most a small share of one
+// core (measured from /proc over a few seconds: a share, not a time), and the viewer commits
+// nothing and asks for no frame.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/common/x_session.h"
+#include "tests/wayland/compositors.h"
+
+namespace {
+
+const std::string g_bin_dir = WAYLAND_E2E_BIN_DIR;
+constexpr int kW = 1280, kH = 720;
+constexpr double kMostShare = 0.05;  // of one core, viewer and compositor together
+constexpr auto kSpan = std::chrono::seconds(3);
+
+struct Desktop {
+  std::string Name;
+  std::function<std::unique_ptr<WaylandSession>(const std::string& dir)> Make;
+};
+
+void PrintTo(const Desktop& d, std::ostream* out) { *out << d.Name; }
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Requests of the viewer that make the compositor paint: buffers and frames.
+int64_t PaintRequests(const std::string& log) {
+  int64_t n = 0;
+  for (const char* request : {".attach(", ".frame("})
+    for (size_t at = log.find(request); at != std::string::npos; at = log.find(request, at + 1))
+      ++n;
+  return n;
+}
+
+class AtRest : public testing::TestWithParam<Desktop> {};
+
+TEST_P(AtRest, ViewerAndCompositorTakeASmallShareOfACoreAndNothingIsCommitted) {
+  char dir_template[] = "/tmp/fieldlines-rest-XXXXXX";
+  const std::string dir = mkdtemp(dir_template);
+  std::printf("session and logs in %s\n", dir.c_str());
+  std::unique_ptr<WaylandSession> session = GetParam().Make(dir);
+  ASSERT_TRUE(session->Ready()) << session->Why();
+  session->Install(g_bin_dir + "/flyview-a");
+  const std::string log = dir + "/flyview-a.log";
+  const pid_t viewer = session->Spawn({dir + "/bin/flyview-a"}, {"WAYLAND_DEBUG=client"}, log);
+  ASSERT_TRUE(WaitFor([&] { return PaintRequests(ReadFile(log)) > 0; }, std::chrono::seconds(60)))
+      << "the viewer showed no picture; see " << dir;
+
+  // Spans of kSpan until one is quiet: the start-up's work is over within the limit.
+  double share = 1;
+  int64_t requests = -1;
+  const bool rested = WaitFor(
+      [&] {
+        const int64_t before = ProcessorTicks(viewer) + ProcessorTicks(session->Compositor());
+        const int64_t asked = PaintRequests(ReadFile(log));
+        const auto start = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(kSpan);  // the span measured, not a wait for a condition
+        const auto span = std::chrono::steady_clock::now() - start;
+        share = CoreShare(ProcessorTicks(viewer) + ProcessorTicks(session->Compositor()) - before,
+                          span);
+        requests = PaintRequests(ReadFile(log)) - asked;
+        std::printf("%s at rest: %.1f %% of a core, %lld buffers and frames asked\n",
+                    GetParam().Name.c_str(), share * 100, (long long)requests);
+        return share <= kMostShare && requests == 0;
+      },
+      std::chrono::seconds(45));
+  EXPECT_TRUE(rested) << "at rest the viewer and " << GetParam().Name << " take " << share * 100
+                      << " % of a core, and the viewer asked " << requests
+                      << " buffers and frames in " << kSpan.count() << " s; see " << dir;
+  Stop(viewer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, AtRest,
+    testing::Values(Desktop{"mutter",
+                            [](const std::string& dir) -> std::unique_ptr<WaylandSession> {
+                              return std::make_unique<MutterSession>(dir, kW, kH);
+                            }},
+                    Desktop{"kwin",
+                            [](const std::string& dir) -> std::unique_ptr<WaylandSession> {
+                              return std::make_unique<KwinSession>(dir, kW, kH);
+                            }}),
+    [](const testing::TestParamInfo<Desktop>& info) { return info.param.Name; });
+
+}  // namespace
