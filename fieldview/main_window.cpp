@@ -29,6 +29,7 @@
 #include "platform/qt/pointer_choice.h"
 #include "platform/qt/wayland_link.h"
 #include "platform/qt/xcb_link.h"
+#include "platform/wayland/lock_notice.h"
 #include "tools/fieldlines/scene_request.h"
 #include "viewer/startup_state.h"
 
@@ -50,7 +51,9 @@ MainWindow::MainWindow(const QString& path, const SceneSpec& spec, const QString
   wayland_ = WaylandLink::Make("fieldview");
   pixels_per_unit_ = DefaultPixelsPerUnit();
 
-  pane_ = new PicturePane(this, link_.get());
+  pane_ = new PicturePane(this, link_.get(), wayland_ != nullptr, [this] {
+    if (clock_) clock_->FrameShown();
+  });
   ChosenPointer chosen = ChoosePointer(
       link_.get(), wayland_.get(), [this] { return &pane_->Picture(); },
       [this] { return pane_->Picture().screen(); }, "fieldview");
@@ -367,6 +370,13 @@ void MainWindow::Tick() {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - record_start_).count(),
         flight_.camera);
   DrawIfChanged();
+  UpdateHint();
+}
+
+// The pointer lock's hint over the picture, on Wayland (platform/wayland/lock_notice.h).
+void MainWindow::UpdateHint() {
+  if (wayland_ && pane_ != nullptr)
+    pane_->SetHint(wayland_->UpdateNotice() ? QString::fromStdString(HintText()) : QString());
 }
 
 void MainWindow::Redraw() { shown_plain_ = false; }

@@ -69,6 +69,7 @@ class MainWindow final : public QMainWindow {
   const PointArray& ShownPoints() const;
   void UpdateStatus();
   void UpdateCapture();
+  void UpdateHint();
   void TogglePause();
   void ResetCamera();
   void EndChord();

@@ -10,6 +10,7 @@
 #include "platform/core/window_core.h"
 #include "platform/qt/picture_presenter.h"
 #include "platform/qt/qt_widgets.h"
+#include "platform/qt/wayland_presenter.h"
 
 namespace {
 
@@ -17,10 +18,17 @@ constexpr int kWheelStep = 120;  // eighths of a degree per notch
 
 }  // namespace
 
-PicturePane::PicturePane(QWidget* parent, XcbLink* link) : QWidget(parent) {
+PicturePane::PicturePane(QWidget* parent, XcbLink* link, bool wayland, std::function<void()> shown)
+    : QWidget(parent) {
   dc_ = CreateDeviceContext();
   picture_ = new PictureWidget(this, dc_, Qt::black);
-  presenter_ = MakePicturePresenter(*picture_, link);
+  if (wayland) {
+    auto presenter = std::make_unique<WaylandPresenter>(*picture_, std::move(shown));
+    wayland_ = presenter.get();
+    presenter_ = std::move(presenter);
+  } else {
+    presenter_ = MakePicturePresenter(*picture_, link);
+  }
   picture_->SetPresenter(presenter_.get());
   picture_->SetMouseHandlers({
       [this](int32_t b, float x, float y) {
@@ -64,6 +72,10 @@ PicturePane::~PicturePane() {
 QWidget& PicturePane::Picture() { return *picture_; }
 
 void PicturePane::Show() { presenter_->Show(picture_->Frame()); }
+
+void PicturePane::SetHint(const QString& hint) {
+  if (wayland_ != nullptr) wayland_->SetHint(hint);
+}
 
 void PicturePane::SetMessage(const QString& text) {
   message_->setText(text);

@@ -11,6 +11,7 @@
 #include "raster/pixel_surface.h"
 
 class FramePresenter;
+class WaylandPresenter;
 class QLabel;
 class PictureWidget;
 class XcbLink;
@@ -18,8 +19,9 @@ class XcbLink;
 class PicturePane final : public QWidget {
  public:
   // link may be null; it outlives the pane. The frames go through the presenter of the
-  // platform's picture (platform/qt/picture_presenter.h).
-  PicturePane(QWidget* parent, XcbLink* link);
+  // platform's picture (platform/qt/picture_presenter.h), or on Qt's Wayland platform
+  // (wayland) through the Wayland one, which says each frame it shows (shown).
+  PicturePane(QWidget* parent, XcbLink* link, bool wayland, std::function<void()> shown);
   ~PicturePane() override;
 
   // The surface, made anew at the picture's device size whenever that changes.
@@ -27,6 +29,8 @@ class PicturePane final : public QWidget {
   QWidget& Picture();
   // Puts the surface on the screen.
   void Show();
+  // The pointer lock's hint over the picture, on Wayland (empty: none).
+  void SetHint(const QString& hint);
   // The bar over the picture: shown with text, hidden with none.
   void SetMessage(const QString& text);
   QString Message() const;
@@ -47,6 +51,7 @@ class PicturePane final : public QWidget {
   PixelSurface surface_;
   PictureWidget* picture_ = nullptr;
   std::unique_ptr<FramePresenter> presenter_;  // of the picture's frames, chosen with the window
+  WaylandPresenter* wayland_ = nullptr;        // presenter_, on Wayland
   QLabel* message_ = nullptr;
   int wheel_rest_ = 0;  // eighths of a degree not yet a whole step
 };

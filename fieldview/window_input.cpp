@@ -42,6 +42,7 @@ void MainWindow::UpdateCapture() {
   if (!active_) held_ = 0;
   const bool hold = active_ && !flight_.paused;
   pointer_->Hold(hold);
+  UpdateHint();  // the flight may have ended, and no tick comes then
   if (hold)
     pane_->Picture().setCursor(Qt::BlankCursor);
   else
