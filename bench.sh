@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs the benchmarks: ./bench.sh [--json FILE] [extra benchmark flags]
+# Builds and runs the benchmarks: ./bench.sh [--json FILE] [--filter REGEX] [extra benchmark flags]
+# --filter runs only the benchmarks whose names match REGEX (--benchmark_filter), e.g.
+# --filter '^(render|floor)/' for the renders and their floors.
 # With --json, runs five repetitions, writes Google Benchmark's JSON to FILE and prints
 # the ratios of the medians (render to floor, rebuild to step floor, tick to its bound) and
 # the viewers' processor shares, each against its goal.
@@ -13,6 +15,7 @@ args=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --json) json=$2; shift 2 ;;
+    --filter) args+=("--benchmark_filter=$2"); shift 2 ;;
     *) args+=("$1"); shift ;;
   esac
 done
@@ -26,8 +29,16 @@ trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then
   # The tick benchmarks show frames on a real X server, tall enough for a 1920x1080 picture
   # with the menu bar or the settings panel of its window; the cpu benchmarks measure the
-  # processor time of this server's process too.
-  for n in $(seq 90 130); do
+  # processor time of this server's process too. It takes the first free display number of
+  # FIELDLINES_E2E_DISPLAYS (e.g. 120-129, or one number) where that is set, as the tests
+  # that start X servers do, else of 90-130.
+  range=${FIELDLINES_E2E_DISPLAYS:-90-130}
+  first=${range%-*} last=${range#*-}
+  if ! [[ $first =~ ^[0-9]+$ && $last =~ ^[0-9]+$ ]]; then
+    echo "bench.sh: FIELDLINES_E2E_DISPLAYS must be N or FIRST-LAST, not '$range'" >&2
+    exit 2
+  fi
+  for n in $(seq "$first" "$last"); do
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
     Xvfb ":$n" -screen 0 1920x1200x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
     xvfb_pid=$!

@@ -1,6 +1,17 @@
 // The single-pixel variants: one pixel per point darkened by 1 / (DistSq + 1), and the
 // depth buffer through which PixelDepth keeps the nearest point of each pixel.
+//
+// Points are drawn in batches of kBatch, in two loops. The first projects the batch and
+// keeps, for each point that lands, its pixel, DistSq and colour; the second tests depth
+// and shades. In one loop the depth test's branch waited for the projection's divisions,
+// and each wrong guess of it (from afar, where runs of points share a pixel and the
+// nearest changes often) threw that work away; in the second loop its inputs are at hand.
+// The first loop also asks for the cache lines of the pixels (and depth cells) the second
+// will read and write. Without the depth buffer a point replaces the entry of the point
+// before it when both land on one pixel: its three bytes would overwrite all three of the
+// earlier point's.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -8,35 +19,80 @@
 #include "raster/detail/render_math.h"
 #include "raster/detail/render_passes.h"
 
+namespace {
+
+constexpr size_t kBatch = 256;
+
+// The points of a batch that land: their pixels, DistSq and colours, in arrays of their
+// own (an entry written as one record and read back as one would wait on the store).
+struct Landed {
+  int64_t index[kBatch];
+  double distSq[kBatch];
+  RGBQUAD colour[kBatch];
+};
+
+// The point's three colour bytes darkened by f; the fourth byte stays.
+inline void Shade(RGBQUAD& px, const RGBQUAD colour, double f) {
+  px.rgbBlue = uint8_t(RoundToInt(colour.rgbBlue * f));
+  px.rgbGreen = uint8_t(RoundToInt(colour.rgbGreen * f));
+  px.rgbRed = uint8_t(RoundToInt(colour.rgbRed * f));
+}
+
+}  // namespace
+
 template <bool kDepth>
-void DrawPixels(const ViewSize& v, const PointArray& points, const ViewCamera& cam,
+void DrawPixels(const ViewSize& v, const PointArray& points, const ViewCamera& Camera,
                 RenderState* state) {
-  const int32_t cw = v.w / 2;
-  const int32_t ch = v.h / 2;
+  // A copy of the camera, which the byte stores below cannot alias: its fields stay in
+  // registers.
+  const ViewCamera cam = Camera;
+  const double cw = v.w / 2;
+  const double ch = v.h / 2;
   const double w = v.w, h = v.h;
+  RGBQUAD* const pixels = v.pixels;
   float* depth = kDepth ? state->DepthBuffer.data() : nullptr;
   int64_t* written = kDepth ? state->DepthWrites.data() : nullptr;
   size_t count = 0;
-  for (const TracePoint& point : points) {
-    ProjectedPoint3 pp;
-    if (!ProjectPixel(cam, point.Position, pp)) continue;
-    // Rounded and tested against the view in floating point.
-    const double fx = RoundHalfEven(cw + pp.ScreenX);
-    const double fy = RoundHalfEven(ch - pp.ScreenY);
-    if (!(fx >= 0 && fy >= 0 && fx < w && fy < h)) continue;
-    const int64_t index = int64_t(fy) * v.w + int64_t(fx);
-    if constexpr (kDepth) {
-      const float cell = depth[index];
-      if (cell != 0 && !(pp.DistSq < cell)) continue;
+  Landed landed;
+  const TracePoint* const first = points.data();
+  const size_t total = points.size();
+  for (size_t from = 0; from < total; from += kBatch) {
+    const TracePoint* const end = first + std::min(total, from + kBatch);
+    size_t n = 0;
+    int64_t last = -1;  // the pixel of the entry before, without the depth buffer
+    for (const TracePoint* point = first + from; point != end; ++point) {
+      ProjectedPoint3 pp;
+      if (!ProjectPixel(cam, point->Position, pp)) continue;
+      // Rounded and tested against the view in floating point.
+      const double fx = RoundHalfEven(cw + pp.ScreenX);
+      const double fy = RoundHalfEven(ch - pp.ScreenY);
+      if (!(fx >= 0 && fy >= 0 && fx < w && fy < h)) continue;
+      const int64_t index = int64_t(fy) * v.w + int64_t(fx);
+      // The second loop writes there: its cache lines are asked for now, while the rest
+      // of the batch is projected.
+      __builtin_prefetch(pixels + index, 1);
+      if constexpr (kDepth) __builtin_prefetch(depth + index, 1);
+      if constexpr (!kDepth) {
+        n -= size_t(index == last);
+        last = index;
+      }
+      landed.index[n] = index;
+      landed.distSq[n] = pp.DistSq;
+      landed.colour[n] = point->Colour;
+      ++n;
     }
-    const double f = 1 / (pp.DistSq + 1);
-    RGBQUAD& px = v.pixels[index];
-    px.rgbBlue = uint8_t(RoundToInt(point.Colour.rgbBlue * f));
-    px.rgbGreen = uint8_t(RoundToInt(point.Colour.rgbGreen * f));
-    px.rgbRed = uint8_t(RoundToInt(point.Colour.rgbRed * f));
-    if constexpr (kDepth) {
-      depth[index] = float(pp.DistSq);
-      written[count++] = index;
+    for (size_t i = 0; i < n; ++i) {
+      const int64_t index = landed.index[i];
+      const double distSq = landed.distSq[i];
+      if constexpr (kDepth) {
+        const float cell = depth[index];
+        if (cell != 0 && !(distSq < cell)) continue;
+      }
+      Shade(pixels[index], landed.colour[i], 1 / (distSq + 1));
+      if constexpr (kDepth) {
+        depth[index] = float(distSq);
+        written[count++] = index;
+      }
     }
   }
   if constexpr (kDepth) state->DepthWriteCount = count;

@@ -39,6 +39,11 @@ RENDER_FLOORS = {"render/": "floor/", "render4k/": "floor4k/"}
 DISC_PROGRAMS = {"stereoview", "flyview-a", "flyview-b"}
 DISC_GOAL, PIXEL_GOAL, REBUILD_GOAL = 3.0, 1.25, 1.15
 CPU_GOALS = {"rest": 5.0, "flying": 25.0}
+# A scene preset has enough lines for the parallel goal (its trace on every core at least
+# half the core count times faster than on one) when each core gets at least this many
+# lines and no line holds more than 1 / cores of the points, so that the lines can be
+# shared out evenly.
+SCENE_LINES_PER_CORE = 4
 
 
 def verdict(value, goal):
@@ -88,6 +93,33 @@ def print_cpu(m):
               f"{goal_text(goal):>8s}  {verdict(total, goal):5s} {size}")
 
 
+def print_scenes(m, cpus):
+    """rebuild-scene/<preset>/1 and /all beside fieldfloor/<preset>, and the speed-up."""
+    presets = sorted({n.split("/")[1] for n in m if n.startswith("rebuild-scene/")})
+    if not presets:
+        return
+    goal = cpus / 2
+    print(f"\n{'scene':20s} {'1 thread':>9s} {'all':>9s} {'floor':>9s} {'1/floor':>8s} "
+          f"{'all/floor':>9s} {'speed-up':>9s} {'goal':>8s}  lines, longest of points"
+          f" (ms; floor: the field sums per point on one thread; {cpus} cores)")
+    for preset in presets:
+        one = m.get(f"rebuild-scene/{preset}/1")
+        every = m.get(f"rebuild-scene/{preset}/all")
+        floor = m.get(f"fieldfloor/{preset}")
+        if one is None or every is None or floor is None:
+            continue
+        t1, ta, tf = in_ms(one), in_ms(every), in_ms(floor)
+        speedup = t1 / ta
+        lines, points, longest = int(one["lines"]), one["points"], one.get("longest", 0)
+        enough = lines >= SCENE_LINES_PER_CORE * cpus and longest * cpus <= points
+        if enough:
+            verdict_text = f"{'>= ' + format(goal, 'g'):>8s}  {'meets' if speedup >= goal else 'UNDER'}"
+        else:
+            verdict_text = f"{'-':>8s}  few  "
+        print(f"{preset:20s} {t1:9.3f} {ta:9.3f} {tf:9.3f} {t1 / tf:8.3f} {ta / tf:9.3f} "
+              f"{speedup:9.2f} {verdict_text} {lines}, {int(longest)} of {int(points)}")
+
+
 def main():
     context, m = medians(sys.argv[1])
     print(f"machine: {context.get('num_cpus', '?')} cpus, {context.get('host_name', '')}")
@@ -133,6 +165,7 @@ def main():
                   f"{allocs:7d}  {verdict(t, bound)}")
         print(f"{'tick/empty':20s} {empty:8.3f} {'':8s} {'':8s} {'':8s} {'':8s} "
               f"{int(m['tick/empty'].get('allocations', -1)):7d}")
+    print_scenes(m, int(context.get("num_cpus", 1)))
     print_cpu(m)
     for name, b in sorted(m.items()):
         if "allocations" in b and not name.startswith("tick/"):

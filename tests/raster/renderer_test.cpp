@@ -433,6 +433,41 @@ TEST_P(RenderPointsPixel, NearestWinsOnlyWithADepthBuffer) {
   }
 }
 
+TEST_P(RenderPointsPixel, RunsOfPointsOnOnePixelMatchTheReference) {
+  // A line seen from afar: thousands of points, a few hundredths of a pixel apart, so that
+  // runs of them share a pixel, some runs long, some of one point, their distances rising
+  // and falling within a run; a few points off the view or behind the eye cut runs.
+  // Three frames through one state, each compared pixel for pixel and cell for cell.
+  std::mt19937_64 rng(31);
+  for (int frame = 0; frame < 3; ++frame) {
+    PointArray points(3000 + 700 * frame);
+    for (size_t i = 0; i < points.size(); ++i) {
+      const double t = double(i);
+      const double depth = 2 + 0.5 * std::sin(t * 0.37) + 0.01 * frame;
+      const double sx = 3 * std::sin(t * 0.004 + frame) + 0.002 * t * (i % 7 == 0);
+      const double sy = 2 * std::cos(t * 0.0031 * (frame + 1));
+      points[i].Position = {depth, -sx * depth, sy * depth};
+      if (i % 997 == 5) points[i].Position.y = 40 * depth;  // off the view
+      if (i % 1301 == 7) points[i].Position.x = -1;         // behind the eye
+      points[i].Colour = {uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
+    }
+    const ViewCamera cam = UnitCamera(1 + frame);
+    const int32_t w = frame < 2 ? 15 : 21, h = frame < 2 ? 9 : 13;  // the buffer kept, then remade
+    Canvas canvas(w, h, {5, 6, 7, 8});
+    ReferenceImage ref{w, h, std::vector<RGBQUAD>(size_t(w) * h, RGBQUAD{5, 6, 7, 8})};
+    std::vector<float> ref_depth;
+    RenderPoints(kind(), canvas.view, points, cam, state, false);
+    ReferenceRender(kind(), ref, points, cam, ref_depth, false, true, true);
+    for (size_t i = 0; i < ref.pixels.size(); ++i)
+      ASSERT_EQ(canvas.memory[i], ref.pixels[i]) << "frame " << frame << " pixel " << i;
+    if (kind() == RendererKind::PixelDepth) {
+      ASSERT_EQ(state.DepthBuffer.size(), ref_depth.size());
+      for (size_t i = 0; i < ref_depth.size(); ++i)
+        ASSERT_EQ(state.DepthBuffer[i], ref_depth[i]) << "frame " << frame << " cell " << i;
+    }
+  }
+}
+
 TEST_P(RenderPointsPixel, DepthBufferFollowsTheViewAndStartsEmpty) {
   Canvas small(4, 4), large(9, 6);
   const TracePoint near{{1, 0, 0}, {0, 0, 255, 0}};

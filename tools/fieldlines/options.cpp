@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "scene/scene_names.h"
 #include "tools/fieldlines/frame_names.h"
 #include "viewer/startup_state.h"
 
@@ -120,18 +121,6 @@ Problem Named(const std::optional<std::string>& text, const char* name,
   }
   return std::string(name) + ": '" + *text + "' is not one of " + all;
 }
-
-constexpr std::pair<std::string_view, Integrator> kIntegrators[] = {{"euler", Integrator::Euler},
-                                                                    {"rk4", Integrator::Rk4}};
-constexpr std::pair<std::string_view, Seeding> kSeedings[] = {{"flux", Seeding::Flux},
-                                                              {"rings", Seeding::Rings}};
-constexpr std::pair<std::string_view, LineColouring> kColourings[] = {
-    {"charges", LineColouring::Charges}, {"strength", LineColouring::Strength}};
-constexpr std::pair<std::string_view, SceneRenderer> kRenderers[] = {
-    {"discs", SceneRenderer::Discs},
-    {"discs-blended", SceneRenderer::DiscsBlended},
-    {"pixels", SceneRenderer::Pixels},
-    {"pixels-nearest", SceneRenderer::PixelsNearest}};
 
 // The format: from --format, from the extension of --out, or the verb's first; the two
 // must agree, and an extension must name a format the verb writes.
