@@ -1,0 +1,166 @@
+#include "web/page.h"
+
+#include <cstring>
+#include <utility>
+
+#include "viewer/program_variant.h"
+#include "viewer/startup_state.h"
+#include "web/scene_picture.h"
+
+Page::Page() : dc_(CreateDeviceContext()) {}
+
+Page::~Page() {
+  try {
+    DIBDelete(surface_);  // never selected, so nothing stops the deletion
+  } catch (...) {
+  }
+  DeleteDeviceContext(dc_);
+}
+
+std::string Page::OpenScene(std::string_view text, const std::string& name) {
+  SceneResult result = ParseSceneText(text, name);
+  if (const SceneError* error = std::get_if<SceneError>(&result)) return error->Describe();
+  spec_ = std::move(std::get<SceneSpec>(result));
+  name_ = name;
+  have_scene_ = true;
+  points_.clear();
+  traced_with_ = FileField();
+  display_ = FileDisplay();
+  ResetCamera();
+  ++generation_;
+  return {};
+}
+
+FieldChoice Page::FileField() const {
+  return {spec_.field.step, spec_.field.power, spec_.field.lines, spec_.field.colour};
+}
+
+DisplayChoice Page::FileDisplay() const {
+  const ScenePictureDefaults defaults = PictureDefaults();
+  DisplayChoice d;
+  d.renderer = spec_.view.renderer;
+  d.anaglyph = spec_.view.anaglyph;
+  d.swapEyes = false;
+  d.eyeDistance = spec_.view.eyeDistance.value_or(defaults.eyeDistance);
+  d.viewDistance = spec_.view.viewDistance.value_or(defaults.viewDistance);
+  return d;
+}
+
+void Page::TakePoints(PointArray points, const FieldChoice& traced_with) {
+  points_ = std::move(points);
+  traced_with_ = traced_with;
+  ++generation_;
+}
+
+void Page::SetDisplay(const DisplayChoice& display) {
+  const bool redraw = display.renderer != display_.renderer ||
+                      display.anaglyph != display_.anaglyph ||
+                      display.swapEyes != display_.swapEyes;
+  display_ = display;
+  camera_.ViewDistance = display.viewDistance;
+  CameraUpdate(camera_);
+  if (redraw) ++generation_;
+}
+
+void Page::Resize(int32_t w, int32_t h, double ppu) {
+  if (w != surface_.w || h != surface_.h) {
+    DIBCreate32(w, h, surface_, dc_);
+    rgba_.assign(size_t(w) * size_t(h) * 4, 255);
+  }
+  ppu_ = ppu;
+  camera_.PixelsPerUnit = ppu;
+  CameraUpdate(camera_);
+}
+
+void Page::ResetCamera() {
+  SetCamera(spec_.view.pos, spec_.view.forward, spec_.view.up);
+}
+
+void Page::SetCamera(const Vector3& pos, const Vector3& forward, const Vector3& up) {
+  camera_ = ViewCamera{};
+  camera_.Position = pos;
+  camera_.Forward = forward;
+  camera_.Up = up;
+  camera_.ViewDistance = display_.viewDistance;
+  camera_.PixelsPerUnit = ppu_;
+  CameraUpdate(camera_);
+}
+
+void Page::Fly(int32_t held, int32_t dx, int32_t dy) { flight_.Fly(camera_, held, dx, dy); }
+
+void Page::Press(float x, float y) { PressPicture(drag_, surface_, camera_, x, y); }
+
+void Page::Drag(int32_t buttons, float x, float y, double dpr) {
+  DragPicture(drag_, camera_, buttons, x, y, dpr);
+}
+
+ViewCamera Page::PictureCamera() const {
+  ViewCamera cam;
+  cam.Position = camera_.Position;
+  cam.Forward = camera_.Forward;
+  cam.Up = camera_.Up;
+  cam.ViewDistance = display_.viewDistance;
+  cam.PixelsPerUnit = ppu_;
+  CameraUpdate(cam);
+  return cam;
+}
+
+bool Page::Draw() {
+  if (!have_scene_ || surface_.hDIB == 0) return false;
+  FrameKey key;
+  key.Camera = PictureCamera();
+  key.Scene = generation_;
+  key.EyeDistance = display_.anaglyph ? display_.eyeDistance : 0.0;
+  key.Surface = surface_.hDIB;
+  key.W = surface_.w;
+  key.H = surface_.h;
+  if (drawn_valid_ && SameFrame(key, drawn_)) return false;
+
+  ScenePictureRequest request;
+  request.renderer = display_.renderer;
+  request.anaglyph = display_.anaglyph;
+  request.swapEyes = display_.swapEyes;
+  request.eyeDistance = display_.eyeDistance;
+  DrawScenePicture(surface_, points_, spec_.charges, key.Camera, request);
+
+  // The canvas takes red, green, blue and an opaque fourth byte.
+  const RGBQUAD* px = surface_.Data.Elements();
+  uint8_t* out = rgba_.data();
+  const size_t n = size_t(surface_.w) * size_t(surface_.h);
+  for (size_t k = 0; k < n; ++k) {
+    out[4 * k + 0] = px[k].rgbRed;
+    out[4 * k + 1] = px[k].rgbGreen;
+    out[4 * k + 2] = px[k].rgbBlue;
+  }
+  drawn_ = key;
+  drawn_valid_ = true;
+  return true;
+}
+
+const RGBQUAD* Page::SurfacePixels() const {
+  return surface_.hDIB != 0 ? surface_.Data.Elements() : nullptr;
+}
+
+PageView Page::View() const {
+  PageView v;
+  v.scene = name_;
+  v.w = surface_.w;
+  v.h = surface_.h;
+  v.pos = camera_.Position;
+  v.forward = camera_.Forward;
+  v.up = camera_.Up;
+  v.viewDistance = display_.viewDistance;
+  v.ppu = ppu_;
+  v.renderer = display_.renderer;
+  v.anaglyph = display_.anaglyph;
+  v.swapEyes = display_.swapEyes;
+  v.eyeDistance = display_.eyeDistance;
+  v.colour = traced_with_.colour;
+  const FieldChoice file = FileField();
+  if (std::memcmp(&traced_with_.step, &file.step, sizeof(double)) != 0)
+    v.step = traced_with_.step;
+  if (std::memcmp(&traced_with_.power, &file.power, sizeof(double)) != 0)
+    v.power = traced_with_.power;
+  if (traced_with_.lines != file.lines) v.lines = traced_with_.lines;
+  return v;
+}
