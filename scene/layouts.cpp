@@ -7,14 +7,17 @@
 
 double ComputePi() { return 4 * std::atan(1.0); }
 
-Vector3 FieldLineSeed(double lift, int i, double step, double pi) {
+Vector3 RingSeed(const Vector3& centre, double lift, int i, double step, double pi) {
   const double theta = 2 * i * pi / 30;  // steps of 12 degrees from 0
   Vector3 dir{std::cos(theta), lift, std::sin(theta)};
   VecNormalize(dir);
-  // Just outside the stop radius of charge 0, so the trace does not end at once.
+  // Just outside the stop radius of the charge, so the trace does not end at once.
   const Vector3 offset{dir.x * step * 1.0001, dir.y * step * 1.0001, dir.z * step * 1.0001};
-  return {kPositiveChargeAt.x + offset.x, kPositiveChargeAt.y + offset.y,
-          kPositiveChargeAt.z + offset.z};
+  return {centre.x + offset.x, centre.y + offset.y, centre.z + offset.z};
+}
+
+Vector3 FieldLineSeed(double lift, int i, double step, double pi) {
+  return RingSeed(kPositiveChargeAt, lift, i, step, pi);
 }
 
 ChargeArray FieldLineCharges(RGBQUAD colour) {

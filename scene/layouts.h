@@ -27,8 +27,12 @@ ChargeArray FieldLineCharges(RGBQUAD colour);
 void MakeFieldLineScene(PointArray& Points, ChargeArray& Charges, RGBQUAD colour, double power,
                         double step, double pi);
 
-// The seed of line i (0 to 29) of the ring with the given lift, at distance
-// step x 1.0001 from charge 0.
+// The seed of line i (0 to 29) of the ring with the given lift about centre: the direction
+// (cos theta, lift, sin theta) with theta = 2 i pi / 30, made unit length, at distance
+// step x 1.0001 from centre.
+Vector3 RingSeed(const Vector3& centre, double lift, int i, double step, double pi);
+
+// RingSeed about charge 0 of the field-line arrangement.
 Vector3 FieldLineSeed(double lift, int i, double step, double pi);
 
 // Replaces Points by the 10 000 red points of the test curve on the sphere of radius 0.1

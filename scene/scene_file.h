@@ -17,7 +17,8 @@
 //   [[charge]]                        one table per charge, at least one
 //   at = [x, y, z]                    metres
 //   q = 1.0                           signed strength, not 0
-//   colour = "#rrggbb"                the colour of the lines seeded at this charge
+//   colour = "#rrggbb"                the colour of the lines seeded at this charge;
+//                                     default "#ff0000"
 //   [view]                            optional start view
 //   pos, forward, up = [x, y, z]      default: the origin, +x, +z
 //   renderer = "discs" | "discs-blended" | "pixels" | "pixels-nearest"
@@ -44,7 +45,16 @@ enum class SceneRenderer { Discs, DiscsBlended, Pixels, PixelsNearest };
 // The limits the reader enforces.
 inline constexpr int32_t kMaxSceneCharges = 1000;
 inline constexpr int32_t kMaxLinesPerUnitCharge = 10000;
-inline constexpr int32_t kMaxSceneLines = 100000;  // lines of all charges together
+inline constexpr int32_t kMaxSceneLines = 10000;    // lines of all seeding charges together
+inline constexpr double kMinSceneStep = 1e-6;       // metres
+inline constexpr double kMaxSceneStep = 10;         // metres
+inline constexpr double kMaxScenePower = 20;        // the power lies in (0, kMaxScenePower]
+inline constexpr double kMinChargeStrength = 1e-6;  // |q| lies in [min, max]
+inline constexpr double kMaxChargeStrength = 1e6;
+inline constexpr double kMaxSceneCoordinate = 1e6;  // metres, any coordinate of a charge
+inline constexpr double kMaxEyeDistance = 1;        // metres
+inline constexpr int64_t kMaxSceneFileBytes = 4 << 20;
+inline constexpr RGBQUAD kDefaultChargeColour = kRed;
 
 struct FieldSettings {
   double power = 2.0;
@@ -93,6 +103,16 @@ SceneResult ParseSceneText(std::string_view text, std::string_view file);
 
 // Reads and parses the file at path.
 SceneResult ReadSceneFile(const std::string& path);
+
+// The rules of the field settings and of the charges, for a front end that overrides the
+// file's values (the tool's --step, --power): what is wrong and what is allowed, or nothing.
+// The reader applies the same rules, with the place in the file.
+std::optional<std::string> PowerProblem(double power);
+std::optional<std::string> StepProblem(double step);
+std::optional<std::string> BoundProblem(double bound);  // infinity is no bound, allowed
+// Every rule at once over a whole scene: each value, charges that lie within one step of
+// each other, the number of lines of all seeding charges together.
+std::optional<std::string> SceneProblem(const SceneSpec& spec);
 
 // The names the file uses for the enumerations, for messages and for writing commands.
 std::string_view IntegratorName(Integrator integrator);

@@ -11,15 +11,8 @@
 #include <vector>
 
 #include "base/records.h"
+#include "scene/line_end.h"
 #include "scene/scene_file.h"
-
-// How a traced line ended.
-enum class LineEnd {
-  Charge,     // came within one step of a charge (endCharge says which)
-  ZeroField,  // the field vanished (or a stage of the step was not finite)
-  Bound,      // a point lay farther than the bound from the origin
-  StepLimit,  // took the greatest number of steps
-};
 
 struct TracedLine {
   size_t first = 0;         // index of its first point in TracedScene::points
@@ -40,6 +33,10 @@ struct TracedScene {
 // The charges that seed lines: those of the sign the tracer walks away from (positive
 // ones, or negative ones when the charges sum below zero).
 std::vector<int32_t> SeedingCharges(const ChargeArray& charges);
+
+// The number of lines SeedsAround gives for a charge: 90 for rings, else
+// max(1, nearbyint(lines x |q|)).
+int64_t SeedCount(const FieldCharge& charge, const FieldSettings& field);
 
 // The seeds around one seeding charge, in tracing order. Rings: the three rings of 30 at
 // step x 1.0001 whatever the strength. Flux: round(lines x |q|) (at least one) spread
@@ -64,3 +61,6 @@ Vector3 FieldAt(const ChargeArray& charges, double power, const Vector3& p);
 // Colours every line point by log strength between robust percentiles of the scene, on a
 // perceptual colour map; markers stay white.
 void ColourByStrength(TracedScene& scene);
+
+// The colour of the map at t from 0 (weakest) to 1 (strongest); t outside is clamped.
+RGBQUAD StrengthColour(double t);

@@ -41,6 +41,10 @@ void TraceFieldLineKeepingRoom(PointArray& Points, const ChargeArray& Charges, d
 // unallocated. A failure is shown as the tracer shows its own and leaves Points untrimmed.
 void TrimTracedPoints(PointArray& Points);
 
+// Whether lines are followed from the negative charges towards the positive ones: when
+// the charges sum below zero. Otherwise they start at the positive ones.
+bool TracesFromNegative(const ChargeArray& Charges);
+
 // Room after growing a full Points of the given room: 1000 for none, otherwise
 // room x 1.5 rounded to the nearest integer, halves to even.
 size_t GrownRoom(size_t room);

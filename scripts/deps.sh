@@ -4,7 +4,7 @@ set -euo pipefail
 
 PACKAGES=(
   g++ cmake ninja-build pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libpng-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libpng-dev libtomlplusplus-dev
   qt6-base-dev qt6-base-private-dev libxkbcommon-dev libxcb-shm0-dev
   libwayland-dev wayland-protocols qt6-wayland
   clang-14 libclang-rt-14-dev clang-format-14

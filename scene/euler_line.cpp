@@ -1,0 +1,57 @@
+// A scene's line under the viewers' step rule: their walk, watched for the strengths, the
+// charge that ends the line and the bound.
+
+#include <cmath>
+
+#include "scene/euler_walk.h"
+#include "scene/line_tracer.h"
+
+namespace {
+
+class SceneWatch {
+ public:
+  SceneWatch(std::vector<double>& strength, double bound) : strength_(strength), bound_(bound) {}
+
+  void Near(size_t k, double r) {
+    if (outcome_.endCharge < 0 || r < nearest_) {
+      outcome_.endCharge = int32_t(k);
+      nearest_ = r;
+    }
+  }
+  // The field at the seed comes first and belongs to no point; each later one is the
+  // field at the point appended last, unless a charge was left out of its sum.
+  void Field(double sq, bool stop) {
+    if (at_seed_) {
+      at_seed_ = false;
+      return;
+    }
+    strength_.push_back(stop ? kStrengthLater : std::sqrt(sq));
+  }
+  bool Beyond(const Vector3& p) { return BeyondBound(p, bound_); }
+  void End(LineEnd end) { outcome_.end = end; }
+
+  LineOutcome Outcome() const {
+    LineOutcome o = outcome_;
+    if (o.end != LineEnd::Charge) o.endCharge = -1;
+    return o;
+  }
+
+ private:
+  std::vector<double>& strength_;
+  double bound_;
+  bool at_seed_ = true;
+  double nearest_ = 0;
+  LineOutcome outcome_;
+};
+
+}  // namespace
+
+LineOutcome TraceEulerLine(const TraceSources& sources, const Vector3& seed, RGBQUAD colour,
+                           LineBuffers& out) {
+  const size_t first = out.points.size();
+  SceneWatch watch(out.strength, sources.bound);
+  EulerWalk(out.points, sources.charges, sources.power, seed.x, seed.y, seed.z, colour,
+            sources.step, watch);
+  CompleteStrengths(sources, first, out);
+  return watch.Outcome();
+}

@@ -1,0 +1,108 @@
+#pragma once
+// The viewers' step rule, shared by their tracer and by the tracer of scene files: from the
+// seed, steps of length s along the field, each point appended to Points. A watch sees what
+// the walk meets and may end it at a bound; the viewers' tracer watches nothing, and its
+// walk is this same arithmetic with every observation compiled away.
+//
+// A Watch has:
+//   void Near(size_t k, double r)     charge k lies nearer than s to the position (r)
+//   void Field(double sq, bool stop)  the squared field at the position a step leaves from;
+//                                     stop when a charge was left out of it
+//   bool Beyond(const Vector3& p)     the point just appended ends the line at the bound
+//   void End(LineEnd end)             how the walk ended
+
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "base/error.h"
+#include "base/records.h"
+#include "scene/field_sum.h"
+#include "scene/line_end.h"
+#include "scene/tracer.h"
+
+// The watch of the viewers' tracer: it sees nothing and never ends a line.
+struct NoWatch {
+  void Near(size_t, double) {}
+  void Field(double, bool) {}
+  bool Beyond(const Vector3&) { return false; }
+  void End(LineEnd) {}
+};
+
+// Enlarges a full Points to GrownRoom of its room, keeping its elements. If the new
+// storage cannot be had, Points stays as it was.
+inline void GrowTracedPoints(PointArray& Points) { Points.reserve(GrownRoom(Points.capacity())); }
+
+// Steps 3 to 12 of a trace: walks the line and appends its points to Points, growing it
+// by GrownRoom whenever it is full. Whatever room is left over stays in place. An error
+// leaves Points holding every point appended so far.
+template <typename Watch>
+void EulerWalk(PointArray& Points, const ChargeArray& Charges, double p, double startX,
+               double startY, double startZ, RGBQUAD colour, double s, Watch& watch) {
+  if (Charges.empty()) RaiseError(kErrChargesUnallocated, "TraceFieldLine", kMsgChargesUnallocated);
+
+  // Work on copies of the charges, taken once.
+  constexpr size_t kInlineCharges = 4;  // more take one allocation per call
+  const size_t n = Charges.size();
+  Vector3 at_inline[kInlineCharges];
+  double q_inline[kInlineCharges];
+  std::vector<Vector3> at_heap;
+  std::vector<double> q_heap;
+  Vector3* at = at_inline;
+  double* q = q_inline;
+  if (n > kInlineCharges) {
+    at_heap.resize(n);
+    q_heap.resize(n);
+    at = at_heap.data();
+    q = q_heap.data();
+  }
+  for (size_t k = 0; k < n; ++k) {
+    at[k] = Charges[k].Position;
+    q[k] = Charges[k].Charge;
+  }
+  // Follow lines from positive charges towards negative ones.
+  if (TracesFromNegative(Charges))
+    for (size_t k = 0; k < n; ++k) q[k] = -q[k];
+
+  double x = startX, y = startY, z = startZ;
+  int steps = 0;
+  bool stop = false;
+  for (;;) {
+    // The field at the position; a charge nearer than one step ends the line after this
+    // step and is left out of the sum.
+    const Vector3 f = SumField(at, q, n, p, x, y, z, s, [&](size_t k, double r) {
+      stop = true;
+      watch.Near(k, r);
+    });
+    const double sq = FieldSquare(f);
+    watch.Field(sq, stop);
+    if (sq == 0) {  // no direction to go in
+      watch.End(LineEnd::ZeroField);
+      break;
+    }
+
+    // One step of length s along the field.
+    const double k = s / std::sqrt(sq);
+    x = x + f.x * k;
+    y = y + f.y * k;
+    z = z + f.z * k;
+
+    // A full Points grows first; if that fails, it keeps what it holds.
+    if (Points.size() == Points.capacity()) GrowTracedPoints(Points);
+    Points.push_back({{x, y, z}, colour});
+
+    ++steps;
+    if (stop) {
+      watch.End(LineEnd::Charge);
+      break;
+    }
+    if (watch.Beyond(Points.back().Position)) {
+      watch.End(LineEnd::Bound);
+      break;
+    }
+    if (!(steps <= kTraceStepLimit)) {
+      watch.End(LineEnd::StepLimit);
+      break;
+    }
+  }
+}

@@ -1,0 +1,47 @@
+// The field of a scene's charges at a point, and its magnitude there.
+
+#include <cmath>
+#include <limits>
+
+#include "scene/field_sum.h"
+#include "scene/line_tracer.h"
+#include "scene/scene_trace.h"
+#include "scene/tracer.h"
+
+Vector3 FieldAt(const ChargeArray& charges, double power, const Vector3& p) {
+  std::vector<Vector3> at(charges.size());
+  std::vector<double> q(charges.size());
+  for (size_t k = 0; k < charges.size(); ++k) {
+    at[k] = charges[k].Position;
+    q[k] = charges[k].Charge;
+  }
+  return SumField(at.data(), q.data(), at.size(), power, p.x, p.y, p.z, 0, [](size_t, double) {});
+}
+
+TraceSources MakeTraceSources(const SceneSpec& spec) {
+  TraceSources s;
+  s.charges = spec.charges;
+  const bool from_negative = TracesFromNegative(spec.charges);
+  for (const FieldCharge& c : spec.charges) {
+    s.at.push_back(c.Position);
+    s.q.push_back(from_negative ? -c.Charge : c.Charge);
+  }
+  s.power = spec.field.power;
+  s.step = spec.field.step;
+  s.bound = spec.field.bound;
+  return s;
+}
+
+double StrengthAt(const TraceSources& sources, const Vector3& p) {
+  const Vector3 f = SumField(sources.at.data(), sources.q.data(), sources.at.size(), sources.power,
+                             p.x, p.y, p.z, 0, [](size_t, double) {});
+  const double magnitude = std::sqrt(FieldSquare(f));
+  return std::isfinite(magnitude) ? magnitude : std::numeric_limits<double>::infinity();
+}
+
+void CompleteStrengths(const TraceSources& sources, size_t first, LineBuffers& out) {
+  out.strength.resize(out.points.size(), kStrengthLater);
+  for (size_t i = first; i < out.points.size(); ++i)
+    if (out.strength[i] == kStrengthLater)
+      out.strength[i] = StrengthAt(sources, out.points[i].Position);
+}

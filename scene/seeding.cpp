@@ -1,0 +1,64 @@
+// Where the lines of a scene start: which charges seed them and the seeds about each.
+
+#include <cmath>
+
+#include "base/vectors.h"
+#include "scene/layouts.h"
+#include "scene/scene_trace.h"
+#include "scene/tracer.h"
+
+std::vector<int32_t> SeedingCharges(const ChargeArray& charges) {
+  const bool from_negative = TracesFromNegative(charges);
+  std::vector<int32_t> seeding;
+  for (size_t k = 0; k < charges.size(); ++k)
+    if (from_negative ? charges[k].Charge < 0 : charges[k].Charge > 0)
+      seeding.push_back(int32_t(k));
+  return seeding;
+}
+
+int64_t SeedCount(const FieldCharge& charge, const FieldSettings& field) {
+  switch (field.seeding) {
+    case Seeding::Rings: return 3 * kSeedsPerRing;
+    case Seeding::Flux: break;
+  }
+  const double n = std::nearbyint(double(field.lines) * std::fabs(charge.Charge));
+  return n < 1 ? 1 : int64_t(n);
+}
+
+namespace {
+
+// The rings of the viewers' arrangement about the charge, in their tracing order.
+std::vector<Vector3> RingSeeds(const Vector3& centre, double step, double pi) {
+  std::vector<Vector3> seeds;
+  seeds.reserve(3 * kSeedsPerRing);
+  for (double lift : kRingLifts)
+    for (int i = 0; i < kSeedsPerRing; ++i) seeds.push_back(RingSeed(centre, lift, i, step, pi));
+  return seeds;
+}
+
+// n points of a Fibonacci lattice on the sphere of the given radius about centre: heights
+// evenly spaced at the centres of n equal bands, turned by the golden angle from one to
+// the next, so that every seed has about the same area of the sphere to itself.
+std::vector<Vector3> LatticeSeeds(const Vector3& centre, int64_t n, double radius, double pi) {
+  const double golden_angle = pi * (3 - std::sqrt(5.0));
+  std::vector<Vector3> seeds;
+  seeds.reserve(size_t(n));
+  for (int64_t i = 0; i < n; ++i) {
+    const double h = 1 - (2 * double(i) + 1) / double(n);  // from near +1 down to near -1
+    const double ring = std::sqrt(1 - h * h);
+    const double phi = golden_angle * double(i);
+    seeds.push_back({centre.x + radius * ring * std::cos(phi), centre.y + radius * h,
+                     centre.z + radius * ring * std::sin(phi)});
+  }
+  return seeds;
+}
+
+}  // namespace
+
+std::vector<Vector3> SeedsAround(const FieldCharge& charge, const FieldSettings& field, double pi) {
+  switch (field.seeding) {
+    case Seeding::Rings: return RingSeeds(charge.Position, field.step, pi);
+    case Seeding::Flux: break;
+  }
+  return LatticeSeeds(charge.Position, SeedCount(charge, field), field.step * 1.0001, pi);
+}
