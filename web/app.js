@@ -6,6 +6,8 @@
 const canvas = $('picture');
 const context = canvas.getContext('2d');
 const kDefaultScene = 'scenes/dipole.toml';
+// The view of a copied link, read before the page writes its own.
+const kStartFragment = location.hash.slice(1);
 
 let module = null;
 let worker = null;
@@ -68,7 +70,7 @@ function OpenFile(file) {
 
 // The view of a copied link: camera and settings from the fragment.
 function ApplyFragment() {
-  const params = new URLSearchParams(location.hash.slice(1));
+  const params = new URLSearchParams(kStartFragment);
   panel.apply(params);
   const vector = (name) => {
     const v = (params.get(name) || '').split(',').map(Number);
@@ -173,6 +175,7 @@ function Frame() {
 
 // The URL's fragment follows the view, at most four times a second and once at rest.
 function UpdateFragment(atRest) {
+  if (shownTrace === 0) return;  // no scene shown yet
   const now = performance.now();
   if (!atRest && now - fragmentAt < 250) return;
   const fragment = '#' + Text('page_fragment');

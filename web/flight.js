@@ -4,9 +4,9 @@
 // own rule, and that pauses the flight; a click on the picture resumes it.
 'use strict';
 
-// Bits of the held mask, as web/flight_input.h numbers them.
+// Bits of the held mask in the order of the tick's movement keys (kMoveKeyCodes).
 const kHeldBits = {
-  ArrowUp: 1, ArrowDown: 2, ArrowLeft: 4, ArrowRight: 8, Shift: 16, Control: 32,
+  ArrowUp: 1, ArrowDown: 2, ArrowLeft: 4, ArrowRight: 8, Control: 16, Shift: 32,
 };
 
 class Flight {

@@ -109,7 +109,7 @@ EMSCRIPTEN_KEEPALIVE void page_take_points(double step, double power, int32_t li
 
 EMSCRIPTEN_KEEPALIVE int32_t page_point_bytes() { return int32_t(sizeof(TracePoint)); }
 
-EMSCRIPTEN_KEEPALIVE void page_fly(int32_t held, int32_t dx, int32_t dy) {
+EMSCRIPTEN_KEEPALIVE void page_fly(uint32_t held, int32_t dx, int32_t dy) {
   ThePage().Fly(held, dx, dy);
 }
 

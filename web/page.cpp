@@ -86,7 +86,12 @@ void Page::SetCamera(const Vector3& pos, const Vector3& forward, const Vector3& 
   CameraUpdate(camera_);
 }
 
-void Page::Fly(int32_t held, int32_t dx, int32_t dy) { flight_.Fly(camera_, held, dx, dy); }
+void Page::Fly(uint32_t held, int32_t dx, int32_t dy) {
+  // The travel is in CSS pixels, the page's layout pixels: a ratio of 1.
+  TurnByTravel(camera_, dx, dy, 1.0);
+  MoveByKeys(camera_, held, kKeyStep);
+  CameraUpdate(camera_);
+}
 
 void Page::Press(float x, float y) { PressPicture(drag_, surface_, camera_, x, y); }
 

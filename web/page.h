@@ -15,7 +15,6 @@
 #include "scene/scene_file.h"
 #include "viewer/frame_key.h"
 #include "viewer/navigation.h"
-#include "web/flight_input.h"
 #include "web/view_command.h"
 
 // The settings a trace is made with.
@@ -67,8 +66,10 @@ class Page {
   void SetCamera(const Vector3& pos, const Vector3& forward, const Vector3& up);
   const ViewCamera& Camera() const { return camera_; }
 
-  // One frame of flight (see FlightInput::Fly).
-  void Fly(int32_t held, int32_t dx, int32_t dy);
+  // One frame of flight, as a viewer's tick: the basis turned by (dx, dy) CSS pixels of
+  // pointer travel (right and down positive) at 1/1000 radian each, the position moved by
+  // the held keys (bit k for kMoveKeyCodes[k]), the camera updated.
+  void Fly(uint32_t held, int32_t dx, int32_t dy);
   // Drags on the canvas, device pixels at ratio dpr: a press, then moves with the buttons
   // held (kLeftButton turns, kRightButton moves along the ray through the pressed pixel).
   void Press(float x, float y);
@@ -96,7 +97,6 @@ class Page {
   FieldChoice traced_with_;
   DisplayChoice display_;
   ViewCamera camera_;
-  FlightInput flight_;
   DragState drag_;
 
   HDC dc_ = 0;
