@@ -1,0 +1,86 @@
+// A scene file of a program's two charges, colour, step and power, seeded in rings and
+// traced with the viewers' tracer, gives that program's points byte for byte.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "scene/layouts.h"
+#include "scene/scene_file.h"
+#include "scene/scene_trace.h"
+#include "viewer/program_variant.h"
+#include "viewer/startup_state.h"
+
+namespace {
+
+std::string Exact(double v) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.17g", v);
+  return text;
+}
+
+std::string Hex(RGBQUAD c) {
+  char text[16];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", c.rgbRed, c.rgbGreen, c.rgbBlue);
+  return text;
+}
+
+// The program's dipole as a person would write it.
+std::string DipoleFile(double step, double power, RGBQUAD colour) {
+  return "[field]\nseeding = \"rings\"\nintegrator = \"euler\"\nstep = " + Exact(step) +
+         "\npower = " + Exact(power) + "\n[[charge]]\nat = [0.0, -0.1, 0.0]\nq = 1.0\ncolour = \"" +
+         Hex(colour) + "\"\n[[charge]]\nat = [0.0, 0.1, 0.0]\nq = -1.0\ncolour = \"" + Hex(colour) +
+         "\"\n";
+}
+
+SceneSpec Parsed(const std::string& text) {
+  SceneResult r = ParseSceneText(text, "dipole.toml");
+  if (const auto* e = std::get_if<SceneError>(&r)) ADD_FAILURE() << e->Describe();
+  return std::holds_alternative<SceneSpec>(r) ? std::get<SceneSpec>(r) : SceneSpec{};
+}
+
+// The 28 bytes of every point as the raw format writes them.
+std::string Bytes(const PointArray& points) {
+  std::string bytes;
+  for (const TracePoint& p : points) {
+    bytes.append(reinterpret_cast<const char*>(&p.Position), sizeof p.Position);
+    bytes.append(reinterpret_cast<const char*>(&p.Colour), sizeof p.Colour);
+  }
+  return bytes;
+}
+
+TEST(SceneFile, TheProgramsDipoleTracesAsTheProgram) {
+  for (const ProgramVariant* program : {&kFlyviewA, &kFlyviewE, &kStereoview}) {
+    const StartupSettings start = StartupSettingsFor(*program);
+    PointArray expected;
+    ChargeArray charges;
+    BuildScene(*program, start.IntegStep, start.FallDownPower, expected, charges);
+
+    const SceneSpec spec =
+        Parsed(DipoleFile(start.IntegStep, start.FallDownPower, program->Scene.LineColour));
+    ASSERT_EQ(spec.field.step, start.IntegStep);
+    ASSERT_EQ(spec.field.power, start.FallDownPower);
+    for (int threads : {1, 0}) {
+      TracedScene traced;
+      ASSERT_TRUE(TraceScene(spec, threads, traced));
+      EXPECT_EQ(traced.points.size(), expected.size()) << program->Name;
+      EXPECT_TRUE(Bytes(traced.points) == Bytes(expected)) << program->Name << " " << threads;
+      EXPECT_EQ(traced.lines.size(), 90u);
+    }
+  }
+}
+
+TEST(SceneFile, TheDipolePresetIsTheViewersArrangement) {
+  const SceneResult r = ReadSceneFile(std::string(FIELDLINES_SCENES_DIR) + "/dipole.toml");
+  ASSERT_TRUE(std::holds_alternative<SceneSpec>(r)) << std::get<SceneError>(r).Describe();
+  const SceneSpec& spec = std::get<SceneSpec>(r);
+  PointArray expected;
+  ChargeArray charges;
+  MakeFieldLineScene(expected, charges, kRed, spec.field.power, spec.field.step, ComputePi());
+  TracedScene traced;
+  ASSERT_TRUE(TraceScene(spec, 0, traced));
+  EXPECT_TRUE(Bytes(traced.points) == Bytes(expected));
+}
+
+}  // namespace
