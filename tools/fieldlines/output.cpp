@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -22,66 +21,107 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// Writes into what is already at path (a device such as /dev/null, a pipe), or makes it.
-bool WriteInPlace(const std::string& path, std::string_view bytes, std::string& error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    error = "cannot open '" + path + "': " + std::strerror(errno);
-    return false;
-  }
-  bool ok = WriteAll(fd, bytes);
-  int saved = errno;
-  if (::close(fd) != 0 && ok) ok = false, saved = errno;
-  if (!ok) error = "cannot write '" + path + "': " + std::strerror(saved);
-  return ok;
-}
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
-// Replaces the regular file at path whole: the bytes go into a file beside it, which then
-// takes its name, so that a failed write leaves the old file as it was.
-bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& error) {
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
-    error = "cannot create a file beside '" + path + "': " + std::strerror(errno);
-    return false;
-  }
-  // mkstemp makes the file private; give it the usual permissions.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-
-  bool ok = WriteAll(fd, bytes);
-  int saved = errno;
-  if (::close(fd) != 0 && ok) ok = false, saved = errno;
-  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false, saved = errno;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    error = "cannot write '" + path + "': " + std::strerror(saved);
-  }
-  return ok;
-}
+const char* kTerminalRefusal =
+    "will not write binary output to a terminal; give --out FILE or redirect it";
 
 }  // namespace
 
-bool WriteOutput(const std::string& path, std::string_view bytes, std::string& error) {
+OutputFile::~OutputFile() {
+  if (ownsFd_ && fd_ >= 0) ::close(fd_);
+  if (temporary_) ::unlink(writing_.c_str());
+}
+
+OutputFile::Opened OutputFile::Open(const std::string& path, bool binary, std::string& error) {
+  path_ = path;
   if (path.empty()) {
-    if (!WriteAll(STDOUT_FILENO, bytes)) {
-      error = std::string("cannot write to standard output: ") + std::strerror(errno);
-      return false;
+    fd_ = STDOUT_FILENO;
+    if (binary && ::isatty(fd_)) {
+      error = std::string("standard output is a terminal: ") + kTerminalRefusal;
+      return Opened::Refused;
     }
-    return true;
+    return Opened::Ok;
   }
   // A symbolic link is followed, not replaced; a link to nothing makes its target.
-  std::string target = path;
+  target_ = path;
   struct stat st;
+  bool in_place = false;
   if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
     char* real = ::realpath(path.c_str(), nullptr);
-    if (real == nullptr) return WriteInPlace(path, bytes, error);
-    target = real;
-    std::free(real);
+    if (real == nullptr) {
+      in_place = true;
+    } else {
+      target_ = real;
+      std::free(real);
+    }
   }
   // Only a regular file, or nothing yet, is replaced whole.
-  if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-    return WriteInPlace(target, bytes, error);
-  return ReplaceFile(target, bytes, error);
+  if (!in_place && ::stat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) in_place = true;
+
+  if (in_place) {
+    writing_ = target_;
+    fd_ = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+      error = "cannot open " + Quoted(path) + ": " + std::strerror(errno);
+      return Opened::Failed;
+    }
+    ownsFd_ = true;
+    if (binary && ::isatty(fd_)) {
+      error = Quoted(path) + " is a terminal: " + kTerminalRefusal;
+      return Opened::Refused;
+    }
+    return Opened::Ok;
+  }
+  writing_ = target_ + ".XXXXXX";
+  fd_ = ::mkstemp(writing_.data());
+  if (fd_ < 0) {
+    error = "cannot create a file beside " + Quoted(path) + ": " + std::strerror(errno);
+    return Opened::Failed;
+  }
+  ownsFd_ = true;
+  temporary_ = true;
+  // mkstemp makes the file private; give it the usual permissions.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd_, 0666 & ~mask);
+  ::fcntl(fd_, F_SETFD, FD_CLOEXEC);
+  return Opened::Ok;
 }
+
+bool OutputFile::WriteAndCommit(std::string_view bytes, std::string& error) {
+  if (!WriteAll(fd_, bytes)) {
+    error = (path_.empty() ? std::string("cannot write to standard output")
+                           : "cannot write " + Quoted(path_)) +
+            ": " + std::strerror(errno);
+    return false;
+  }
+  return Commit(error);
+}
+
+bool OutputFile::Commit(std::string& error) {
+  if (!ownsFd_) return true;  // standard output stays open
+  const int fd = fd_;
+  fd_ = -1;
+  ownsFd_ = false;
+  if (::close(fd) != 0) {
+    error = "cannot write " + Quoted(path_) + ": " + std::strerror(errno);
+    return false;
+  }
+  if (temporary_) {
+    if (::rename(writing_.c_str(), target_.c_str()) != 0) {
+      error = "cannot write " + Quoted(path_) + ": " + std::strerror(errno);
+      return false;  // the destructor removes the temporary
+    }
+    temporary_ = false;
+  }
+  return true;
+}
+
+bool WriteOutput(const std::string& path, std::string_view bytes, std::string& error) {
+  OutputFile file;
+  if (file.Open(path, false, error) != OutputFile::Opened::Ok) return false;
+  return file.WriteAndCommit(bytes, error);
+}
+
+bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) != 0; }

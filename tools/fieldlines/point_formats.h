@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/records.h"
+#include "scene/scene_trace.h"
 
 // 28 bytes a point: x, y, z as little-endian IEEE doubles, then blue, green, red, fourth
 // byte.
@@ -14,3 +15,9 @@ std::string EncodePlyPoints(const PointArray& points);
 // A header line "x,y,z,red,green,blue", then one line a point; every coordinate printed
 // with as many digits as it takes to read back the same double.
 std::string EncodeCsvPoints(const PointArray& points);
+
+// The same for a scene file's cloud, with two more values a point: the index of its line
+// in tracing order (-1 for a charge's marker) and the field's magnitude there (0 at a
+// marker). PLY adds `int line` and `double strength`; CSV the columns line,strength.
+std::string EncodePlyScene(const TracedScene& scene);
+std::string EncodeCsvScene(const TracedScene& scene);

@@ -3,13 +3,31 @@
 #include <cstdio>
 
 #include "base/error.h"
+#include "scene/tracer.h"
 #include "tools/fieldlines/output.h"
 #include "tools/fieldlines/point_formats.h"
 #include "tools/fieldlines/render_picture.h"
+#include "tools/fieldlines/scene_painter.h"
+#include "tools/fieldlines/scene_run.h"
 #include "tools/fieldlines/trace_stats.h"
 #include "viewer/startup_state.h"
 
-bool ProduceOutput(const ToolRequest& request, std::string& bytes, std::string& error) {
+namespace {
+
+void WarnStepLimit(const ProgramVariant& program, const ToolRequest& request,
+                   std::vector<std::string>* warnings) {
+  if (warnings == nullptr) return;
+  const int limited = CountStepLimitLines(program, request.step, request.power);
+  if (limited > 0)
+    warnings->push_back("warning: " + std::to_string(limited) + " lines ran to the step limit (" +
+                        std::to_string(kTraceStepLimit) +
+                        " steps); a longer --step ends them sooner");
+}
+
+}  // namespace
+
+bool ProduceOutput(const ToolRequest& request, std::string& bytes, std::string& error,
+                   std::vector<std::string>* warnings) {
   const ProgramVariant& program = *request.program;
   try {
     switch (request.verb) {
@@ -18,6 +36,7 @@ bool ProduceOutput(const ToolRequest& request, std::string& bytes, std::string& 
         PointArray points;
         ChargeArray charges;
         BuildScene(program, request.step, request.power, points, charges);
+        WarnStepLimit(program, request, warnings);
         if (request.verb == Verb::Trace) {
           bytes = request.format == OutputFormat::Csv   ? EncodeCsvPoints(points)
                   : request.format == OutputFormat::Raw ? EncodeRawPoints(points)
@@ -26,6 +45,8 @@ bool ProduceOutput(const ToolRequest& request, std::string& bytes, std::string& 
         }
         const Picture picture = RenderPicture(program, points, request.camera, request.eyeDistance,
                                               request.width, request.height);
+        if (warnings && IsEmptyPicture(picture))
+          warnings->push_back("warning: the picture is empty: nothing of the scene is in view");
         bytes = request.format == OutputFormat::Raw ? EncodeRawPicture(picture)
                                                     : EncodePngPicture(picture);
         if (bytes.empty()) {
@@ -56,9 +77,25 @@ int RunTool(const std::vector<std::string>& args) {
     case ParseOutcome::Kind::Refused: std::fprintf(stderr, "%s\n", parsed.text.c_str()); return 2;
     case ParseOutcome::Kind::Run: break;
   }
+  const ToolRequest& request = parsed.request;
+  if (!request.sceneFile.empty()) return RunSceneRequest(request);
+
+  // The destination is opened before the work, so that it is refused at once.
   std::string bytes, error;
-  if (!ProduceOutput(parsed.request, bytes, error) ||
-      !WriteOutput(parsed.request.out, bytes, error)) {
+  OutputFile out;
+  switch (out.Open(request.out, InfoOf(request.format).binary, error)) {
+    case OutputFile::Opened::Ok: break;
+    case OutputFile::Opened::Refused:
+      std::fprintf(stderr, "fieldlines: %s\n", error.c_str());
+      return 2;
+    case OutputFile::Opened::Failed:
+      std::fprintf(stderr, "fieldlines: %s\n", error.c_str());
+      return 1;
+  }
+  std::vector<std::string> warnings;
+  const bool made = ProduceOutput(request, bytes, error, &warnings);
+  for (const std::string& w : warnings) std::fprintf(stderr, "fieldlines: %s\n", w.c_str());
+  if (!made || !out.WriteAndCommit(bytes, error)) {
     std::fprintf(stderr, "fieldlines: %s\n", error.c_str());
     return 1;
   }

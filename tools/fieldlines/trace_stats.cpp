@@ -262,3 +262,19 @@ SceneStats AnalyseScene(const ProgramVariant& program, double step, double power
   }
   return stats;
 }
+
+int CountStepLimitLines(const ProgramVariant& program, double step, double power) {
+  if (program.Scene.Kind != SceneKind::FieldLines) return 0;
+  const ChargeArray charges = FieldLineCharges(program.Scene.LineColour);
+  const double pi = ComputePi();
+  int limited = 0;
+  for (int ring = 0; ring < 3; ++ring) {
+    for (int i = 0; i < kSeedsPerRing; ++i) {
+      const Vector3 seed = FieldLineSeed(kRingLifts[ring], i, step, pi);
+      const PointArray line = TraceLine(charges, power, step, seed);
+      int end_charge = -1;
+      limited += LineEndOf(charges, step, seed, line, end_charge) == LineEnd::StepLimit;
+    }
+  }
+  return limited;
+}

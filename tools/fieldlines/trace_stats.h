@@ -95,3 +95,7 @@ SceneStats AnalyseScene(const ProgramVariant& program, double step, double power
 // A readable table with the summary first, and the same figures as JSON.
 std::string FormatStatsText(const SceneStats& stats);
 std::string FormatStatsJson(const SceneStats& stats);
+
+// How many of the program's lines, built with step and power, ran to the step limit (0 for
+// the test curve).
+int CountStepLimitLines(const ProgramVariant& program, double step, double power);

@@ -1,0 +1,37 @@
+#pragma once
+// The cameras of a flight: the rows of a path file, or an orbit about the charges.
+//
+// A path file is CSV with the header line t,x,y,z,fx,fy,fz,ux,uy,uz and then one row per
+// frame: the time in seconds, the eye's position, the viewing direction and the screen-up
+// direction, ten finite numbers. The time is kept for the reader; frames follow the rows.
+
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "base/records.h"
+
+struct FlightPose {
+  double t = 0;  // seconds
+  Vector3 pos, forward, up;
+};
+
+struct FlightError {
+  std::string message;  // one line, "FILE:LINE: what is wrong"
+};
+
+using FlightResult = std::variant<std::vector<FlightPose>, FlightError>;
+
+// Parses the text of a path file; file names it in errors. At least one row; a forward of
+// zero length, or an up along it, is refused with its line. Pure.
+FlightResult ParseFlightPath(std::string_view text, std::string_view file);
+
+// Reads and parses the file at path.
+FlightResult ReadFlightPath(const std::string& path);
+
+// frames poses on the circle about centre in the plane across up: the first at start (or,
+// where start is the centre or straight above it, radius behind it along forward), each
+// looking at the centre, one turn in all.
+std::vector<FlightPose> OrbitPoses(int frames, const Vector3& centre, const Vector3& start,
+                                   const Vector3& forward, const Vector3& up, double radius);

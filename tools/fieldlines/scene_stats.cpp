@@ -1,0 +1,168 @@
+#include "tools/fieldlines/scene_stats.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "tools/fieldlines/trace_stats.h"
+
+SceneStatsReport AnalyseTracedScene(const SceneSpec& spec, const std::string& file,
+                                    const TracedScene& scene) {
+  SceneStatsReport r;
+  r.name = spec.name;
+  r.file = file;
+  r.field = spec.field;
+  r.lines = int64_t(scene.lines.size());
+  r.points = int64_t(scene.points.size());
+  const size_t n = spec.charges.size();
+  r.charges.resize(n);
+  for (size_t k = 0; k < n; ++k) {
+    r.charges[k].at = spec.charges[k].Position;
+    r.charges[k].q = spec.charges[k].Charge;
+    r.charges[k].endedAt.assign(n, 0);
+  }
+  const ChargeArray& c = spec.charges;
+  r.driftMeasured = spec.field.power == 2 && n == 2 && c[0].Charge == -c[1].Charge;
+  const size_t plus = n == 2 && c[0].Charge > 0 ? 0 : 1;
+
+  for (size_t i = 0; i < scene.lines.size(); ++i) {
+    const TracedLine& line = scene.lines[i];
+    ChargeStats& s = r.charges[size_t(line.startCharge)];
+    ++s.lines;
+    switch (line.end) {
+      case LineEnd::Charge:
+        ++s.endedAt[size_t(line.endCharge)];
+        ++r.reachedCharge;
+        break;
+      case LineEnd::Bound: ++s.bound, ++r.bound; break;
+      case LineEnd::ZeroField: ++s.zeroField, ++r.zeroField; break;
+      case LineEnd::StepLimit: ++s.stepLimit, ++r.stepLimit; break;
+    }
+    if (r.driftMeasured) {
+      const PointArray points(scene.points.begin() + ptrdiff_t(line.first),
+                              scene.points.begin() + ptrdiff_t(line.first + line.count));
+      const double d =
+          DipoleDrift(points, line.seed, c[plus].Position, c[1 - plus].Position, spec.field.step);
+      if (r.worstDriftLine < 0 || !(d <= r.worstDrift)) {
+        r.worstDrift = d;
+        r.worstDriftLine = int64_t(i);
+      }
+    }
+  }
+  return r;
+}
+
+namespace {
+
+std::string Shortest(double v) {
+  char text[32];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, v);
+  return std::string(text, end);
+}
+
+std::string JsonNumber(double v) { return std::isfinite(v) ? Shortest(v) : "null"; }
+
+std::string JsonString(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char ch : s) {
+    if (ch == '"' || ch == '\\') {
+      out += '\\';
+      out += char(ch);
+    } else if (ch < 0x20) {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\u%04x", ch);
+      out += esc;
+    } else {
+      out += char(ch);
+    }
+  }
+  return out + "\"";
+}
+
+std::string Settings(const SceneStatsReport& r) {
+  std::string s = "step " + Shortest(r.field.step) + " m, power " + Shortest(r.field.power) + ", " +
+                  std::string(IntegratorName(r.field.integrator)) + ", " +
+                  std::string(SeedingName(r.field.seeding)) + " seeding";
+  if (r.field.seeding == Seeding::Flux)
+    s += " (" + std::to_string(r.field.lines) + " lines a unit charge)";
+  if (std::isfinite(r.field.bound)) s += ", bound " + Shortest(r.field.bound) + " m";
+  return s;
+}
+
+}  // namespace
+
+std::string FormatSceneStatsText(const SceneStatsReport& r) {
+  std::string out = r.name + " (" + r.file + "): " + std::to_string(r.charges.size()) +
+                    " charges; " + Settings(r) + "; " + std::to_string(r.lines) + " lines, " +
+                    std::to_string(r.points) + " points; " + std::to_string(r.reachedCharge) +
+                    " reached a charge, " + std::to_string(r.bound) + " went out of bound, " +
+                    std::to_string(r.zeroField) + " met a zero field, " +
+                    std::to_string(r.stepLimit) + " ran to the step limit";
+  if (r.driftMeasured) {
+    char drift[32];
+    std::snprintf(drift, sizeof drift, "%.3e", r.worstDrift);
+    out +=
+        "; worst drift " + std::string(drift) + " (line " + std::to_string(r.worstDriftLine) + ")";
+  }
+  out += "\n\n";
+  char row[160];
+  std::snprintf(row, sizeof row, "%6s %10s %6s  %-28s %6s %6s %6s\n", "charge", "q", "lines",
+                "ended at charge: lines", "bound", "zero", "limit");
+  out += row;
+  for (size_t k = 0; k < r.charges.size(); ++k) {
+    const ChargeStats& s = r.charges[k];
+    std::string ended;
+    for (size_t j = 0; j < s.endedAt.size(); ++j)
+      if (s.endedAt[j] > 0) {
+        if (!ended.empty()) ended += ", ";
+        ended += std::to_string(j + 1);
+        ended += ": ";
+        ended += std::to_string(s.endedAt[j]);
+      }
+    if (ended.empty()) ended.push_back('-');
+    std::snprintf(row, sizeof row, "%6zu %10s %6lld  %-28s %6lld %6lld %6lld\n", k + 1,
+                  Shortest(s.q).c_str(), (long long)s.lines, ended.c_str(), (long long)s.bound,
+                  (long long)s.zeroField, (long long)s.stepLimit);
+    out += row;
+  }
+  return out;
+}
+
+std::string FormatSceneStatsJson(const SceneStatsReport& r) {
+  std::string out =
+      "{\n  \"scene\": " + JsonString(r.name) + ",\n  \"file\": " + JsonString(r.file) + ",\n";
+  out += "  \"step\": " + JsonNumber(r.field.step) +
+         ",\n  \"power\": " + JsonNumber(r.field.power) + ",\n  \"integrator\": \"" +
+         std::string(IntegratorName(r.field.integrator)) + "\",\n  \"seeding\": \"" +
+         std::string(SeedingName(r.field.seeding)) +
+         "\",\n  \"lines_per_unit_charge\": " + std::to_string(r.field.lines) +
+         ",\n  \"bound\": " + JsonNumber(r.field.bound) + ",\n";
+  out +=
+      "  \"summary\": {\"lines\": " + std::to_string(r.lines) +
+      ", \"points\": " + std::to_string(r.points) +
+      ", \"reached_charge\": " + std::to_string(r.reachedCharge) +
+      ", \"bound\": " + std::to_string(r.bound) +
+      ", \"zero_field\": " + std::to_string(r.zeroField) +
+      ", \"step_limit\": " + std::to_string(r.stepLimit) +
+      ", \"worst_drift\": " + (r.driftMeasured ? JsonNumber(r.worstDrift) : "null") +
+      ", \"worst_drift_line\": " + (r.driftMeasured ? std::to_string(r.worstDriftLine) : "null") +
+      "},\n";
+  out += "  \"charges\": [\n";
+  for (size_t k = 0; k < r.charges.size(); ++k) {
+    const ChargeStats& s = r.charges[k];
+    std::string ended;
+    for (size_t j = 0; j < s.endedAt.size(); ++j) {
+      if (j > 0) ended += ", ";
+      ended += std::to_string(s.endedAt[j]);
+    }
+    out += "    {\"charge\": " + std::to_string(k + 1) + ", \"q\": " + JsonNumber(s.q) +
+           ", \"at\": [" + JsonNumber(s.at.x) + ", " + JsonNumber(s.at.y) + ", " +
+           JsonNumber(s.at.z) + "], \"lines\": " + std::to_string(s.lines) +
+           ", \"ended_at_charge\": [" + ended + "], \"bound\": " + std::to_string(s.bound) +
+           ", \"zero_field\": " + std::to_string(s.zeroField) +
+           ", \"step_limit\": " + std::to_string(s.stepLimit) + "}";
+    out += k + 1 < r.charges.size() ? ",\n" : "\n";
+  }
+  out += "  ]\n}\n";
+  return out;
+}
