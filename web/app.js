@@ -30,6 +30,9 @@ function ShowMessage(text) {
   bar.hidden = text === '';
 }
 
+// Something changed that the next frame draws: the page is not at rest until it has.
+function Unrest() { $('view-command').dataset.rest = 'false'; }
+
 function Call(name, ...args) { return module['_' + name](...args); }
 function Text(name) { return module.UTF8ToString(Call(name)); }
 
@@ -44,6 +47,7 @@ function OpenScene(text, name) {
     return false;
   }
   ShowMessage('');
+  Unrest();
   sceneText = text;
   sceneName = name;
   panel.show(JSON.parse(Text('page_scene_info')));
@@ -88,6 +92,7 @@ function Rebuild() {
   if (!(field.step > 0) || !(field.lines >= 1)) return;
   requested += 1;
   pendingField = field;
+  Unrest();
   worker.postMessage({id: requested, text: sceneText, name: sceneName, ...field});
   UpdateStatus();
 }
@@ -121,6 +126,7 @@ function StartWorker() {
 // ---- the picture
 
 function ApplyDisplay() {
+  Unrest();
   const d = panel.display();
   Call('page_set_display', d.renderer, d.anaglyph ? 1 : 0, d.swapEyes ? 1 : 0, d.eyeDistance,
        d.viewDistance);
@@ -234,7 +240,11 @@ function Start() {
     if (e.target.files.length > 0) OpenFile(e.target.files[0]);
     e.target.value = '';
   });
-  $('reset').addEventListener('click', () => Call('page_reset_camera'));
+  flight.onInput = Unrest;
+  $('reset').addEventListener('click', () => {
+    Call('page_reset_camera');
+    Unrest();
+  });
   window.addEventListener('dragover', (e) => e.preventDefault());
   window.addEventListener('drop', (e) => {
     e.preventDefault();

@@ -19,17 +19,24 @@ class Flight {
     this.travelY = 0;
     this.dragging = false;
     this.moved = false;
+    this.lockJustLost = false;  // the Esc that let go of the lock may still arrive
+    this.onInput = () => {};     // told of every input that may change the picture
 
     window.addEventListener('keydown', (e) => this.key(e, true));
     window.addEventListener('keyup', (e) => this.key(e, false));
     window.addEventListener('blur', () => { this.held = 0; });
     document.addEventListener('pointerlockchange', () => {
-      if (!this.locked()) this.flying = false;  // Esc, or the lock taken away
+      if (this.locked()) return;
+      this.flying = false;  // Esc, or the lock taken away
+      this.lockJustLost = true;
+      setTimeout(() => { this.lockJustLost = false; }, 500);
+      this.onInput();
     });
     document.addEventListener('mousemove', (e) => {
       if (this.locked()) {
         this.travelX += e.movementX;
         this.travelY += e.movementY;
+        this.onInput();
       }
     });
     canvas.addEventListener('contextmenu', (e) => e.preventDefault());
@@ -41,13 +48,23 @@ class Flight {
   locked() { return document.pointerLockElement === this.canvas; }
 
   key(e, down) {
-    // Esc without the lock pauses or resumes; with it, the browser lets go of the lock.
-    if (e.key === 'Escape' && down && !this.locked()) this.flying = !this.flying;
+    // Esc with the lock lets go of it, and that pauses (browsers do so themselves; the
+    // page asks too where an Esc reaches it first). Without the lock Esc pauses or resumes.
+    if (e.key === 'Escape' && down && this.locked()) {
+      document.exitPointerLock();
+    } else if (e.key === 'Escape' && down) {
+      if (this.lockJustLost)
+        this.lockJustLost = false;
+      else
+        this.flying = !this.flying;
+      this.onInput();
+    }
     const bit = kHeldBits[e.key];
     if (bit === undefined) return;
     if (e.target instanceof HTMLInputElement && e.target.type === 'number') return;
     e.preventDefault();
     this.held = down ? this.held | bit : this.held & ~bit;
+    this.onInput();
   }
 
   // The whole pixels of travel since the last call; the fractions wait for the next.
@@ -82,6 +99,7 @@ class Flight {
     this.moved = true;
     const [x, y] = this.devicePoint(e);
     this.page.drag(buttons, x, y);
+    this.onInput();
   }
 
   up(e) {

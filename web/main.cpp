@@ -133,6 +133,10 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* page_pixels() { return ThePage().Pixels().da
 
 EMSCRIPTEN_KEEPALIVE const RGBQUAD* page_surface() { return ThePage().SurfacePixels(); }
 
+// The points shown, for a comparison with the tool's trace.
+EMSCRIPTEN_KEEPALIVE const TracePoint* page_points() { return ThePage().Points().data(); }
+EMSCRIPTEN_KEEPALIVE int32_t page_point_count() { return int32_t(ThePage().Points().size()); }
+
 EMSCRIPTEN_KEEPALIVE const char* page_command() {
   return Keep(command_text, ViewCommand(ThePage().View()));
 }

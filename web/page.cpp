@@ -3,9 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "viewer/program_variant.h"
-#include "viewer/startup_state.h"
-#include "web/scene_picture.h"
+#include "raster/scene_picture.h"
 
 Page::Page() : dc_(CreateDeviceContext()) {}
 
@@ -36,13 +34,12 @@ FieldChoice Page::FileField() const {
 }
 
 DisplayChoice Page::FileDisplay() const {
-  const ScenePictureDefaults defaults = PictureDefaults();
   DisplayChoice d;
   d.renderer = spec_.view.renderer;
   d.anaglyph = spec_.view.anaglyph;
   d.swapEyes = false;
-  d.eyeDistance = spec_.view.eyeDistance.value_or(defaults.eyeDistance);
-  d.viewDistance = spec_.view.viewDistance.value_or(defaults.viewDistance);
+  d.eyeDistance = spec_.view.eyeDistance.value_or(DefaultSceneEyeDistance());
+  d.viewDistance = spec_.view.viewDistance.value_or(DefaultSceneViewDistance());
   return d;
 }
 
@@ -72,9 +69,7 @@ void Page::Resize(int32_t w, int32_t h, double ppu) {
   CameraUpdate(camera_);
 }
 
-void Page::ResetCamera() {
-  SetCamera(spec_.view.pos, spec_.view.forward, spec_.view.up);
-}
+void Page::ResetCamera() { SetCamera(spec_.view.pos, spec_.view.forward, spec_.view.up); }
 
 void Page::SetCamera(const Vector3& pos, const Vector3& forward, const Vector3& up) {
   camera_ = ViewCamera{};
@@ -99,34 +94,48 @@ void Page::Drag(int32_t buttons, float x, float y, double dpr) {
   DragPicture(drag_, camera_, buttons, x, y, dpr);
 }
 
-ViewCamera Page::PictureCamera() const {
-  ViewCamera cam;
-  cam.Position = camera_.Position;
-  cam.Forward = camera_.Forward;
-  cam.Up = camera_.Up;
-  cam.ViewDistance = display_.viewDistance;
-  cam.PixelsPerUnit = ppu_;
-  CameraUpdate(cam);
-  return cam;
+SceneJob Page::PictureJob() const {
+  const PageView view = View();
+  ToolRequest request;
+  request.verb = Verb::Render;
+  request.sceneFile = view.scene;
+  request.width = view.w;
+  request.height = view.h;
+  request.pixelsPerUnit = view.ppu;
+  SceneOverrides& o = request.scene;
+  o.pos = view.pos;
+  o.forward = view.forward;
+  o.up = view.up;
+  o.viewDistance = view.viewDistance;
+  o.renderer = view.renderer;
+  o.anaglyph = view.anaglyph;
+  if (view.anaglyph) o.eyeDistance = view.eyeDistance;
+  o.swapEyes = view.anaglyph && view.swapEyes;
+  o.colour = view.colour;
+  o.step = view.step;
+  o.power = view.power;
+  o.lines = view.lines;
+  std::variant<SceneJob, std::string> job = MakeSceneJob(request, spec_);
+  if (SceneJob* made = std::get_if<SceneJob>(&job)) return std::move(*made);
+  // Settings the panel cannot give (a zero forward, say): nothing but the scene's view.
+  SceneJob fallback;
+  fallback.camera = camera_;
+  return fallback;
 }
 
 bool Page::Draw() {
   if (!have_scene_ || surface_.hDIB == 0) return false;
+  const SceneJob job = PictureJob();
   FrameKey key;
-  key.Camera = PictureCamera();
+  key.Camera = job.camera;
   key.Scene = generation_;
-  key.EyeDistance = display_.anaglyph ? display_.eyeDistance : 0.0;
+  key.EyeDistance = job.style.anaglyph ? job.style.eyeDistance : 0.0;
   key.Surface = surface_.hDIB;
   key.W = surface_.w;
   key.H = surface_.h;
   if (drawn_valid_ && SameFrame(key, drawn_)) return false;
 
-  ScenePictureRequest request;
-  request.renderer = display_.renderer;
-  request.anaglyph = display_.anaglyph;
-  request.swapEyes = display_.swapEyes;
-  request.eyeDistance = display_.eyeDistance;
-  DrawScenePicture(surface_, points_, spec_.charges, key.Camera, request);
+  DrawScenePicture(surface_.Data, points_, spec_.charges, job.camera, job.style, render_state_);
 
   // The canvas takes red, green, blue and an opaque fourth byte.
   const RGBQUAD* px = surface_.Data.Elements();
@@ -162,8 +171,7 @@ PageView Page::View() const {
   v.eyeDistance = display_.eyeDistance;
   v.colour = traced_with_.colour;
   const FieldChoice file = FileField();
-  if (std::memcmp(&traced_with_.step, &file.step, sizeof(double)) != 0)
-    v.step = traced_with_.step;
+  if (std::memcmp(&traced_with_.step, &file.step, sizeof(double)) != 0) v.step = traced_with_.step;
   if (std::memcmp(&traced_with_.power, &file.power, sizeof(double)) != 0)
     v.power = traced_with_.power;
   if (traced_with_.lines != file.lines) v.lines = traced_with_.lines;

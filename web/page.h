@@ -12,7 +12,9 @@
 #include "geometry/camera.h"
 #include "platform/core/bitmaps.h"
 #include "raster/pixel_surface.h"
+#include "raster/renderer.h"
 #include "scene/scene_file.h"
+#include "tools/fieldlines/scene_request.h"
 #include "viewer/frame_key.h"
 #include "viewer/navigation.h"
 #include "web/view_command.h"
@@ -86,9 +88,9 @@ class Page {
   PageView View() const;
 
  private:
-  // The camera the picture is drawn with: the view's numbers, updated, as the tool makes
-  // its camera from a command's.
-  ViewCamera PictureCamera() const;
+  // The scene, camera and style of the picture: the file's scene with the view's settings
+  // written over it, as the tool makes them from the view's command.
+  SceneJob PictureJob() const;
 
   SceneSpec spec_;
   std::string name_;
@@ -99,6 +101,7 @@ class Page {
   ViewCamera camera_;
   DragState drag_;
 
+  RenderState render_state_;
   HDC dc_ = 0;
   PixelSurface surface_;
   double ppu_ = 0;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "tools/fieldlines/scene_request.h"
+
 TraceOutcome TraceWith(std::string_view text, const std::string& name, const FieldChoice& field) {
   TraceOutcome outcome;
   SceneResult result = ParseSceneText(text, name);
@@ -9,14 +11,22 @@ TraceOutcome TraceWith(std::string_view text, const std::string& name, const Fie
     outcome.error = error->Describe();
     return outcome;
   }
-  SceneSpec& spec = std::get<SceneSpec>(result);
-  spec.field.step = field.step;
-  spec.field.power = field.power;
-  spec.field.lines = field.lines;
-  spec.field.colour = field.colour;
-  // One thread: the page's worker is itself the thread beside the page.
-  TraceScene(spec, 1, outcome.scene);
-  if (field.colour == LineColouring::Strength) ColourByStrength(outcome.scene);
+  // The settings written over the file's as the tool writes its options over them.
+  ToolRequest request;
+  request.verb = Verb::Trace;
+  request.sceneFile = name;
+  request.scene.step = field.step;
+  request.scene.power = field.power;
+  request.scene.lines = field.lines;
+  request.scene.colour = field.colour;
+  std::variant<SceneJob, std::string> job =
+      MakeSceneJob(request, std::move(std::get<SceneSpec>(result)));
+  if (const std::string* problem = std::get_if<std::string>(&job)) {
+    outcome.error = *problem;
+    return outcome;
+  }
+  // One thread: the worker is itself the thread beside the page.
+  TraceScene(std::get<SceneJob>(job).spec, 1, outcome.scene);
   return outcome;
 }
 

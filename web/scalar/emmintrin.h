@@ -80,9 +80,15 @@ inline void _mm_store_pd(double* p, __m128d a) {
   p[1] = a[1];
 }
 
-inline __m128d _mm_add_pd(__m128d a, __m128d b) { return scalar_sse2::Pd(a[0] + b[0], a[1] + b[1]); }
-inline __m128d _mm_sub_pd(__m128d a, __m128d b) { return scalar_sse2::Pd(a[0] - b[0], a[1] - b[1]); }
-inline __m128d _mm_mul_pd(__m128d a, __m128d b) { return scalar_sse2::Pd(a[0] * b[0], a[1] * b[1]); }
+inline __m128d _mm_add_pd(__m128d a, __m128d b) {
+  return scalar_sse2::Pd(a[0] + b[0], a[1] + b[1]);
+}
+inline __m128d _mm_sub_pd(__m128d a, __m128d b) {
+  return scalar_sse2::Pd(a[0] - b[0], a[1] - b[1]);
+}
+inline __m128d _mm_mul_pd(__m128d a, __m128d b) {
+  return scalar_sse2::Pd(a[0] * b[0], a[1] * b[1]);
+}
 inline __m128d _mm_sqrt_pd(__m128d a) { return scalar_sse2::Pd(std::sqrt(a[0]), std::sqrt(a[1])); }
 inline __m128d _mm_add_sd(__m128d a, __m128d b) { return scalar_sse2::Pd(a[0] + b[0], a[1]); }
 inline __m128d _mm_sub_sd(__m128d a, __m128d b) { return scalar_sse2::Pd(a[0] - b[0], a[1]); }
@@ -148,9 +154,7 @@ inline __m128i _mm_set1_epi32(int32_t a) {
 inline __m128i _mm_cvtsi32_si128(int32_t a) {
   return scalar_sse2::From(scalar_sse2::I32x4{{a, 0, 0, 0}});
 }
-inline int32_t _mm_cvtsi128_si32(__m128i a) {
-  return scalar_sse2::As<scalar_sse2::I32x4>(a).v[0];
-}
+inline int32_t _mm_cvtsi128_si32(__m128i a) { return scalar_sse2::As<scalar_sse2::I32x4>(a).v[0]; }
 inline __m128i _mm_or_si128(__m128i a, __m128i b) { return a | b; }
 inline __m128i _mm_and_si128(__m128i a, __m128i b) { return a & b; }
 inline __m128i _mm_andnot_si128(__m128i a, __m128i b) { return ~a & b; }
@@ -166,8 +170,8 @@ inline __m128i ShiftBytesRight(__m128i a, int n) {
 }
 inline __m128i ShuffleEpi32(__m128i a, int imm) {
   const I32x4 in = As<I32x4>(a);
-  return From(I32x4{{in.v[imm & 3], in.v[(imm >> 2) & 3], in.v[(imm >> 4) & 3],
-                     in.v[(imm >> 6) & 3]}});
+  return From(
+      I32x4{{in.v[imm & 3], in.v[(imm >> 2) & 3], in.v[(imm >> 4) & 3], in.v[(imm >> 6) & 3]}});
 }
 }  // namespace scalar_sse2
 #define _mm_shuffle_epi32(a, imm) scalar_sse2::ShuffleEpi32((a), (imm))
