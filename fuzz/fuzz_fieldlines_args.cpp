@@ -48,11 +48,16 @@ constexpr std::string_view kWords[] = {
     "32768x16383", "32768x16384", "2147483647x1", "536870911x1", "536870912x1", "x", "1x", "x1",
     "1X1", "1x1x1", " 1x1", "1x1 ", "+1x1", "0x10x10",
     // files
-    "out.png", "-", "/dev/null", "a b"};
+    "out.png", "-", "/dev/null", "a b", "out.PLY", "x.svg", "f%05d.png", "f%d%d.png", "v.mp4",
+    // scene files and flights
+    "--scene", "s.toml", "--look-at", "--colour", "strength", "charges", "--renderer", "pixels",
+    "--anaglyph", "--swap-eyes", "--threads", "--orbit", "--path", "p.csv", "--frames", "1:3", ":2",
+    "3:3", "--integrator", "rk4", "--seeding", "rings", "--lines", "--bound", "--version"};
 
 constexpr std::string_view kOptions[] = {
-    "--program", "--step",    "--power", "--format",        "--out", "--size",
-    "--pos",     "--forward", "--up",    "--view-distance", "--ppu", "--eye-distance"};
+    "--program", "--step",    "--power", "--format",        "--out",    "--size",
+    "--pos",     "--forward", "--up",    "--view-distance", "--ppu",    "--eye-distance",
+    "--scene",   "--look-at", "--orbit", "--frames",        "--threads"};
 
 std::string ConsumeArgument(FuzzedDataProvider& in) {
   const uint8_t selector = in.ConsumeIntegral<uint8_t>();
@@ -104,6 +109,7 @@ const char* FormatName(OutputFormat format) {
     case OutputFormat::Png: return "png";
     case OutputFormat::Text: return "text";
     case OutputFormat::Json: return "json";
+    case OutputFormat::Mp4: return "mp4";
   }
   std::abort();
 }
@@ -125,7 +131,21 @@ bool KnownProgram(const ProgramVariant* program) {
   return false;
 }
 
+// A request on a scene file: the file is named, no program is, the values given are in
+// range; the rest waits for the file.
+void CheckValidSceneRequest(const ToolRequest& req) {
+  CHECK(req.program == nullptr);
+  CHECK(FormatOfVerb(req.verb, req.format) ||
+        (req.format == OutputFormat::Mp4 && req.verb == Verb::Render && req.flight.Any()));
+  CHECK(!req.scene.step || *req.scene.step > 0);
+  CHECK(req.threads >= 0);
+  if (req.verb != Verb::Render) return;
+  CHECK(std::isfinite(req.pixelsPerUnit) && req.pixelsPerUnit > 0);
+  CHECK(!req.flight.Any() || !req.out.empty());
+}
+
 void CheckValidRequest(const ToolRequest& req) {
+  if (!req.sceneFile.empty()) return CheckValidSceneRequest(req);
   CHECK(KnownProgram(req.program));
   CHECK(FormatOfVerb(req.verb, req.format));
   CHECK(std::isfinite(req.step) && std::isfinite(req.power));
@@ -138,7 +158,7 @@ void CheckValidRequest(const ToolRequest& req) {
   CHECK(Finite(cam.Position));
   CHECK(cam.Right.x != 0 || cam.Right.y != 0 || cam.Right.z != 0);  // the screen has axes
   CHECK(std::isfinite(cam.ViewDistance) && cam.ViewDistance != 0);
-  CHECK(std::isfinite(cam.PixelsPerUnit));
+  CHECK(std::isfinite(cam.PixelsPerUnit) && cam.PixelsPerUnit > 0 && cam.ViewDistance > 0);
 }
 
 // The arguments that spell out a request in full, "--name=value" throughout so that no
@@ -213,6 +233,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case ParseOutcome::Kind::Help: CHECK(!outcome.text.empty()); break;
     case ParseOutcome::Kind::Run: {
       CheckValidRequest(outcome.request);
+      if (!outcome.request.sceneFile.empty()) break;  // its values are the file's to fill in
       const ParseOutcome spelled = ParseToolArguments(SpellRequest(outcome.request));
       CHECK(spelled.kind == ParseOutcome::Kind::Run);
       CheckSameRequest(spelled.request, outcome.request);

@@ -9,8 +9,8 @@
 #include "geometry/camera.h"
 #include "raster/pixel_surface.h"
 
-inline constexpr double kChargeDiscScale = 20;     // pixels at Depth 1 (the cloud's is 10)
-inline constexpr double kMinChargeDiscRadius = 4;  // pixels
+inline constexpr double kChargeDiscScale = 40;     // pixels at Depth 1 (the cloud's is 10)
+inline constexpr double kMinChargeDiscRadius = 5;  // pixels
 inline constexpr RGBQUAD kPositiveChargeColour{40, 120, 255, 0};  // blue, green, red: orange
 inline constexpr RGBQUAD kNegativeChargeColour{255, 150, 40, 0};  // a light blue
 

@@ -47,15 +47,17 @@ std::vector<Vector3> SeedsAround(const FieldCharge& charge, const FieldSettings&
 struct TraceControl {
   std::atomic<bool> cancel{false};  // set to stop; the trace then returns false
   std::atomic<size_t> linesDone{0};
-  size_t linesTotal = 0;  // set by TraceScene before the first line
+  std::atomic<size_t> linesTotal{0};  // set by TraceScene before the first line
 };
 
 // Traces the scene on threads (0: every core). Returns false, with out unchanged, when
-// control->cancel was set before the trace finished.
+// control->cancel was set before the trace finished. Memory running out is thrown
+// (std::bad_alloc) after every thread has stopped, with out unchanged.
 bool TraceScene(const SceneSpec& spec, int threads, TracedScene& out,
                 TraceControl* control = nullptr);
 
-// The field of the charges at p: the sum over k of q_k (p - at_k) / |p - at_k|^(power+1).
+// The field of the charges at p: the sum over k of q_k (p - at_k) / |p - at_k|^(power+1),
+// in the tracers' arithmetic. Allocates nothing for up to 8 charges.
 Vector3 FieldAt(const ChargeArray& charges, double power, const Vector3& p);
 
 // Colours every line point by log strength between robust percentiles of the scene, on a

@@ -88,6 +88,19 @@ eye_distance = 0.004
   EXPECT_EQ(s.view.eyeDistance, 0.004);
 }
 
+TEST(ParseSceneText, CharactersBeyondAsciiInStringsAndComments) {
+  const SceneSpec s =
+      Parsed("# champ \xc3\xa9lectrique\nname = \"Dip\xc3\xb4le \xcf\x80\"  # \xd0\xbf\n" +
+             kOneCharge + "[view]\nrenderer = 'pixels' # \xc3\xa9\n");
+  EXPECT_EQ(s.name, "Dip\xc3\xb4le \xcf\x80");
+  EXPECT_EQ(s.view.renderer, SceneRenderer::Pixels);
+  // A line-ending backslash in a multi-line string trims the blanks up to the next
+  // character, whatever it is.
+  const SceneSpec multi =
+      Parsed("name = \"\"\"a\\\n  \xd0\xbf \\\"\"\" \xc2\xa7\"\"\"\n" + kOneCharge);
+  EXPECT_EQ(multi.name, "a\xd0\xbf \"\"\" \xc2\xa7");
+}
+
 TEST(ParseSceneText, NamesOfTheEnumerationsReadBack) {
   for (SceneRenderer r : {SceneRenderer::Discs, SceneRenderer::DiscsBlended, SceneRenderer::Pixels,
                           SceneRenderer::PixelsNearest}) {
@@ -114,6 +127,11 @@ TEST(ParseSceneText, BadFilesAreRefusedWithTheirPlace) {
   const BadFile cases[] = {
       {"not TOML", "this is not toml", 1, 6, "not a TOML file"},
       {"a number out of doubles", C + "[field]\nstep = 1e400\n", 5, 13, "not a TOML file"},
+      {"not UTF-8", "name = \"a\xff\"\n" + C, 1, 9, "invalid utf-8"},
+      {"a letter beyond ASCII in a key", "\xc3\xa9 = 1\n" + C, 1, 1, "saw '\xc3\xa9'"},
+      {"a letter beyond ASCII after a value", "name = \"x\" \xd0\xbf\n" + C, 1, 12,
+       "saw '\xd0\xbf'"},
+      {"a control character in a quoted key", C + "\"a\\nb\" = 1\n", 4, 1, "'a\\nb'"},
       {"no charge at all", "", 1, 1, "at least one [[charge]]"},
       {"an empty list of charges", "charge = []\n", 1, 10, "at least one [[charge]]"},
       {"charge not a table", "charge = 1\n", 1, 10, "charge must be tables [[charge]]"},

@@ -143,6 +143,23 @@ TEST(TraceScene, StrengthIsTheFieldsMagnitudeAtEveryPoint) {
   }
 }
 
+TEST(FieldAt, TheSumOfTheChargesFields) {
+  ChargeArray charges = Parsed(kThreeCharges).charges;
+  for (int extra = 0; extra < 8; ++extra)  // 3 charges, then 11: both kinds of storage
+    charges.push_back({{0.3 * extra, -0.2, 0.1 * extra}, extra % 2 ? 2.0 : -0.5, kRed});
+  for (size_t n : {size_t(3), charges.size()}) {
+    const ChargeArray some(charges.begin(), charges.begin() + ptrdiff_t(n));
+    double total = 0;
+    for (const FieldCharge& c : some) total += c.Charge;
+    for (const Vector3& p : {Vector3{0.01, 0.02, 0.03}, Vector3{-1, 2, 0.5}}) {
+      bool left_out = false;
+      Vector3 expected = TestField(some, 2.5, p, 0, left_out);
+      if (total < 0) expected = {-expected.x, -expected.y, -expected.z};  // as charged
+      EXPECT_TRUE(Same(FieldAt(some, 2.5, p), expected)) << n;
+    }
+  }
+}
+
 TEST(SeedsAround, FluxLinesInProportionToStrengthRoundedHalvesToEven) {
   const SceneSpec spec = Parsed(R"(
 [field]
@@ -300,12 +317,12 @@ TEST(TraceScene, ACancelledTraceLeavesTheSceneAsItWas) {
       TraceScene(Parsed(std::string(kThreeCharges) + "[[charge]]\nat = [1, 1, 1]\nq = 3\n"), 4, out,
                  &control));
   EXPECT_EQ(out.points.size(), before);
-  EXPECT_EQ(control.linesTotal, 135u + 45u + 270u);
+  EXPECT_EQ(control.linesTotal.load(), 135u + 45u + 270u);
 
   TraceControl counted;
   TracedScene fresh;
   EXPECT_TRUE(TraceScene(spec, 4, fresh, &counted));
-  EXPECT_EQ(counted.linesTotal, 180u);
+  EXPECT_EQ(counted.linesTotal.load(), 180u);
   EXPECT_EQ(counted.linesDone.load(), 180u);
 }
 

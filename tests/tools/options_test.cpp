@@ -258,4 +258,36 @@ TEST(ParseToolArguments, FormatsOfEachVerb) {
   }
 }
 
+// Each camera option replaces its own field only; --look-at turns the view to a point.
+TEST(ParseToolArguments, CameraOptionsReplaceTheirOwnFields) {
+  const ViewCamera start = StartupCamera(kFlyviewA);
+  const ParseOutcome pos = Parse({"render", "--program", "flyview-a", "--pos", "5,0,0"});
+  ASSERT_EQ(pos.kind, ParseOutcome::Kind::Run) << pos.text;
+  EXPECT_TRUE(SameVector(pos.request.camera.Forward, start.Forward));
+  EXPECT_TRUE(SameVector(pos.request.camera.Up, start.Up));
+  EXPECT_TRUE(SameBits(pos.request.camera.ViewDistance, start.ViewDistance));
+  EXPECT_EQ(pos.request.camera.Position.x, 5);
+
+  const ParseOutcome look =
+      Parse({"render", "--program", "flyview-a", "--pos", "-1,0,0", "--look-at", "0,1,0"});
+  ASSERT_EQ(look.kind, ParseOutcome::Kind::Run) << look.text;
+  ViewCamera cam = start;
+  cam.Position = {-1, 0, 0};
+  cam.Forward = {1, 1, 0};
+  CameraUpdate(cam);
+  EXPECT_TRUE(SameCamera(look.request.camera, cam));
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"render", "--program", "flyview-a", "--look-at", "0,0,0"},
+        {"render", "--program", "flyview-a", "--look-at", "1,0,0", "--forward", "1,0,0"},
+        {"render", "--program", "flyview-a", "--ppu", "0"},
+        {"render", "--program", "flyview-a", "--view-distance", "-0.1"},
+        {"trace", "--program", "flyview-a", "--colour", "strength"},
+        {"trace", "--program", "flyview-a", "--scene", "s.toml"},
+        {"render", "--scene", "s.toml", "--orbit", "0", "--out", "f%d.png"},
+        {"render", "--scene", "s.toml", "--frames", "3:3", "--orbit", "5", "--out", "f%d.png"},
+        {"render", "--scene", "s.toml", "--frames", "1:2", "--out", "f.png"},
+        {"render", "--scene", "s.toml", "--threads", "0"}})
+    EXPECT_EQ(Parse(bad).kind, ParseOutcome::Kind::Refused) << bad.back();
+}
+
 }  // namespace

@@ -68,6 +68,7 @@ using Problem = std::optional<std::string>;
 
 Problem Number(const std::optional<std::string>& text, const char* name,
                std::optional<double>& value) {
+  value.reset();
   if (!text) return std::nullopt;
   value = ParseNumber(*text);
   if (!value) return std::string(name) + ": '" + *text + "' is not a finite number";
@@ -83,6 +84,7 @@ Problem Positive(const std::optional<std::string>& text, const char* name,
 
 Problem Vector(const std::optional<std::string>& text, const char* name,
                std::optional<Vector3>& value) {
+  value.reset();
   if (!text) return std::nullopt;
   value = ParseVector(*text);
   if (!value) return std::string(name) + ": '" + *text + "' is not X,Y,Z of finite numbers";
@@ -92,6 +94,7 @@ Problem Vector(const std::optional<std::string>& text, const char* name,
 // A whole number from lo to hi.
 Problem Whole(const std::optional<std::string>& text, const char* name, int64_t lo, int64_t hi,
               std::optional<int64_t>& value) {
+  value.reset();
   if (!text) return std::nullopt;
   const std::optional<double> v = ParseNumber(*text);
   if (!v || *v != std::floor(*v) || *v < double(lo) || *v > double(hi) ||
@@ -197,7 +200,6 @@ Problem ResolveProgramCamera(const ProgramVariant& program, const RawOptions& ra
   if (d) cam.ViewDistance = *d;
   if (Problem p = Positive(raw.ppu, "--ppu", d)) return p;
   if (d) cam.PixelsPerUnit = *d;
-  d.reset();
   if (Problem p = Number(raw.eyeDistance, "--eye-distance", d)) return p;
   req.eyeDistance = d ? *d : StartupSettingsFor(program).EyeDistance;
   CameraUpdate(cam);
@@ -225,7 +227,6 @@ Problem ResolveSceneOptions(const RawOptions& raw, ToolRequest& req) {
   std::optional<int64_t> whole;
   if (Problem p = Whole(raw.lines, "--lines", 1, kMaxLinesPerUnitCharge, whole)) return p;
   if (whole) s.lines = int32_t(*whole);
-  whole.reset();
   if (Problem p = Whole(raw.threads, "--threads", 1, 4096, whole)) return p;
   if (whole) req.threads = int32_t(*whole);
   if (req.verb != Verb::Render) return std::nullopt;
@@ -249,7 +250,6 @@ Problem ResolveSceneOptions(const RawOptions& raw, ToolRequest& req) {
     if (raw.path->empty()) return "--path: the file name is empty";
     f.pathFile = *raw.path;
   }
-  whole.reset();
   if (Problem p = Whole(raw.orbit, "--orbit", 1, 1000000, whole)) return p;
   if (whole) f.orbit = int32_t(*whole);
   if (raw.frames) {
@@ -340,7 +340,6 @@ ParseOutcome ResolveRequest(Verb verb, const RawOptions& raw) {
   std::optional<double> v;
   if (Problem p = Positive(raw.step, "--step", v)) return Refuse(*p);
   req.step = v ? *v : start.IntegStep;
-  v.reset();
   if (Problem p = Number(raw.power, "--power", v)) return Refuse(*p);
   req.power = v ? *v : start.FallDownPower;
   if (verb == Verb::Render)
