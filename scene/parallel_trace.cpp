@@ -3,14 +3,14 @@
 // order. The result does not depend on which thread traced which line.
 
 #include <algorithm>
-#include <barrier>
+#include <atomic>
 #include <exception>
-#include <system_error>
 #include <thread>
 
 #include "scene/layouts.h"
 #include "scene/line_tracer.h"
 #include "scene/scene_trace.h"
+#include "scene/worker_pool.h"
 
 namespace {
 
@@ -36,9 +36,12 @@ std::vector<LineJob> LineJobs(const SceneSpec& spec) {
   return jobs;
 }
 
+// Workers asked for (0: one per core), no more than there are lines or kMaxTraceThreads.
+constexpr size_t kMaxTraceThreads = 256;
+
 size_t ThreadCount(int threads, size_t lines) {
   size_t n = threads > 0 ? size_t(threads) : size_t(std::thread::hardware_concurrency());
-  return std::max<size_t>(1, std::min(n, lines));
+  return std::max<size_t>(1, std::min({n, lines, kMaxTraceThreads}));
 }
 
 }  // namespace
@@ -52,55 +55,19 @@ bool TraceScene(const SceneSpec& spec, int threads, TracedScene& out, TraceContr
   const size_t workers = ThreadCount(threads, jobs.size());
   std::vector<LineBuffers> buffers(workers);
   std::vector<LinePiece> pieces(jobs.size());
-  std::vector<std::exception_ptr> failures(workers + 1);  // the last: the join's own
+  std::vector<std::exception_ptr> failures(workers);
   std::atomic<size_t> next_line{0}, next_copy{0};
   std::atomic<bool> failed{false};
   const auto cancelled = [&] { return control && control->cancel.load(std::memory_order_relaxed); };
 
-  // Between tracing and joining, one thread places the lines in the scene: markers first,
-  // then the lines in seed order. The points are then copied there on every thread.
-  TracedScene scene;
-  bool joining = false;
-  auto place_lines = [&]() noexcept {
-    if (failed || cancelled()) return;
-    try {
-      const size_t markers = spec.charges.size();
-      size_t total = markers;
-      for (const LinePiece& piece : pieces) total += piece.count;
-      scene.points.resize(total);
-      scene.lineOf.resize(total);
-      scene.strength.resize(total);
-      scene.lines.resize(jobs.size());
-      for (size_t k = 0; k < markers; ++k) {
-        scene.points[k] = {spec.charges[k].Position, kWhite};
-        scene.lineOf[k] = -1;
-        scene.strength[k] = 0;
-      }
-      size_t at = markers;
-      for (size_t i = 0; i < jobs.size(); ++i) {
-        TracedLine& line = scene.lines[i];
-        line.first = at;
-        line.count = pieces[i].count;
-        line.startCharge = jobs[i].charge;
-        line.seed = jobs[i].seed;
-        line.end = pieces[i].outcome.end;
-        line.endCharge = pieces[i].outcome.endCharge;
-        at += line.count;
-      }
-      joining = true;
-    } catch (...) {
-      failures[workers] = std::current_exception();
-    }
-  };
-  std::barrier traced(ptrdiff_t(workers), place_lines);
-
-  auto work = [&](size_t w) {
+  // Each worker takes the next untraced line until none is left.
+  RunOnWorkers(workers, [&](size_t w) {
     LineBuffers& buffer = buffers[w];
     try {
       for (;;) {
-        if (failed.load(std::memory_order_relaxed) || cancelled()) break;
+        if (failed.load(std::memory_order_relaxed) || cancelled()) return;
         const size_t i = next_line.fetch_add(1, std::memory_order_relaxed);
-        if (i >= jobs.size()) break;
+        if (i >= jobs.size()) return;
         const LineJob& job = jobs[i];
         LinePiece& piece = pieces[i];
         piece.buffer = w;
@@ -114,40 +81,50 @@ bool TraceScene(const SceneSpec& spec, int threads, TracedScene& out, TraceContr
       failures[w] = std::current_exception();
       failed = true;
     }
-    traced.arrive_and_wait();
-    if (!joining) return;
-    // Copying into storage already made cannot fail.
+  });
+  for (const std::exception_ptr& e : failures)
+    if (e) std::rethrow_exception(e);
+  if (cancelled()) return false;
+
+  // The scene's layout: markers first, then the lines in seed order.
+  const size_t markers = spec.charges.size();
+  size_t total = markers;
+  for (const LinePiece& piece : pieces) total += piece.count;
+  TracedScene scene;
+  scene.points.resize(total);
+  scene.lineOf.resize(total);
+  scene.strength.resize(total);
+  scene.lines.resize(jobs.size());
+  for (size_t k = 0; k < markers; ++k) {
+    scene.points[k] = {spec.charges[k].Position, kWhite};
+    scene.lineOf[k] = -1;
+    scene.strength[k] = 0;
+  }
+  size_t at = markers;
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    TracedLine& line = scene.lines[i];
+    line.first = at;
+    line.count = pieces[i].count;
+    line.startCharge = jobs[i].charge;
+    line.seed = jobs[i].seed;
+    line.end = pieces[i].outcome.end;
+    line.endCharge = pieces[i].outcome.endCharge;
+    at += line.count;
+  }
+
+  // The points copied into place on every worker; storage already made cannot fail.
+  RunOnWorkers(workers, [&](size_t) {
     for (size_t i; (i = next_copy.fetch_add(1, std::memory_order_relaxed)) < jobs.size();) {
       const LinePiece& piece = pieces[i];
       const LineBuffers& from = buffers[piece.buffer];
-      const size_t at = scene.lines[i].first;
+      const size_t to = scene.lines[i].first;
       std::copy_n(from.points.begin() + ptrdiff_t(piece.first), piece.count,
-                  scene.points.begin() + ptrdiff_t(at));
+                  scene.points.begin() + ptrdiff_t(to));
       std::copy_n(from.strength.begin() + ptrdiff_t(piece.first), piece.count,
-                  scene.strength.begin() + ptrdiff_t(at));
-      std::fill_n(scene.lineOf.begin() + ptrdiff_t(at), piece.count, int32_t(i));
+                  scene.strength.begin() + ptrdiff_t(to));
+      std::fill_n(scene.lineOf.begin() + ptrdiff_t(to), piece.count, int32_t(i));
     }
-  };
-  if (workers == 1) {
-    work(0);
-  } else {
-    std::vector<std::thread> pool;
-    pool.reserve(workers - 1);
-    for (size_t w = 1; w < workers; ++w) {
-      try {
-        pool.emplace_back(work, w);
-      } catch (const std::system_error&) {
-        // No more threads to be had: the lines go to those that run.
-        traced.arrive_and_drop();
-      }
-    }
-    work(0);
-    for (std::thread& t : pool) t.join();
-  }
-  for (const std::exception_ptr& e : failures)
-    if (e) std::rethrow_exception(e);
-  if (!joining) return false;  // cancelled
-
+  });
   if (spec.field.colour == LineColouring::Strength) ColourByStrength(scene);
   out = std::move(scene);
   return true;
