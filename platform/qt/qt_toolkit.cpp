@@ -25,11 +25,18 @@
 
 #include "base/message_box.h"
 #include "platform/core/event_dispatch.h"
+#include "platform/core/frame_presenter.h"
+#include "platform/core/pointer_device.h"
 #include "platform/core/window_core.h"
 #include "platform/qt/frame_clock.h"
+#include "platform/qt/picture_presenter.h"
+#include "platform/qt/pointer_choice.h"
+#include "platform/qt/qt_cursor_pointer.h"
 #include "platform/qt/qt_widgets.h"
 #include "platform/qt/wayland_link.h"
+#include "platform/qt/wayland_pointer.h"
 #include "platform/qt/xcb_link.h"
+#include "platform/x11/x_pointer.h"
 
 namespace {
 
@@ -58,9 +65,11 @@ QCursor TransparentCursor() {
 
 }  // namespace
 
-// One child of the window: the core's record and its widget.
+// One child of the window: the core's record and its widget (a picture's with the presenter
+// of its frames).
 struct QtControl : CoreControl {
   QWidget* Widget = nullptr;
+  std::unique_ptr<FramePresenter> Presenter;
 };
 
 // The widgets, and the effects that the window core asks for. Every rule of what the viewer
@@ -77,6 +86,7 @@ struct QtToolkit::State : QObject, WindowBackend {
   double Dpi = 96;                       // logical dots per inch of the primary screen
   std::unique_ptr<XcbLink> Link;         // frames and the cursor straight through X, where it works
   std::unique_ptr<WaylandLink> Wayland;  // the compositor's pointer lock, on Qt's Wayland platform
+  std::unique_ptr<PointerDevice> Pointer;  // chosen once: X, Wayland or Qt's cursor
   std::unique_ptr<FormWindow> Window;
   ClientAreaWidget* Client = nullptr;
   std::unique_ptr<FrameClock> Clock;  // when a tick is due
@@ -91,6 +101,7 @@ struct QtToolkit::State : QObject, WindowBackend {
     return screen != nullptr ? screen : QGuiApplication::primaryScreen();
   }
   QRect DeviceScreen() const;
+  void ChoosePointer();
 
   // Qt's events.
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -145,10 +156,9 @@ void QtToolkit::State::OnClientResized() { Core.ClientResized(Client->width(), C
 
 // While the timer runs and the window is active and not minimised, as the core captures.
 void QtToolkit::State::UpdateCapture() {
-  if (!Wayland) return;
+  if (!Pointer) return;
   const WindowState& s = CoreState;
-  Wayland->Capture(Core.HasControl(ControlId::Pic) ? Control(ControlId::Pic).Widget : Client,
-                   s.Shown && !s.Ended && s.TimerEnabled && s.Focused && !s.Minimised);
+  Pointer->Hold(s.Shown && !s.Ended && s.TimerEnabled && s.Focused && !s.Minimised);
 }
 
 // The core's effects.
@@ -214,46 +224,30 @@ QRect QtToolkit::State::DeviceScreen() const {
   return QRect(g.topLeft(), QSize(int(std::lrint(g.width() * r)), int(std::lrint(g.height() * r))));
 }
 
-// The link speaks the desktop's device pixels; Qt's cursor its logical ones about the
-// screen's top left.
+// The pointer device of the platform, chosen as every window chooses it.
+void QtToolkit::State::ChoosePointer() {
+  Pointer = MakePointerDevice(
+      Link.get(), Wayland.get(),
+      [this] { return Core.HasControl(ControlId::Pic) ? Control(ControlId::Pic).Widget : Client; },
+      [this] { return Screen(); });
+}
+
 PointAPI QtToolkit::State::ReadPointer() {
-  if (Wayland) {
-    PointAPI p{0, 0};
-    Wayland->CursorPos(p.x, p.y);
-    return p;
-  }
   const QRect screen = DeviceScreen();
-  if (Link) {
-    PointAPI p{screen.x(), screen.y()};
-    Link->CursorPos(p.x, p.y);
-    return PointAPI{p.x - screen.x(), p.y - screen.y()};
-  }
-  const qreal r = Screen()->devicePixelRatio();
-  const QPoint p = QCursor::pos(Screen()) - screen.topLeft();
-  return PointAPI{int32_t(std::lrint(p.x() * r)), int32_t(std::lrint(p.y() * r))};
+  Pointer->SetMonitor(DeviceRect{screen.x(), screen.y(), screen.width(), screen.height()});
+  return Pointer->Read();
 }
 
 void QtToolkit::State::WarpPointerTo(int32_t x, int32_t y) {
-  if (Wayland) return Wayland->SetCursorPos(x, y);
   const QRect screen = DeviceScreen();
-  if (Link) {
-    Link->SetCursorPos(screen.x() + x, screen.y() + y);
-    return;
-  }
-  const qreal r = Screen()->devicePixelRatio();
-  QCursor::setPos(Screen(), screen.x() + int(std::lrint(x / r)),
-                  screen.y() + int(std::lrint(y / r)));
+  Pointer->SetMonitor(DeviceRect{screen.x(), screen.y(), screen.width(), screen.height()});
+  Pointer->PutAt(x, y);
 }
 
 void QtToolkit::State::WarpPointerBy(int32_t dx, int32_t dy) {
-  if (Wayland) return Wayland->MoveCursorBy(dx, dy);
-  if (Link) {
-    Link->MoveCursorBy(dx, dy);
-    return;
-  }
-  const qreal r = Screen()->devicePixelRatio();
-  QCursor::setPos(
-      Screen(), QCursor::pos(Screen()) + QPoint(int(std::lrint(dx / r)), int(std::lrint(dy / r))));
+  const QRect screen = DeviceScreen();
+  Pointer->SetMonitor(DeviceRect{screen.x(), screen.y(), screen.width(), screen.height()});
+  Pointer->PutBy(dx, dy);
 }
 
 QWidget* QtToolkit::State::MakeWidget(QtControl& c, QWidget* parent) {
@@ -263,7 +257,9 @@ QWidget* QtToolkit::State::MakeWidget(QtControl& c, QWidget* parent) {
     case ControlKind::Picture: {
       QColor back = d.BackColour == kSystemColour ? parent->palette().color(QPalette::Window)
                                                   : QColor::fromRgb(d.BackColour);
-      auto* picture = new PictureWidget(parent, c.Dc, back, Link.get());
+      auto* picture = new PictureWidget(parent, c.Dc, back);
+      c.Presenter = MakePicturePresenter(*picture, Link.get());
+      picture->SetPresenter(c.Presenter.get());
       if (id == ControlId::Pic) {
         picture->SetMouseHandlers({
             [this](int32_t b, float x, float y) { Core.MouseDown(b, x, y); },
@@ -402,6 +398,7 @@ QtToolkit::QtToolkit(const WindowDefinition& definition)
   if (QScreen* screen = QGuiApplication::primaryScreen()) s_->Dpi = screen->logicalDotsPerInchX();
   s_->Link = XcbLink::Make(!FrameClock::MillisecondAsked());
   s_->Wayland = WaylandLink::Make(QGuiApplication::applicationName().toStdString());
+  s_->ChoosePointer();
   if (QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance())
     QObject::connect(events, &QAbstractEventDispatcher::aboutToBlock, s_.get(), [s = s_.get()] {
       if (s->Link) s->Link->ShowHeld();
@@ -416,6 +413,8 @@ QtToolkit::~QtToolkit() {
   s_->Clock.reset();
   if (s_->ScreenPointerSet) QGuiApplication::restoreOverrideCursor();
   s_->Window.reset();  // the widgets go before the core deletes the pictures' contexts
+  for (auto& [id, c] : s_->Controls) c.Presenter.reset();  // before the link they work over
+  s_->Pointer.reset();
   s_->Wayland.reset();
 }
 
@@ -452,7 +451,7 @@ HDC QtToolkit::PictureDC(ControlId id) { return s_->Core.PictureDC(id); }
 void QtToolkit::Refresh(ControlId id) {
   QtControl& c = s_->Control(id);
   if (c.Definition.Kind == ControlKind::Picture) {
-    static_cast<PictureWidget*>(c.Widget)->Show();
+    c.Presenter->Show(static_cast<PictureWidget*>(c.Widget)->Frame());
   } else {
     c.Widget->repaint();
   }

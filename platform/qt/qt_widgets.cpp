@@ -11,10 +11,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "platform/qt/xcb_link.h"
-
-PictureWidget::PictureWidget(QWidget* parent, HDC dc, QColor background, XcbLink* link)
-    : QWidget(parent), dc_(dc), background_(background), link_(link) {
+PictureWidget::PictureWidget(QWidget* parent, HDC dc, QColor background)
+    : QWidget(parent), dc_(dc), background_(background) {
   setAttribute(Qt::WA_OpaquePaintEvent);  // every pixel is painted below
   setFocusPolicy(Qt::NoFocus);
 }
@@ -24,28 +22,19 @@ void PictureWidget::SetMouseHandlers(Mouse handlers) {
   setMouseTracking(true);  // moves are reported with no button held too
 }
 
-// A frame takes one of three paths. With an X link, where the picture is visible, its window
-// exposed, no sibling stacked above it over its visible part, and the bitmap at least as
-// large as the picture in device pixels, the frame is copied into shared memory
-// and put straight into the window (MIT-SHM, XcbLink::Put): at once, or, when the cursor was
-// set since the frame before (a tick's capture), held until the next cursor set has been
-// answered or the event loop is about to wait. Everywhere else (no link, or a picture the
-// link refuses) it is Qt's repaint, now.
-void PictureWidget::Show() {
-  if (link_ != nullptr) {
-    BitmapPixels image = BitmapMemory(CurrentBitmap(dc_));
-    if (link_->Put(*this, image.bits, image.w, image.h)) {
-      behind_ = true;
-      QWindow* window = this->window()->windowHandle();
-      if (window != watched_) {
-        if (watched_) watched_->removeEventFilter(this);
-        window->installEventFilter(this);
-        watched_ = window;
-      }
-      return;
-    }
+FrameImage PictureWidget::Frame() const {
+  const BitmapPixels image = BitmapMemory(CurrentBitmap(dc_));
+  return FrameImage{image.bits, image.w, image.h};
+}
+
+void PictureWidget::ShownDirectly() {
+  behind_ = true;
+  QWindow* window = this->window()->windowHandle();
+  if (window != watched_) {
+    if (watched_) watched_->removeEventFilter(this);
+    window->installEventFilter(this);
+    watched_ = window;
   }
-  repaint();
 }
 
 // The X server asks for a part of the window again: Qt answers from its backing store,
@@ -101,7 +90,7 @@ bool PutOpaque(QPainter& painter, const QImage& image, const QRect& clip) {
 
 void PictureWidget::paintEvent(QPaintEvent* event) {
   if (event->rect().contains(rect())) behind_ = false;
-  if (link_ != nullptr) link_->Forget(*this);
+  if (presenter_ != nullptr) presenter_->Forget();
   QPainter painter(this);
   BitmapPixels image = BitmapMemory(CurrentBitmap(dc_));
   if (image.bits != wrapped_bits_ || image.w != wrapped_.width() || image.h != wrapped_.height()) {
@@ -136,14 +125,13 @@ void PictureWidget::paintEvent(QPaintEvent* event) {
   if (h < height()) painter.fillRect(QRectF(0, h, width(), height() - h), background_);
 }
 
-// A frame the link holds for the picture's old place would land where the picture no
-// longer is.
+// A frame held for the picture's old place would land where the picture no longer is.
 void PictureWidget::moveEvent(QMoveEvent*) {
-  if (link_ != nullptr) link_->Forget(*this);
+  if (presenter_ != nullptr) presenter_->Forget();
 }
 
 void PictureWidget::resizeEvent(QResizeEvent*) {
-  if (link_ != nullptr) link_->Forget(*this);
+  if (presenter_ != nullptr) presenter_->Forget();
 }
 
 // Qt places the mouse in layout pixels; the viewer is told device pixels of the image.

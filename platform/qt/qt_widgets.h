@@ -10,19 +10,19 @@
 #include <functional>
 
 #include "platform/core/bitmaps.h"
+#include "platform/core/frame_presenter.h"
 
 class QMouseEvent;
-class XcbLink;
 
 // A picture control: its persistent image is the bitmap selected into its device context,
 // painted straight from that bitmap's memory. Whatever the image does not cover shows the
 // picture's background colour.
 //
-// Show puts the image on the screen at once. With an X link it goes straight to the
-// window's pixels (XcbLink::Put), leaving Qt's backing store of the window behind; an
-// exposure of the window then repaints the picture through Qt, so that what the X server
-// asks for again is the image and not the backing store's older frame. Without a link, or
-// where the link cannot show the picture, Show is Qt's repaint.
+// Its frames reach the screen through the frame presenter its window chose
+// (picture_presenter.h). One that goes straight to the window's pixels leaves Qt's backing
+// store of the window behind (ShownDirectly); an exposure of the window then repaints the
+// picture through Qt, so that what the X server asks for again is the image and not the
+// backing store's older frame.
 class PictureWidget final : public QWidget {
  public:
   struct Mouse {
@@ -31,13 +31,16 @@ class PictureWidget final : public QWidget {
     std::function<void(int32_t button, float x, float y)> Up;
   };
 
-  // link may be null; it outlives the widget.
-  PictureWidget(QWidget* parent, HDC dc, QColor background, XcbLink* link);
+  PictureWidget(QWidget* parent, HDC dc, QColor background);
+  // The presenter of the picture's frames (it outlives the widget, or is set to null first);
+  // told when Qt paints the picture itself or it moves or changes its size.
+  void SetPresenter(FramePresenter* presenter) { presenter_ = presenter; }
+  // The image as a frame for the presenter.
+  FrameImage Frame() const;
   // Mouse events are reported only once handlers are set (the fly windows' Pic).
   void SetMouseHandlers(Mouse handlers);
-  // Copies the image to the screen: now, or, through the link while the cursor is being
-  // captured, once the next tick has read the cursor.
-  void Show();
+  // A frame went straight into the window's pixels, past Qt's backing store.
+  void ShownDirectly();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -54,7 +57,7 @@ class PictureWidget final : public QWidget {
 
   HDC dc_;
   QColor background_;
-  XcbLink* link_;
+  FramePresenter* presenter_ = nullptr;
   bool behind_ = false;        // the window's backing store holds an older frame of the picture
   QPointer<QWindow> watched_;  // the window whose exposures repaint the picture
   Mouse mouse_;

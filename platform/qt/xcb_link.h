@@ -1,9 +1,10 @@
 #pragma once
 // The Qt side of showing frames and moving the cursor straight through the X server
-// (platform/x11/shm_presenter.h): which pictures may be put into their window's pixels as
-// Qt would show them, and the presenter that puts them. Through Qt both allocate on every
-// call (the repaint's regions, painter state, brushes; the cursor's list of screens); the
-// presenter allocates nothing a frame.
+// (platform/x11/shm_presenter.h): the connection of the viewer's own, made where it reaches
+// Qt's server, over which the pointer device (platform/x11/x_pointer.h) and the pictures'
+// frame presenters (picture_presenter.h) work. Through Qt both allocate on every call (the
+// repaint's regions, painter state, brushes; the cursor's list of screens); the presenter
+// allocates nothing a frame.
 //
 // Only on Qt's xcb platform, where the presenter works (MIT-SHM, one screen laid out as the
 // surface), and with a DISPLAY that names Qt's own server. At any device pixel ratio: the
@@ -29,29 +30,16 @@ class XcbLink {
   XcbLink(const XcbLink&) = delete;
   XcbLink& operator=(const XcbLink&) = delete;
 
-  // The cursor in screen pixels.
-  void CursorPos(int32_t& x, int32_t& y);
-  void SetCursorPos(int32_t x, int32_t y);
-  // Moves the cursor by (dx, dy) from wherever it is now, travel since the last read kept.
-  void MoveCursorBy(int32_t dx, int32_t dy);
+  // The presenter of the link's own connection, for the pointer device (platform/x11/
+  // x_pointer.h) and the pictures' frame presenters (picture_presenter.h) made over it.
+  ShmPresenter& Presenter() { return *presenter_; }
 
-  // Puts w x h device pixels (rows top to bottom, 4 bytes a pixel, no padding) into the
-  // top-level window of picture, at the picture's place (its position in the window times
-  // the device pixel ratio, rounded as DevicePixels does), over the part of the picture
-  // that no sibling covers. Returns false when the picture cannot be shown this way (hidden,
-  // not exposed, covered by a sibling, or an image that does not fill the picture's device
-  // pixels); the caller then repaints through Qt.
-  bool Put(QWidget& picture, const void* bits, int32_t w, int32_t h);
-
-  // Without Present, a frame put while the cursor is being captured (SetCursorPos since the
-  // frame before) is held back until the next SetCursorPos has been answered or ShowHeld is
-  // called (the toolkit does before the event loop waits).
+  // Without Present, a frame put while the cursor is being captured is held back until the
+  // next cursor put has been answered or ShowHeld is called (the toolkit does before the
+  // event loop waits).
   void ShowHeld();
   // Waits until the server has put the frames sent on the screen; a held one stays held.
   void WaitForServer();
-  // Drops a frame held for the picture, or waits for its presentation: Qt painted it itself
-  // (with newer pixels), or it moved or changed its size.
-  void Forget(const QWidget& picture);
 
   // Pacing by Present (platform/x11/shm_presenter.h): whether the server paces, the socket
   // to wake on, what has arrived taken in (never waits), whether the latest presentation or
