@@ -11,6 +11,7 @@
 #include "base/error.h"
 #include "web/page.h"
 #include "web/trace_job.h"
+#include "web/view_fragment.h"
 
 namespace {
 
@@ -62,13 +63,13 @@ EMSCRIPTEN_KEEPALIVE const char* page_scene_info() {
     if (c == '"' || c == '\\') json += '\\';
     if (uint8_t(c) >= 0x20) json += c;
   }
-  json += "\",\"step\":" + FormatNumber(f.step) + ",\"power\":" + FormatNumber(f.power) +
+  json += "\",\"step\":" + ExactNumber(f.step) + ",\"power\":" + ExactNumber(f.power) +
           ",\"lines\":" + std::to_string(f.lines) +
           ",\"colour\":" + std::to_string(f.colour == LineColouring::Strength ? 1 : 0) +
           ",\"renderer\":" + std::to_string(int(d.renderer)) +
           ",\"anaglyph\":" + (d.anaglyph ? "true" : "false") +
-          ",\"eyeDistance\":" + FormatNumber(d.eyeDistance) +
-          ",\"viewDistance\":" + FormatNumber(d.viewDistance) +
+          ",\"eyeDistance\":" + ExactNumber(d.eyeDistance) +
+          ",\"viewDistance\":" + ExactNumber(d.viewDistance) +
           ",\"charges\":" + std::to_string(page.Spec().charges.size()) + "}";
   return Keep(scene_info, json);
 }
@@ -138,7 +139,7 @@ EMSCRIPTEN_KEEPALIVE const TracePoint* page_points() { return ThePage().Points()
 EMSCRIPTEN_KEEPALIVE int32_t page_point_count() { return int32_t(ThePage().Points().size()); }
 
 EMSCRIPTEN_KEEPALIVE const char* page_command() {
-  return Keep(command_text, ViewCommand(ThePage().View()));
+  return Keep(command_text, RenderCommand(ThePage().View()));
 }
 
 EMSCRIPTEN_KEEPALIVE const char* page_fragment() {

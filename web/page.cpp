@@ -1,6 +1,5 @@
 #include "web/page.h"
 
-#include <cstring>
 #include <utility>
 
 #include "raster/scene_picture.h"
@@ -95,13 +94,13 @@ void Page::Drag(int32_t buttons, float x, float y, double dpr) {
 }
 
 SceneJob Page::PictureJob() const {
-  const PageView view = View();
+  const ViewDescription view = View();
   ToolRequest request;
   request.verb = Verb::Render;
   request.sceneFile = view.scene;
-  request.width = view.w;
-  request.height = view.h;
-  request.pixelsPerUnit = view.ppu;
+  request.width = view.width;
+  request.height = view.height;
+  request.pixelsPerUnit = view.pixelsPerUnit;
   SceneOverrides& o = request.scene;
   o.pos = view.pos;
   o.forward = view.forward;
@@ -155,25 +154,23 @@ const RGBQUAD* Page::SurfacePixels() const {
   return surface_.hDIB != 0 ? surface_.Data.Elements() : nullptr;
 }
 
-PageView Page::View() const {
-  PageView v;
+ViewDescription Page::View() const {
+  ViewDescription v;
   v.scene = name_;
-  v.w = surface_.w;
-  v.h = surface_.h;
+  v.width = surface_.w;
+  v.height = surface_.h;
   v.pos = camera_.Position;
   v.forward = camera_.Forward;
   v.up = camera_.Up;
   v.viewDistance = display_.viewDistance;
-  v.ppu = ppu_;
+  v.pixelsPerUnit = ppu_;
+  v.step = traced_with_.step;
+  v.power = traced_with_.power;
+  v.lines = traced_with_.lines;
   v.renderer = display_.renderer;
   v.anaglyph = display_.anaglyph;
   v.swapEyes = display_.swapEyes;
   v.eyeDistance = display_.eyeDistance;
   v.colour = traced_with_.colour;
-  const FieldChoice file = FileField();
-  if (std::memcmp(&traced_with_.step, &file.step, sizeof(double)) != 0) v.step = traced_with_.step;
-  if (std::memcmp(&traced_with_.power, &file.power, sizeof(double)) != 0)
-    v.power = traced_with_.power;
-  if (traced_with_.lines != file.lines) v.lines = traced_with_.lines;
   return v;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/records.h"
+#include "fieldview/view_command.h"
 #include "geometry/camera.h"
 #include "platform/core/bitmaps.h"
 #include "raster/pixel_surface.h"
@@ -17,7 +18,6 @@
 #include "tools/fieldlines/scene_request.h"
 #include "viewer/frame_key.h"
 #include "viewer/navigation.h"
-#include "web/view_command.h"
 
 // The settings a trace is made with.
 struct FieldChoice {
@@ -84,8 +84,8 @@ class Page {
   // The surface itself: blue, green, red, fourth byte per pixel.
   const RGBQUAD* SurfacePixels() const;
 
-  // The view that the picture shows.
-  PageView View() const;
+  // The view that the picture shows, as the command that draws it.
+  ViewDescription View() const;
 
  private:
   // The scene, camera and style of the picture: the file's scene with the view's settings

@@ -219,6 +219,8 @@ class Tool:
         for k, word in enumerate(words):
             if word in keep:
                 args += [word, words[k + 1]]
+            elif word.split('=')[0] in keep:
+                args.append(word)
         with tempfile.TemporaryDirectory() as scratch:
             out = os.path.join(scratch, 'points.raw')
             done = self.run(args + ['--format', 'raw', '--out', out], folder)

@@ -27,8 +27,14 @@ TOOL = None
 
 
 def option(command, name):
+    """The value of an option of a command, given as `--name value` or `--name=value`."""
     words = shlex.split(command)
-    return words[words.index(name) + 1] if name in words else None
+    for k, word in enumerate(words):
+        if word == name:
+            return words[k + 1]
+        if word.startswith(name + '='):
+            return word[len(name) + 1:]
+    return None
 
 
 def vector(command, name):
