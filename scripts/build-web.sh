@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the web page into build-web/site/: index.html, its scripts, the module
-# (fieldlines.js with fieldlines.wasm, built with WebAssembly SIMD, and
-# fieldlines-scalar.wasm for browsers without it) and the presets of scenes/. Any static
+# (fieldlines.js with fieldlines.wasm, built with WebAssembly SIMD, and fieldlines-scalar.js
+# with fieldlines-scalar.wasm for browsers without it) and the presets of scenes/. Any static
 # web server serves the folder, e.g. `python3 -m http.server -d build-web/site 8000`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,15 +20,11 @@ for variant in simd scalar; do
   cmake --build "$tree" --parallel "$jobs" --target fieldlines_web
 done
 
-# Both modules come with the same glue: one fieldlines.js serves either .wasm.
 site=build-web/site
 rm -rf "$site"
 mkdir -p "$site/scenes"
-sed 's/fieldlines\.wasm/fieldlines-scalar.wasm/g' build-web/simd/bin/fieldlines.js |
-  cmp -s - <(sed 's/fieldlines\.wasm/fieldlines-scalar.wasm/g' build-web/scalar/bin/fieldlines.js) ||
-  { echo "build-web.sh: the SIMD and scalar builds have different glue" >&2; exit 1; }
 cp build-web/simd/bin/fieldlines.js build-web/simd/bin/fieldlines.wasm "$site/"
-cp build-web/scalar/bin/fieldlines.wasm "$site/fieldlines-scalar.wasm"
+cp build-web/scalar/bin/fieldlines-scalar.js build-web/scalar/bin/fieldlines-scalar.wasm "$site/"
 cp web/index.html web/style.css web/*.js "$site/"
 cp scenes/*.toml "$site/scenes/"
 (cd "$site/scenes" && ls *.toml) > "$site/scenes/index.txt"

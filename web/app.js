@@ -113,7 +113,7 @@ function TakeTrace(message) {
 }
 
 function StartWorker() {
-  worker = new Worker('worker.js');
+  worker = new Worker(WantsScalar() ? 'worker.js?wasm=scalar' : 'worker.js');
   worker.onmessage = (event) => {
     if (event.data.ready) {
       workerReady = true;

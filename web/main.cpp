@@ -130,6 +130,9 @@ EMSCRIPTEN_KEEPALIVE int32_t page_draw() {
   }
 }
 
+// The frame drawn anew whether or not it changed: what a frame costs.
+EMSCRIPTEN_KEEPALIVE void page_redraw() { ThePage().Redraw(); }
+
 EMSCRIPTEN_KEEPALIVE const uint8_t* page_pixels() { return ThePage().Pixels().data(); }
 
 EMSCRIPTEN_KEEPALIVE const RGBQUAD* page_surface() { return ThePage().SurfacePixels(); }

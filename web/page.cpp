@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "raster/scene_picture.h"
+#include "web/canvas_pixels.h"
 
 Page::Page() : dc_(CreateDeviceContext()) {}
 
@@ -136,18 +137,16 @@ bool Page::Draw() {
 
   DrawScenePicture(surface_.Data, points_, spec_.charges, job.camera, job.style, render_state_);
 
-  // The canvas takes red, green, blue and an opaque fourth byte.
-  const RGBQUAD* px = surface_.Data.Elements();
-  uint8_t* out = rgba_.data();
-  const size_t n = size_t(surface_.w) * size_t(surface_.h);
-  for (size_t k = 0; k < n; ++k) {
-    out[4 * k + 0] = px[k].rgbRed;
-    out[4 * k + 1] = px[k].rgbGreen;
-    out[4 * k + 2] = px[k].rgbBlue;
-  }
+  CopyToCanvasOrder(surface_.Data.Elements(), rgba_.data(),
+                    size_t(surface_.w) * size_t(surface_.h));
   drawn_ = key;
   drawn_valid_ = true;
   return true;
+}
+
+void Page::Redraw() {
+  drawn_valid_ = false;
+  Draw();
 }
 
 const RGBQUAD* Page::SurfacePixels() const {

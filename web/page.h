@@ -80,6 +80,8 @@ class Page {
   // Draws the frame when it differs from the one drawn last; true when it drew. The
   // picture is then in Pixels() as red, green, blue, 255 per pixel, top row first.
   bool Draw();
+  // Draws the frame whether or not it differs (for timing a frame).
+  void Redraw();
   const std::vector<uint8_t>& Pixels() const { return rgba_; }
   // The surface itself: blue, green, red, fourth byte per pixel.
   const RGBQUAD* SurfacePixels() const;

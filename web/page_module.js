@@ -1,6 +1,6 @@
-// Loads the module that both the page and the worker run: fieldlines.wasm, built with
-// WebAssembly SIMD, where the browser validates a SIMD instruction, else
-// fieldlines-scalar.wasm. Needs fieldlines.js (FieldlinesModule) loaded first.
+// Loads the module that both the page and the worker run: fieldlines.js with
+// fieldlines.wasm, built with WebAssembly SIMD, where the browser validates a SIMD
+// instruction, else fieldlines-scalar.js with fieldlines-scalar.wasm.
 'use strict';
 
 // A module of one function that uses i8x16.splat and i8x16.popcnt.
@@ -15,16 +15,36 @@ function HasWasmSimd() {
   }
 }
 
+// Runs the module's script, which defines FieldlinesModule.
+function LoadScript(url) {
+  if (typeof importScripts === 'function') {  // in the worker
+    importScripts(url);
+    return Promise.resolve();
+  }
+  return new Promise((resolve, reject) => {
+    const script = document.createElement('script');
+    script.src = url;
+    script.onload = resolve;
+    script.onerror = () => reject(new Error('cannot load ' + url));
+    document.head.appendChild(script);
+  });
+}
+
+// ?wasm=scalar in the page's address (and the worker's) takes the scalar build whatever
+// the browser has.
+function WantsScalar() {
+  return new URLSearchParams(self.location.search).get('wasm') === 'scalar';
+}
+
 // Resolves to the instantiated module; module.simd says which build it is.
 function LoadFieldlines() {
-  const simd = HasWasmSimd();
-  const wasm = simd ? 'fieldlines.wasm' : 'fieldlines-scalar.wasm';
-  return FieldlinesModule({
-    locateFile: (path, prefix) => (path.endsWith('.wasm') ? prefix + wasm : prefix + path),
-  }).then((module) => {
-    module.simd = simd;
-    return module;
-  });
+  const simd = HasWasmSimd() && !WantsScalar();
+  return LoadScript(simd ? 'fieldlines.js' : 'fieldlines-scalar.js')
+      .then(() => FieldlinesModule())
+      .then((module) => {
+        module.simd = simd;
+        return module;
+      });
 }
 
 // Copies a string into the module's memory; free the pointer with module._free.

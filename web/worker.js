@@ -2,7 +2,7 @@
 // points, so that the page keeps drawing while a trace runs. A request that arrives while
 // one is traced waits; only the newest waiting one is traced.
 'use strict';
-importScripts('fieldlines.js', 'page_module.js');
+importScripts('page_module.js');
 
 let module = null;
 let waiting = null;

@@ -100,7 +100,7 @@ def wait_for(condition, what, limit=WAIT_LIMIT):
 class Browser:
     """Headless chromium with a profile of its own, w x h CSS pixels at device ratio 1."""
 
-    def __init__(self, w=900, h=600):
+    def __init__(self, w=900, h=600, extra_flags=()):
         self.profile = tempfile.mkdtemp(prefix='fieldlines-web-')
         options = webdriver.ChromeOptions()
         options.binary_location = shutil.which('chromium') or '/usr/bin/chromium'
@@ -108,7 +108,7 @@ class Browser:
                  '--disable-background-networking', '--disable-component-update',
                  '--disable-sync', '--force-device-scale-factor=1',
                  '--window-size=%d,%d' % (w, h), '--user-data-dir=' + self.profile,
-                 '--remote-debugging-port=%d' % free_port()]
+                 '--remote-debugging-port=%d' % free_port()] + list(extra_flags)
         if os.geteuid() == 0:
             flags.append('--no-sandbox')  # chromium refuses to run as root with its sandbox
         for flag in flags:
@@ -150,6 +150,14 @@ class Page:
         return wait_for(lambda: self.js(
             "const c = document.getElementById('view-command');"
             "return c.dataset.rest === 'true' ? c.textContent : null;"), 'the page to rest')
+
+    def set_panel(self, settings):
+        """Sets controls of the panel by id, each as a person's change would."""
+        for name, value in settings.items():
+            self.js("const e = document.getElementById(arguments[0]);"
+                    "if (e.type === 'checkbox') e.checked = arguments[1];"
+                    "else e.value = arguments[1];"
+                    "e.dispatchEvent(new Event('change'));", name, value)
 
     def message(self):
         """The message bar's text, '' while it is hidden."""

@@ -83,6 +83,17 @@ class WebPage(unittest.TestCase):
         command = self.assert_shows_tool(page)
         self.assertEqual(option(command, '--scene'), 'scenes/dipole.toml')
         self.assertEqual(option(command, '--ppu'), '3779.527587890625')
+        self.assertTrue(page.js('return module.simd'))
+
+    def test_scalar_module_equals_the_tool(self):
+        page = self.open('?wasm=scalar&scene=scenes/plus_two_minus_one.toml')
+        self.assert_shows_tool(page)
+        self.assertFalse(page.js('return module.simd'))
+        self.assertIn('wasm scalar', page.js("return document.getElementById('status').textContent"))
+        for settings in [{'renderer': '3'}, {'renderer': '1', 'anaglyph': True}]:
+            with self.subTest(settings=settings):
+                page.set_panel(settings)
+                self.assert_shows_tool(page)
 
     def test_flight_by_keys_and_locked_mouse_equals_the_tool(self):
         page = self.open()
@@ -147,11 +158,7 @@ class WebPage(unittest.TestCase):
         ]
         for settings in cases:
             with self.subTest(settings=settings):
-                for name, value in settings.items():
-                    page.js("const e = document.getElementById(arguments[0]);"
-                            "if (e.type === 'checkbox') e.checked = arguments[1];"
-                            "else e.value = arguments[1];"
-                            "e.dispatchEvent(new Event('change'));", name, value)
+                page.set_panel(settings)
                 command = self.assert_shows_tool(page)
                 self.assertNotEqual(command, base)
         self.assertIn('--step 0.004', command)
