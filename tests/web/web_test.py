@@ -16,6 +16,8 @@ import tempfile
 import unittest
 
 from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.actions.action_builder import ActionBuilder
+from selenium.webdriver.common.actions.mouse_button import MouseButton
 from selenium.webdriver.common.keys import Keys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -142,6 +144,29 @@ class WebPage(unittest.TestCase):
         self.browser.driver.get('about:blank')
         again = web_session.Page(self.browser, link)
         self.assertEqual(self.assert_shows_tool(again), turned)
+
+    def test_drags_equal_the_tool(self):
+        page = self.open()
+        start = page.at_rest()
+        canvas = self.browser.driver.find_element('id', 'picture')
+        # A left drag turns: 40 px to the right turns 0.04 radian about the vertical.
+        ActionChains(self.browser.driver).move_to_element(canvas).click_and_hold() \
+            .move_by_offset(20, 0).move_by_offset(20, 0).release().perform()
+        turned = self.assert_shows_tool(page)
+        f = vector(turned, '--forward')
+        self.assertAlmostEqual(math.atan2(f[1], f[0]), 0.04, delta=1e-9)
+        self.assertEqual(vector(turned, '--pos'), vector(start, '--pos'))
+        self.assertFalse(page.js('return document.pointerLockElement === canvas'))
+        # A right drag circling the pressed point moves along the ray through it.
+        actions = ActionBuilder(self.browser.driver)
+        actions.pointer_action.move_to(canvas, 0, 0).pointer_down(MouseButton.RIGHT)
+        for dx, dy in [(30, 0), (0, 30), (-30, 0)]:
+            actions.pointer_action.move_by(dx, dy)
+        actions.pointer_action.pointer_up(MouseButton.RIGHT)
+        actions.perform()
+        moved = self.assert_shows_tool(page)
+        self.assertNotEqual(vector(moved, '--pos'), vector(turned, '--pos'))
+        self.assertEqual(vector(moved, '--forward'), f)
 
     def test_panel_settings_equal_the_tool(self):
         page = self.open()
