@@ -98,15 +98,16 @@ def wait_for(condition, what, limit=WAIT_LIMIT):
 
 
 class Browser:
-    """Headless chromium with a profile of its own, w x h CSS pixels at device ratio 1."""
+    """Headless chromium with a profile of its own, a window of w x h CSS pixels at the
+    device pixel ratio scale."""
 
-    def __init__(self, w=900, h=600, extra_flags=()):
+    def __init__(self, w=900, h=600, scale=1, extra_flags=()):
         self.profile = tempfile.mkdtemp(prefix='fieldlines-web-')
         options = webdriver.ChromeOptions()
         options.binary_location = shutil.which('chromium') or '/usr/bin/chromium'
         flags = ['--headless', '--disable-gpu', '--no-first-run',
                  '--disable-background-networking', '--disable-component-update',
-                 '--disable-sync', '--force-device-scale-factor=1',
+                 '--disable-sync', '--force-device-scale-factor=%g' % scale,
                  '--window-size=%d,%d' % (w, h), '--user-data-dir=' + self.profile,
                  '--remote-debugging-port=%d' % free_port()] + list(extra_flags)
         if os.geteuid() == 0:
@@ -118,9 +119,12 @@ class Browser:
         self.driver = webdriver.Chrome(service=Service(driver, port=free_port()), options=options)
 
     def close(self):
+        if self.driver is None:
+            return
         try:
             self.driver.quit()
         finally:
+            self.driver = None
             shutil.rmtree(self.profile, ignore_errors=True)
 
     def js(self, script, *args):

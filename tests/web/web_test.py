@@ -87,6 +87,26 @@ class WebPage(unittest.TestCase):
         self.assertEqual(option(command, '--ppu'), '3779.527587890625')
         self.assertTrue(page.js('return module.simd'))
 
+    def test_device_pixels_at_ratio_two_equal_the_tool(self):
+        self.browser.close()
+        self.browser = web_session.Browser(scale=2)
+        self.addCleanup(self.browser.close)
+        page = self.open()
+        command = self.assert_shows_tool(page)
+        self.assertEqual(option(command, '--ppu'), repr(2 * 3779.527587890625))
+        css = page.js("const b = canvas.getBoundingClientRect(); return [b.width, b.height]")
+        self.assertEqual(option(command, '--size'),
+                         '%dx%d' % (round(css[0] * 2), round(css[1] * 2)))
+        # The mouse still turns 1/1000 radian per CSS pixel.
+        canvas = self.browser.driver.find_element('id', 'picture')
+        ActionChains(self.browser.driver).move_to_element(canvas).click().perform()
+        wait_for(lambda: page.js("return document.pointerLockElement === canvas"),
+                 'the pointer lock')
+        ActionChains(self.browser.driver).move_by_offset(25, 0).perform()
+        wait_for(lambda: vector(page.command(), '--forward')[1] < 0, 'the turn')
+        f = vector(self.assert_shows_tool(page), '--forward')
+        self.assertAlmostEqual(math.atan2(f[1], f[0]), -0.025, delta=1e-9)
+
     def test_scalar_module_equals_the_tool(self):
         page = self.open('?wasm=scalar&scene=scenes/plus_two_minus_one.toml')
         self.assert_shows_tool(page)
