@@ -125,7 +125,7 @@ bool TraceScene(const SceneSpec& spec, int threads, TracedScene& out, TraceContr
       std::fill_n(scene.lineOf.begin() + ptrdiff_t(to), piece.count, int32_t(i));
     }
   });
-  if (spec.field.colour == LineColouring::Strength) ColourByStrength(scene);
+  if (spec.field.colour == LineColouring::Strength) ColourByStrength(scene, int(workers));
   out = std::move(scene);
   return true;
 }

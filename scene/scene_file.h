@@ -3,7 +3,7 @@
 // field lines are seeded, traced and coloured, and an optional start view. The reader
 // checks everything; a scene it returns is valid and needs no further checks.
 //
-// Keys, with their defaults (the charges have none):
+// Keys, with their defaults (a charge's at and q have none):
 //
 //   name = "..."                      shown in titles; default: the file's stem
 //   [field]

@@ -61,8 +61,9 @@ bool TraceScene(const SceneSpec& spec, int threads, TracedScene& out,
 Vector3 FieldAt(const ChargeArray& charges, double power, const Vector3& p);
 
 // Colours every line point by log strength between robust percentiles of the scene, on a
-// perceptual colour map; markers stay white.
-void ColourByStrength(TracedScene& scene);
+// perceptual colour map; markers stay white. Runs on threads (0: every core); the colours
+// do not depend on their number.
+void ColourByStrength(TracedScene& scene, int threads = 0);
 
 // The colour of the map at t from 0 (weakest) to 1 (strongest); t outside is clamped.
 RGBQUAD StrengthColour(double t);

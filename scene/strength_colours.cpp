@@ -2,10 +2,13 @@
 // line points, on the viridis colour map (dark blue-violet for weak, yellow for strong).
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "scene/scene_trace.h"
+#include "scene/worker_pool.h"
 
 namespace {
 
@@ -36,33 +39,48 @@ RGBQUAD StrengthColour(double t) {
   return c;
 }
 
-void ColourByStrength(TracedScene& scene) {
+void ColourByStrength(TracedScene& scene, int threads) {
   // The finite strengths of the line points; a point on a charge (infinite) is strongest.
-  std::vector<double> logs;
-  logs.reserve(scene.points.size());
+  // The logarithm keeps the order, so the percentiles of the logarithms are the
+  // logarithms of the percentiles.
+  std::vector<double> strengths;
+  strengths.reserve(scene.points.size());
   for (size_t i = 0; i < scene.points.size(); ++i)
     if (scene.lineOf[i] >= 0 && scene.strength[i] > 0 && std::isfinite(scene.strength[i]))
-      logs.push_back(std::log(scene.strength[i]));
+      strengths.push_back(scene.strength[i]);
   double low = 0, high = 0;
-  if (!logs.empty()) {
-    const size_t last = logs.size() - 1;
+  if (!strengths.empty()) {
+    const size_t last = strengths.size() - 1;
     const auto at = [&](double fraction) {
       const size_t k = size_t(std::nearbyint(fraction * double(last)));
-      std::nth_element(logs.begin(), logs.begin() + ptrdiff_t(k), logs.end());
-      return logs[k];
+      std::nth_element(strengths.begin(), strengths.begin() + ptrdiff_t(k), strengths.end());
+      return std::log(strengths[k]);
     };
     low = at(kLowPercentile);
     high = at(kHighPercentile);
   }
   const double span = high - low;
-  for (size_t i = 0; i < scene.points.size(); ++i) {
-    if (scene.lineOf[i] < 0) continue;  // markers stay white
-    const double s = scene.strength[i];
-    double t = 0;
-    if (std::isinf(s))
-      t = 1;
-    else if (s > 0)
-      t = span > 0 ? (std::log(s) - low) / span : 0.5;
-    scene.points[i].Colour = StrengthColour(t);
-  }
+
+  // Each point's colour on its own: blocks of points on every worker.
+  constexpr size_t kBlock = 16384;
+  const size_t blocks = (scene.points.size() + kBlock - 1) / kBlock;
+  const size_t workers = std::max<size_t>(
+      1, std::min(blocks,
+                  threads > 0 ? size_t(threads) : size_t(std::thread::hardware_concurrency())));
+  std::atomic<size_t> next{0};
+  RunOnWorkers(workers, [&](size_t) {
+    for (size_t b; (b = next.fetch_add(1, std::memory_order_relaxed)) < blocks;) {
+      const size_t end = std::min(scene.points.size(), (b + 1) * kBlock);
+      for (size_t i = b * kBlock; i < end; ++i) {
+        if (scene.lineOf[i] < 0) continue;  // markers stay white
+        const double s = scene.strength[i];
+        double t = 0;
+        if (std::isinf(s))
+          t = 1;
+        else if (s > 0)
+          t = span > 0 ? (std::log(s) - low) / span : 0.5;
+        scene.points[i].Colour = StrengthColour(t);
+      }
+    }
+  });
 }

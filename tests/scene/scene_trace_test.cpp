@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 #include "scene/scene_file.h"
 #include "scene/tracer.h"
@@ -120,6 +121,39 @@ TEST(TraceScene, EveryEulerStepIsTheFieldStepFromThePointBefore) {
     }
   }
   EXPECT_EQ(next, t.points.size());
+  EXPECT_GT(ends[int(LineEnd::Charge)], 0);
+  EXPECT_GT(ends[int(LineEnd::Bound)], 0);
+}
+
+TEST(TraceScene, FourthOrderLinesKeepTheStopRules) {
+  SceneSpec spec = Parsed(kThreeCharges);
+  spec.field.integrator = Integrator::Rk4;
+  const TracedScene t = Traced(spec);
+  const double s = spec.field.step;
+  int ends[4] = {};
+  for (const TracedLine& line : t.lines) {
+    ++ends[int(line.end)];
+    ASSERT_GE(line.count, 1u);
+    ASSERT_LE(line.count, size_t(kTraceStepLimit) + 1);
+    Vector3 from = line.seed;
+    for (size_t i = 0; i < line.count; ++i) {
+      const Vector3& p = t.points[line.first + i].Position;
+      ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+      // Each step is at most one step long: the mean of four unit directions.
+      ASSERT_LE(Dist(p, from), s * (1 + 1e-12));
+      ASSERT_GT(Dist(p, from), 0.5 * s);
+      const bool last = i + 1 == line.count;
+      ASSERT_EQ(std::hypot(p.x, p.y, p.z) > spec.field.bound, line.end == LineEnd::Bound && last);
+      // Only the step from a point within one step of a charge is the last.
+      double nearest = std::numeric_limits<double>::infinity();
+      for (const FieldCharge& c : spec.charges) nearest = std::min(nearest, Dist(from, c.Position));
+      ASSERT_EQ(nearest < s, line.end == LineEnd::Charge && last);
+      from = p;
+    }
+    if (line.end == LineEnd::Charge) {
+      EXPECT_EQ(line.endCharge, 1);
+    }
+  }
   EXPECT_GT(ends[int(LineEnd::Charge)], 0);
   EXPECT_GT(ends[int(LineEnd::Bound)], 0);
 }
@@ -305,6 +339,18 @@ TEST(TraceScene, ParallelEqualsSerial) {
           std::string(IntegratorName(integrator)) + " at " + std::to_string(threads) + " threads");
     }
   }
+}
+
+TEST(TraceScene, TracesAtOnceFromSeveralThreadsEachEqualSerial) {
+  SceneSpec spec = Parsed(kThreeCharges);
+  spec.field.integrator = Integrator::Rk4;
+  const TracedScene serial = Traced(spec, 1);
+  std::vector<TracedScene> results(4);
+  std::vector<std::thread> callers;
+  for (size_t c = 0; c < results.size(); ++c)
+    callers.emplace_back([&, c] { TraceScene(spec, 5, results[c]); });
+  for (std::thread& t : callers) t.join();
+  for (const TracedScene& r : results) ExpectSameScenes(serial, r, "a trace beside others");
 }
 
 TEST(TraceScene, ACancelledTraceLeavesTheSceneAsItWas) {

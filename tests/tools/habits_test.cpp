@@ -9,7 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <regex>
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -144,8 +145,16 @@ TEST(ToolHabits, VersionIsTheProjects) {
   ScratchDir dir;
   const ToolResult r = RunFieldlines({"--version"}, dir);
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(std::regex_match(r.out, std::regex("fieldlines [0-9]+\\.[0-9]+\\.[0-9]+\n")))
-      << r.out;
+  // "fieldlines MAJOR.MINOR.PATCH" and a newline.
+  const std::string prefix = "fieldlines ";
+  ASSERT_EQ(r.out.rfind(prefix, 0), 0u) << r.out;
+  ASSERT_EQ(r.out.back(), '\n');
+  const std::string version = r.out.substr(prefix.size(), r.out.size() - prefix.size() - 1);
+  EXPECT_EQ(std::count(version.begin(), version.end(), '.'), 2) << version;
+  EXPECT_EQ(version.find_first_not_of("0123456789."), std::string::npos) << version;
+  EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(version.front())) &&
+              std::isdigit(static_cast<unsigned char>(version.back())))
+      << version;
   EXPECT_TRUE(r.err.empty());
 }
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -360,7 +360,13 @@ TEST(SceneTool, StatsCountTheLinesOfEachCharge) {
   ASSERT_EQ(text.status, 0) << text.err;
   EXPECT_EQ(std::count(text.out.begin(), text.out.end(), '\n'), 1 + 1 + 1 + 3);
   EXPECT_NE(text.out.find(std::to_string(traced.lines.size()) + " lines"), std::string::npos);
-  EXPECT_TRUE(std::regex_search(text.out, std::regex("\n +2 +-1 +0 +- +0 +0 +0\n"))) << text.out;
+  // Charge 2 seeds no lines (the charges sum above zero) and so ends none.
+  std::vector<std::string> row;
+  const size_t second = text.out.find("\n     2 ");
+  ASSERT_NE(second, std::string::npos) << text.out;
+  std::istringstream words(text.out.substr(second + 1, text.out.find('\n', second + 1) - second));
+  for (std::string w; words >> w;) row.push_back(w);
+  EXPECT_EQ(row, (std::vector<std::string>{"2", "-1", "0", "-", "0", "0", "0"})) << text.out;
 }
 
 // Exports of a scene carry each point's line (-1 for a marker) and the field's strength.
