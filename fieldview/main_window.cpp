@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
 #include <QWindow>
@@ -137,8 +138,12 @@ MainWindow::MainWindow(const QString& path, const SceneSpec& spec, const QString
   BuildMenus(presets);
   watch_.Changed = [this](const QByteArray& bytes) { FileChanged(bytes); };
 
+  // The size it had last, or 1280 x 800, within the monitor's free area.
   QSettings settings;
-  resize(settings.value("window/size", QSize(1280, 800)).toSize());
+  QSize size = settings.value("window/size", QSize(1280, 800)).toSize();
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+  resize(size);
 
   winId();  // the native window exists from now on: its keys are watched, the clock follows it
   windowHandle()->installEventFilter(this);
@@ -146,20 +151,26 @@ MainWindow::MainWindow(const QString& path, const SceneSpec& spec, const QString
                    [this](Qt::ApplicationState) { UpdateCapture(); });
   clock_ = std::make_unique<FrameClock>(*this, link_.get(), wayland_.get(), [this] { Tick(); });
   if (QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance())
-    QObject::connect(events, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
-      if (link_) link_->ShowHeld();
-      if (clock_) clock_->AboutToBlock();
-    });
+    about_to_block_ =
+        QObject::connect(events, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+          if (link_) link_->ShowHeld();
+          if (clock_) clock_->AboutToBlock();
+        });
 
   Adopt(path, spec, false);
   pane_->Picture().setFocus();
   clock_->Start();
 }
 
+// The clock, the pointer and the picture's presenter work over the links: they go first.
 MainWindow::~MainWindow() {
+  if (QWindow* handle = windowHandle()) handle->removeEventFilter(this);
+  QObject::disconnect(about_to_block_);
   clock_.reset();
   pointer_.reset();
   device_.reset();
+  delete pane_;
+  pane_ = nullptr;
 }
 
 QAction* MainWindow::AddAction(QMenu* menu, const QString& text, const QKeySequence& keys,
@@ -439,6 +450,7 @@ void MainWindow::UpdateStatus() {
 
 // The pointer is held while flying with the window active; the picture then shows no cursor.
 void MainWindow::UpdateCapture() {
+  if (pane_ == nullptr || !pointer_) return;  // the window is going
   QWindow* handle = windowHandle();
   active_ = handle != nullptr && handle->isActive() && isVisible() && !isMinimized() &&
             QGuiApplication::applicationState() == Qt::ApplicationActive;

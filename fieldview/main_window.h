@@ -83,6 +83,7 @@ class MainWindow final : public QMainWindow {
   std::unique_ptr<XcbLink> link_;
   std::unique_ptr<WaylandLink> wayland_;
   std::unique_ptr<FrameClock> clock_;
+  QMetaObject::Connection about_to_block_;
   std::unique_ptr<PointerDevice> device_;  // the platform's, chosen with the window
   std::unique_ptr<LookPointer> pointer_;
   PicturePane* pane_ = nullptr;

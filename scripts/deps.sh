@@ -11,7 +11,7 @@ PACKAGES=(
   xvfb xdotool x11-utils x11-xserver-utils xterm libxtst-dev libxres-dev libxpresent-dev openbox
   fonts-dejavu-core imagemagick python3
   sway xwayland grim wtype
-  ffmpeg xclip
+  ffmpeg xclip wl-clipboard
   emscripten node-acorn chromium chromium-driver python3-selenium
 )
 

@@ -9,6 +9,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -243,6 +244,18 @@ TEST_F(FieldviewEndToEnd, ThePictureIsTheCopiedCommandsBeforeAndAfterAFlightAndA
   EXPECT_NE(value(moved, "--pos"), value(start, "--pos")) << "the copied view did not fly";
   EXPECT_NE(value(moved, "--forward"), value(start, "--forward")) << "the copied view did not turn";
   EXPECT_NE(run.Shown(), rest);
+
+  // Another renderer, colour by strength, then the anaglyph: each the command's picture.
+  run.Activate();
+  Xdotool("key 4 c");
+  std::vector<std::string> styled;
+  ASSERT_TRUE(run.ShowsItsCommand("styled", &mismatches, &styled)) << mismatches;
+  EXPECT_EQ(value(styled, "--renderer"), "pixels-nearest");
+  EXPECT_EQ(value(styled, "--colour"), "strength");
+  Xdotool("key a");
+  std::vector<std::string> anaglyph;
+  ASSERT_TRUE(run.ShowsItsCommand("anaglyph", &mismatches, &anaglyph)) << mismatches;
+  EXPECT_NE(std::find(anaglyph.begin(), anaglyph.end(), "--anaglyph"), anaglyph.end());
 }
 
 TEST_F(FieldviewEndToEnd, ALiveFileShowsItsNewSceneAndAnInvalidOneItsMessage) {

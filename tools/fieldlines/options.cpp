@@ -198,6 +198,7 @@ Problem ResolveProgramCamera(const ProgramVariant& program, const RawOptions& ra
   if (v) cam.Up = *v;
   if (Problem p = Positive(raw.viewDistance, "--view-distance", d)) return p;
   if (d) cam.ViewDistance = *d;
+  d.reset();  // --ppu's own value, not the view distance
   if (Problem p = Positive(raw.ppu, "--ppu", d)) return p;
   if (d) cam.PixelsPerUnit = *d;
   if (Problem p = Number(raw.eyeDistance, "--eye-distance", d)) return p;
