@@ -260,6 +260,18 @@ class WebPage(unittest.TestCase):
                  'the good file')
         self.assert_shows_tool(page, folder)
 
+        # A file dropped on the page opens as well.
+        with open(os.path.join(SITE, 'scenes', 'quadrupole.toml')) as f:
+            text = f.read()
+        with open(os.path.join(folder, 'dropped.toml'), 'w') as f:
+            f.write(text)
+        page.js("const data = new DataTransfer();"
+                "data.items.add(new File([arguments[0]], 'dropped.toml'));"
+                "canvas.dispatchEvent(new DragEvent('drop', {dataTransfer: data, bubbles: true}));",
+                text)
+        wait_for(lambda: option(page.command(), '--scene') == 'dropped.toml', 'the dropped file')
+        self.assert_shows_tool(page, folder)
+
 
 if __name__ == '__main__':
     parser = argparse.ArgumentParser()
