@@ -17,6 +17,7 @@ let sceneName = '';
 let requested = 0;      // id of the newest rebuild asked for
 let shownTrace = 0;     // id of the rebuild whose points are shown
 let pendingField = null;
+let traceRefused = false;  // the message shown is the worker's refusal of the settings
 let lastSummary = null;
 let lastRebuildMs = 0;
 let fragmentAt = 0;
@@ -47,6 +48,7 @@ function OpenScene(text, name) {
     return false;
   }
   ShowMessage('');
+  traceRefused = false;
   Unrest();
   sceneText = text;
   sceneName = name;
@@ -100,9 +102,15 @@ function Rebuild() {
 function TakeTrace(message) {
   if (message.id !== requested) return;  // a newer rebuild is on its way
   if (message.error !== undefined) {
+    // Settings the scene refuses (too many lines, say): the points shown stay, and so does
+    // the command, which names the settings they were traced with.
     ShowMessage(message.error);
+    traceRefused = true;
+    shownTrace = message.id;
     return;
   }
+  if (traceRefused) ShowMessage('');  // the refusal of the settings before these
+  traceRefused = false;
   const target = Call('page_points_buffer', message.count);
   module.HEAPU8.set(new Uint8Array(message.points), target);
   const f = pendingField;

@@ -209,6 +209,17 @@ class WebPage(unittest.TestCase):
         self.assertIn('--step 0.004', command)
         self.assertIn('--lines 37', command)
 
+        # Settings the scene refuses leave the picture and its command as they were.
+        _, _, picture = page.canvas_rgba()
+        page.set_panel({'lines': '20000'})
+        wait_for(page.message, 'the refusal of 20000 lines')
+        self.assertIn('lines', page.message())
+        self.assertEqual(page.at_rest(), command)
+        self.assertEqual(page.canvas_rgba()[2], picture)
+        page.set_panel({'lines': '38'})
+        wait_for(lambda: page.message() == '', 'the message to go')
+        self.assertIn('--lines 38', self.assert_shows_tool(page))
+
     def test_scene_of_the_query_is_shown(self):
         page = self.open('?scene=scenes/quadrupole.toml')
         command = self.assert_shows_tool(page)
