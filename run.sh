@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts one viewer: ./run.sh PROGRAM
+# Installs what is missing, builds, and starts one viewer, ./run.sh PROGRAM, or the explorer,
+# ./run.sh fieldview [SCENE.toml].
 set -euo pipefail
 cd "$(dirname "$0")"
 
 # The programs' names, one a line in programs/programs.txt ('#' starts a comment line).
-PROGRAMS=$(grep -v -e '^#' -e '^$' programs/programs.txt | paste -sd ' ' -)
+PROGRAMS="$(grep -v -e '^#' -e '^$' programs/programs.txt | paste -sd ' ' -) fieldview"
 usage() {
-  echo "usage: ./run.sh PROGRAM   (one of: $PROGRAMS)" >&2
+  echo "usage: ./run.sh PROGRAM   (one of: $PROGRAMS; fieldview takes a scene file)" >&2
   exit 2
 }
 [ $# -ge 1 ] || usage

@@ -13,6 +13,8 @@ cd "$(dirname "$0")"
 find . \( -path './build*' -o -path ./.git \) -prune -o \( -name '*.cpp' -o -name '*.h' \) -print0 |
   xargs -0 clang-format-14 --dry-run --Werror
 ./scripts/build.sh build -DFIELDLINES_WERROR=ON
+# The web page's site, which the web tests (label web) open in headless chromium.
+./scripts/build-web.sh
 (cd build && ctest --output-on-failure --parallel "$(nproc)" --timeout 900)
 
 ./scripts/build.sh build-asan -DFIELDLINES_SANITIZE=ON -DFIELDLINES_WITH_QT=OFF

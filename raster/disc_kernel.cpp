@@ -7,11 +7,15 @@
 namespace {
 
 bool HasAvx2() {
+#if !defined(__x86_64__)
+  return false;  // the four-lane kernel is built for x86-64 alone
+#else
   static const bool has = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
   }();
   return has;
+#endif
 }
 
 // The kernel chosen once: AVX2 where the processor has it and the environment does not

@@ -16,10 +16,13 @@ ViewSize SizeOf(const PixelView& view) {
 // The disc kernel, chosen once per call, outside every loop.
 template <typename Variant>
 void DrawDiscsWith(const ViewSize& v, const PointArray& points, const ViewCamera& cam) {
-  if (v.w >= 4 && ActiveDiscKernel() == DiscKernel::Avx2)
+#if defined(__x86_64__)
+  if (v.w >= 4 && ActiveDiscKernel() == DiscKernel::Avx2) {
     DrawDiscsAvx2<Variant>(v, points, cam);
-  else
-    DrawDiscs<Variant>(v, points, cam);
+    return;
+  }
+#endif
+  DrawDiscs<Variant>(v, points, cam);
 }
 
 }  // namespace

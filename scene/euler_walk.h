@@ -13,7 +13,6 @@
 
 #include <cmath>
 #include <cstddef>
-#include <vector>
 
 #include "base/error.h"
 #include "base/records.h"
@@ -41,25 +40,11 @@ void EulerWalk(PointArray& Points, const ChargeArray& Charges, double p, double 
                double startY, double startZ, RGBQUAD colour, double s, Watch& watch) {
   if (Charges.empty()) RaiseError(kErrChargesUnallocated, "TraceFieldLine", kMsgChargesUnallocated);
 
-  // Work on copies of the charges, taken once.
-  constexpr size_t kInlineCharges = 4;  // more take one allocation per call
-  const size_t n = Charges.size();
-  Vector3 at_inline[kInlineCharges];
-  double q_inline[kInlineCharges];
-  std::vector<Vector3> at_heap;
-  std::vector<double> q_heap;
-  Vector3* at = at_inline;
-  double* q = q_inline;
-  if (n > kInlineCharges) {
-    at_heap.resize(n);
-    q_heap.resize(n);
-    at = at_heap.data();
-    q = q_heap.data();
-  }
-  for (size_t k = 0; k < n; ++k) {
-    at[k] = Charges[k].Position;
-    q[k] = Charges[k].Charge;
-  }
+  // Work on copies of the charges, taken once; more than 4 take one allocation per call.
+  ChargeCopies<4> copies(Charges);
+  const size_t n = copies.n;
+  const Vector3* at = copies.at;
+  double* q = copies.q;
   // Follow lines from positive charges towards negative ones.
   if (TracesFromNegative(Charges))
     for (size_t k = 0; k < n; ++k) q[k] = -q[k];

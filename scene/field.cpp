@@ -10,25 +10,8 @@
 
 Vector3 FieldAt(const ChargeArray& charges, double power, const Vector3& p) {
   // Copies of a few charges live on the stack, so that probing the field allocates nothing.
-  constexpr size_t kInline = 8;
-  const size_t n = charges.size();
-  Vector3 at_inline[kInline];
-  double q_inline[kInline];
-  std::vector<Vector3> at_heap;
-  std::vector<double> q_heap;
-  Vector3* at = at_inline;
-  double* q = q_inline;
-  if (n > kInline) {
-    at_heap.resize(n);
-    q_heap.resize(n);
-    at = at_heap.data();
-    q = q_heap.data();
-  }
-  for (size_t k = 0; k < n; ++k) {
-    at[k] = charges[k].Position;
-    q[k] = charges[k].Charge;
-  }
-  return SumField(at, q, n, power, p.x, p.y, p.z, 0, [](size_t, double) {});
+  const ChargeCopies<8> copies(charges);
+  return SumField(copies.at, copies.q, copies.n, power, p.x, p.y, p.z, 0, [](size_t, double) {});
 }
 
 TraceSources MakeTraceSources(const SceneSpec& spec) {

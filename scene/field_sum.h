@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 #include "base/records.h"
 
@@ -33,3 +34,35 @@ inline Vector3 SumField(const Vector3* at, const double* q, size_t n, double p, 
 
 // The squared length of a field, as the tracers compute it.
 inline double FieldSquare(const Vector3& f) { return f.x * f.x + f.y * f.y + f.z * f.z; }
+
+// Copies of the charges' places and strengths, taken once, for the field sums of a walk or a
+// probe: up to Inline charges live in the object itself, more take one allocation for the
+// places and one for the strengths.
+template <size_t Inline>
+class ChargeCopies {
+ public:
+  explicit ChargeCopies(const ChargeArray& charges) : n(charges.size()) {
+    if (n > Inline) {
+      at_heap_.resize(n);
+      q_heap_.resize(n);
+      at = at_heap_.data();
+      q = q_heap_.data();
+    }
+    for (size_t k = 0; k < n; ++k) {
+      at[k] = charges[k].Position;
+      q[k] = charges[k].Charge;
+    }
+  }
+  ChargeCopies(const ChargeCopies&) = delete;
+  ChargeCopies& operator=(const ChargeCopies&) = delete;
+
+  const size_t n;
+  Vector3* at = at_inline_;
+  double* q = q_inline_;
+
+ private:
+  Vector3 at_inline_[Inline];
+  double q_inline_[Inline];
+  std::vector<Vector3> at_heap_;
+  std::vector<double> q_heap_;
+};

@@ -27,6 +27,7 @@
 #include <toml++/toml.h>
 
 #include "base/vectors.h"
+#include "scene/scene_names.h"
 #include "scene/scene_rules.h"
 
 namespace {
@@ -182,18 +183,6 @@ const toml::table& Table(const toml::node& node, std::string_view name) {
   if (!t) RefuseType(node, name, "a table");
   return *t;
 }
-
-constexpr std::pair<std::string_view, Integrator> kIntegrators[] = {{"euler", Integrator::Euler},
-                                                                    {"rk4", Integrator::Rk4}};
-constexpr std::pair<std::string_view, Seeding> kSeedings[] = {{"flux", Seeding::Flux},
-                                                              {"rings", Seeding::Rings}};
-constexpr std::pair<std::string_view, LineColouring> kColourings[] = {
-    {"charges", LineColouring::Charges}, {"strength", LineColouring::Strength}};
-constexpr std::pair<std::string_view, SceneRenderer> kRenderers[] = {
-    {"discs", SceneRenderer::Discs},
-    {"discs-blended", SceneRenderer::DiscsBlended},
-    {"pixels", SceneRenderer::Pixels},
-    {"pixels-nearest", SceneRenderer::PixelsNearest}};
 
 // The [field] table; the place of field.lines is kept for the limit on lines in all.
 void ReadField(const toml::table& t, FieldSettings& f) {

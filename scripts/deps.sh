@@ -11,9 +11,11 @@ PACKAGES=(
   xvfb xdotool x11-utils x11-xserver-utils xterm libxtst-dev libxres-dev libxpresent-dev openbox
   fonts-dejavu-core imagemagick python3
   sway xwayland grim wtype
+  xclip wl-clipboard
   sway-backgrounds weston cage mutter kwin-wayland dbus-daemon
   xserver-xephyr tigervnc-standalone-server tigervnc-viewer xcompmgr
   ffmpeg
+  emscripten node-acorn chromium chromium-driver python3-selenium
 )
 
 missing=()

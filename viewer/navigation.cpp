@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 
 #include "base/vectors.h"
@@ -24,19 +25,18 @@ bool KeyHeld(Toolkit& toolkit, int32_t virtual_key) {
 
 namespace {
 
-// The movement keys in the order the tick tests them: each moves Position by the key step
-// along one basis vector as the turns of this tick left it.
+// What each movement key moves along, in the order of kMoveKeyCodes: one basis vector as
+// the turns of this tick left it, forwards or backwards.
 enum class BasisVector { Forward, Right, Up };
 struct MoveKey {
-  int32_t VirtualKey;
   BasisVector Along;
   double Sign;
 };
-constexpr MoveKey kMoveKeys[] = {
-    {kVkUp, BasisVector::Forward, +1}, {kVkDown, BasisVector::Forward, -1},
-    {kVkLeft, BasisVector::Right, -1}, {kVkRight, BasisVector::Right, +1},
-    {kVkControl, BasisVector::Up, -1}, {kVkShift, BasisVector::Up, +1},
+constexpr MoveKey kMoveKeys[kMoveKeyCount] = {
+    {BasisVector::Forward, +1}, {BasisVector::Forward, -1}, {BasisVector::Right, -1},
+    {BasisVector::Right, +1},   {BasisVector::Up, -1},      {BasisVector::Up, +1},
 };
+static_assert(std::size(kMoveKeyCodes) == kMoveKeyCount);
 
 const Vector3& Basis(const ViewCamera& Camera, BasisVector along) {
   switch (along) {
@@ -48,6 +48,39 @@ const Vector3& Basis(const ViewCamera& Camera, BasisVector along) {
 }
 
 }  // namespace
+
+void TurnByTravel(ViewCamera& Camera, int64_t dx, int64_t dy, double device_pixel_ratio) {
+  // Pitch: turn Forward, then Up, about Right by 1/1000 radian per layout pixel of travel
+  // up; the travel is in device pixels.
+  const double turn_divisor = kTurnDivisor * device_pixel_ratio;
+  const double p = double(-dy) / turn_divisor;
+  VecRotate(Camera.Forward, Camera.Right, p);
+  VecRotate(Camera.Up, Camera.Right, p);
+
+  // Yaw: turn Forward, Up and Right about the world's vertical by the travel left.
+  const double q = double(-dx) / turn_divisor;
+  VecRotate(Camera.Forward, AxisVector(3), q);
+  VecRotate(Camera.Up, AxisVector(3), q);
+  VecRotate(Camera.Right, AxisVector(3), q);
+}
+
+void MoveByKeys(ViewCamera& Camera, uint32_t held, double step_length) {
+  for (int k = 0; k < kMoveKeyCount; ++k) {
+    if ((held & (uint32_t(1) << k)) == 0) continue;
+    const Vector3& along = Basis(Camera, kMoveKeys[k].Along);
+    const double step = kMoveKeys[k].Sign * step_length;
+    Camera.Position.x += step * along.x;
+    Camera.Position.y += step * along.y;
+    Camera.Position.z += step * along.z;
+  }
+}
+
+uint32_t HeldMoveKeys(Toolkit& toolkit) {
+  uint32_t held = 0;
+  for (int k = 0; k < kMoveKeyCount; ++k)
+    if (KeyHeld(toolkit, kMoveKeyCodes[k])) held |= uint32_t(1) << k;
+  return held;
+}
 
 void FlyCamera(Toolkit& toolkit, FlyState& fly, ViewCamera& Camera) {
   // Measure the screen once, and again on another monitor, and centre the cursor.
@@ -65,29 +98,9 @@ void FlyCamera(Toolkit& toolkit, FlyState& fly, ViewCamera& Camera) {
   fly.Cursor = toolkit.GetCursorPos();
   toolkit.SetCursorPos(fly.CenterX, fly.CenterY);
 
-  // Pitch: turn Forward, then Up, about Right by 1/1000 radian per layout pixel of travel
-  // up; the travel is in device pixels.
-  const double turn_divisor = kTurnDivisor * toolkit.DevicePixelRatio();
-  const double p = double(int64_t(fly.CenterY) - fly.Cursor.y) / turn_divisor;
-  VecRotate(Camera.Forward, Camera.Right, p);
-  VecRotate(Camera.Up, Camera.Right, p);
-
-  // Yaw: turn Forward, Up and Right about the world's vertical by the travel left.
-  const double q = double(int64_t(fly.CenterX) - fly.Cursor.x) / turn_divisor;
-  VecRotate(Camera.Forward, AxisVector(3), q);
-  VecRotate(Camera.Up, AxisVector(3), q);
-  VecRotate(Camera.Right, AxisVector(3), q);
-
-  // Move by the held keys along the turned, not yet re-orthonormalised, basis.
-  for (const MoveKey& key : kMoveKeys) {
-    if (!KeyHeld(toolkit, key.VirtualKey)) continue;
-    const Vector3& along = Basis(Camera, key.Along);
-    const double step = key.Sign * kKeyStep;
-    Camera.Position.x += step * along.x;
-    Camera.Position.y += step * along.y;
-    Camera.Position.z += step * along.z;
-  }
-
+  TurnByTravel(Camera, int64_t(fly.Cursor.x) - fly.CenterX, int64_t(fly.Cursor.y) - fly.CenterY,
+               toolkit.DevicePixelRatio());
+  MoveByKeys(Camera, HeldMoveKeys(toolkit), kKeyStep);
   CameraUpdate(Camera);
 }
 

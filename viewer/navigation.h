@@ -49,6 +49,26 @@ int32_t RoundPixel(double pixels);
 // True while the key is down, whatever its toggle state: |state| > 1.
 bool KeyHeld(Toolkit& toolkit, int32_t virtual_key);
 
+// The movement keys in the order a tick tests them, and what each moves along: bit k of a
+// held-key mask stands for kMoveKeyCodes[k].
+inline constexpr int32_t kMoveKeyCodes[] = {kVkUp,    kVkDown,    kVkLeft,
+                                            kVkRight, kVkControl, kVkShift};
+inline constexpr int kMoveKeyCount = 6;
+
+// The mouse-look of one tick: the basis turned by a cursor travel of (dx, dy) device pixels
+// (right and down positive) at the device pixel ratio, 1/1000 radian per layout pixel:
+// Forward, then Up, pitched about Right by the travel up, then Forward, Up and Right yawed
+// about the world's vertical by the travel left. The camera is not updated.
+void TurnByTravel(ViewCamera& Camera, int64_t dx, int64_t dy, double device_pixel_ratio);
+
+// The keys' move of one tick: Position moved by step along the basis as it stands (turned,
+// not yet re-orthonormalised) for each key whose bit is set in held, in the order of
+// kMoveKeyCodes. The camera is not updated.
+void MoveByKeys(ViewCamera& Camera, uint32_t held, double step);
+
+// The mask of the movement keys the toolkit reports held, each read once in order.
+uint32_t HeldMoveKeys(Toolkit& toolkit);
+
 // The tick up to its render: on the first tick the screen is measured and the cursor
 // centred; then the cursor is read and put back at the centre, the basis turned by the
 // travel (1/1000 radian per layout pixel), the position moved by the held keys, and the

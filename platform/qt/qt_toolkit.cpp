@@ -32,6 +32,7 @@
 #include "platform/core/window_core.h"
 #include "platform/qt/frame_clock.h"
 #include "platform/qt/picture_presenter.h"
+#include "platform/qt/pointer_choice.h"
 #include "platform/qt/qt_cursor_pointer.h"
 #include "platform/qt/qt_widgets.h"
 #include "platform/qt/wayland_link.h"
@@ -256,24 +257,14 @@ QRect QtToolkit::State::DeviceScreen() const {
   return QRect(g.topLeft(), QSize(int(std::lrint(g.width() * r)), int(std::lrint(g.height() * r))));
 }
 
-// The pointer device of the platform: the compositor's on Qt's Wayland platform, the link's
-// own connection on X where it works, Qt's cursor otherwise. Where the pointer is put back
-// (not on Wayland, whose cursor is the motion's own), mouse-look turns by the travel when a
-// put-back does not hold.
+// The pointer device of the platform, chosen as every window chooses it.
 void QtToolkit::State::ChoosePointer() {
-  if (Wayland) {
-    Pointer = std::make_unique<WaylandPointer>(*Wayland, [this] {
-      return Core.HasControl(ControlId::Pic) ? Control(ControlId::Pic).Widget : Client;
-    });
-    return;
-  }
-  if (Link) {
-    Device = std::make_unique<XPointer>(Link->Presenter());
-  } else {
-    Device = std::make_unique<QtCursorPointer>([this] { return Screen(); });
-  }
-  Pointer =
-      std::make_unique<TravelPointer>(*Device, QGuiApplication::applicationName().toStdString());
+  ChosenPointer chosen = ::ChoosePointer(
+      Link.get(), Wayland.get(),
+      [this] { return Core.HasControl(ControlId::Pic) ? Control(ControlId::Pic).Widget : Client; },
+      [this] { return Screen(); }, QGuiApplication::applicationName().toStdString());
+  Device = std::move(chosen.device);
+  Pointer = std::move(chosen.pointer);
 }
 
 PointAPI QtToolkit::State::ReadPointer() {

@@ -10,7 +10,11 @@
 //
 // Each test starts servers of its own and the test's Qt connection goes to its inner server,
 // so each runs in a process of its own (as ctest runs them).
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QGuiApplication>
 
 #include <chrono>
@@ -30,6 +34,24 @@
 #include "tests/e2e/x_record.h"
 
 namespace {
+
+// A TCP port on the loopback interface that is free now: the one the system gives a socket
+// bound to port 0. 0 when none can be had.
+int FreeLoopbackPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return 0;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = 0;
+  socklen_t len = sizeof a;
+  int port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port = ntohs(a.sin_port);
+  close(fd);
+  return port;
+}
 
 constexpr int kScreenW = 1920;
 constexpr int kScreenH = 1080;
@@ -113,16 +135,20 @@ class NestedDisplay {
     return StartInnerDesktop();
   }
 
-  // Xvnc, and a TigerVNC client full screen on an Xvfb with openbox.
+  // Xvnc, and a TigerVNC client full screen on an Xvfb with openbox. The server listens on
+  // a port the system has just handed out rather than on 5900 + its display number, which
+  // another program of a shared machine may hold.
   bool StartVnc() {
     if (!StartOuter(true)) return false;
+    const int port = FreeLoopbackPort();
+    if (port <= 0) return false;
     inner_ = StartXServer("Xvnc",
                           {"-geometry", Size(), "-depth", "24", "-dpi", "96", "-SecurityTypes",
-                           "None", "-localhost", "-AlwaysShared"},
+                           "None", "-localhost", "-AlwaysShared", "-rfbport", std::to_string(port)},
                           g_log_dir + "/xvnc.log", inner_server_);
     if (inner_.empty()) return false;
     client_ = Spawn({"env", "DISPLAY=" + outer_, "xtigervncviewer", "-FullScreen", "-SecurityTypes",
-                     "None", "-RemoteResize=0", "localhost" + inner_},
+                     "None", "-RemoteResize=0", "localhost::" + std::to_string(port)},
                     g_log_dir + "/vncviewer.log");
     // Full screen: the client's window covers the outer screen.
     const bool shown = WaitFor(

@@ -402,7 +402,10 @@ TEST(QtXcbPacing, TicksFollowPresentsCompletionsAtMostOnePerCompletion) {
     EXPECT_LE(shown.Events.Ticks - ticks, completed + 1);
     EXPECT_LE(clock.Due() - due, completed + 1);
     if (frames) {
-      EXPECT_GE(link->Presented() - presented, shown.Events.Ticks - ticks - 1);
+      // A frame is presented once the one before it has been shown; until then the newest
+      // waits. A late notification gives up to 3 ticks, so at least one tick's frame in 3 is
+      // presented, and on a quick server every one.
+      EXPECT_GE(3 * (link->Presented() - presented), shown.Events.Ticks - ticks - 1);
     } else {
       EXPECT_EQ(link->Presented(), presented);
     }

@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "scene/scene_names.h"
 #include "tools/fieldlines/frame_names.h"
 #include "viewer/startup_state.h"
 
@@ -121,18 +122,6 @@ Problem Named(const std::optional<std::string>& text, const char* name,
   return std::string(name) + ": '" + *text + "' is not one of " + all;
 }
 
-constexpr std::pair<std::string_view, Integrator> kIntegrators[] = {{"euler", Integrator::Euler},
-                                                                    {"rk4", Integrator::Rk4}};
-constexpr std::pair<std::string_view, Seeding> kSeedings[] = {{"flux", Seeding::Flux},
-                                                              {"rings", Seeding::Rings}};
-constexpr std::pair<std::string_view, LineColouring> kColourings[] = {
-    {"charges", LineColouring::Charges}, {"strength", LineColouring::Strength}};
-constexpr std::pair<std::string_view, SceneRenderer> kRenderers[] = {
-    {"discs", SceneRenderer::Discs},
-    {"discs-blended", SceneRenderer::DiscsBlended},
-    {"pixels", SceneRenderer::Pixels},
-    {"pixels-nearest", SceneRenderer::PixelsNearest}};
-
 // The format: from --format, from the extension of --out, or the verb's first; the two
 // must agree, and an extension must name a format the verb writes.
 Problem ResolveFormat(Verb verb, bool flight, const RawOptions& raw, OutputFormat& format) {
@@ -198,6 +187,7 @@ Problem ResolveProgramCamera(const ProgramVariant& program, const RawOptions& ra
   if (v) cam.Up = *v;
   if (Problem p = Positive(raw.viewDistance, "--view-distance", d)) return p;
   if (d) cam.ViewDistance = *d;
+  d.reset();  // --ppu's own value, not the view distance
   if (Problem p = Positive(raw.ppu, "--ppu", d)) return p;
   if (d) cam.PixelsPerUnit = *d;
   if (Problem p = Number(raw.eyeDistance, "--eye-distance", d)) return p;

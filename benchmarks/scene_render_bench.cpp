@@ -1,0 +1,87 @@
+// One frame of each preset scene at 1920x1080 from its start view, drawn as `fieldlines
+// render --scene` and the web page draw it (the cloud, then the charges' discs), beside the
+// zero-fill of the same surface:
+//
+//   render/scene/<preset>   one DrawScenePicture
+//   floor/scene/zerofill    the zero-fill of the 1920x1080 surface
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <variant>
+
+#include "platform/core/bitmaps.h"
+#include "raster/pixel_surface.h"
+#include "raster/renderer.h"
+#include "raster/scene_picture.h"
+#include "scene/scene_file.h"
+#include "scene/scene_trace.h"
+#include "tools/fieldlines/scene_request.h"
+
+namespace {
+
+constexpr int32_t kWidth = 1920;
+constexpr int32_t kHeight = 1080;
+constexpr double kPixelsPerUnit = 3779.527587890625;
+
+struct Surface {
+  HDC dc = CreateDeviceContext();
+  PixelSurface surface;
+  Surface() { DIBCreate32(kWidth, kHeight, surface, dc); }
+};
+
+Surface& TheSurface() {
+  static Surface s;
+  return s;
+}
+
+void BM_RenderScene(benchmark::State& st, std::string path) {
+  SceneResult read = ReadSceneFile(path);
+  if (std::holds_alternative<SceneError>(read)) {
+    st.SkipWithError(std::get<SceneError>(read).Describe().c_str());
+    return;
+  }
+  ToolRequest request;
+  request.verb = Verb::Render;
+  request.sceneFile = path;
+  request.width = kWidth;
+  request.height = kHeight;
+  request.pixelsPerUnit = kPixelsPerUnit;
+  std::variant<SceneJob, std::string> made =
+      MakeSceneJob(request, std::move(std::get<SceneSpec>(read)));
+  const SceneJob& job = std::get<SceneJob>(made);
+  TracedScene scene;
+  TraceScene(job.spec, 0, scene);
+  RenderState state;
+  const PixelSurface& s = TheSurface().surface;
+  for (auto _ : st) {
+    DrawScenePicture(s.Data, scene.points, job.spec.charges, job.camera, job.style, state);
+    benchmark::ClobberMemory();
+  }
+  st.counters["points"] = double(scene.points.size());
+}
+
+void BM_ZeroFill(benchmark::State& st) {
+  const PixelSurface& s = TheSurface().surface;
+  for (auto _ : st) {
+    std::memset(static_cast<void*>(s.Data.Elements()), 0, size_t(kWidth) * kHeight * 4);
+    benchmark::ClobberMemory();
+  }
+}
+
+int Register() {
+  for (const auto& entry : std::filesystem::directory_iterator(FIELDBENCH_SCENES_DIR)) {
+    if (entry.path().extension() != ".toml") continue;
+    const std::string name = "render/scene/" + entry.path().stem().string();
+    benchmark::RegisterBenchmark(name.c_str(), BM_RenderScene, entry.path().string())
+        ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::RegisterBenchmark("floor/scene/zerofill", BM_ZeroFill)->Unit(benchmark::kMillisecond);
+  return 0;
+}
+
+const int registered = Register();
+
+}  // namespace

@@ -1,0 +1,478 @@
+#include "fieldview/main_window.h"
+
+#include <QAbstractEventDispatcher>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QScreen>
+#include <QSettings>
+#include <QStatusBar>
+#include <QWindow>
+#include <cstring>
+
+#include "fieldview/keys_dialog.h"
+#include "fieldview/picture_pane.h"
+#include "fieldview/scene_panel.h"
+#include "fieldview/scene_paths.h"
+#include "fieldview/status_text.h"
+#include "platform/core/pointer_device.h"
+#include "platform/qt/frame_clock.h"
+#include "platform/qt/pointer_choice.h"
+#include "platform/qt/wayland_link.h"
+#include "platform/qt/xcb_link.h"
+#include "platform/wayland/lock_notice.h"
+#include "tools/fieldlines/scene_request.h"
+#include "viewer/startup_state.h"
+
+namespace {
+
+constexpr int kRecentFiles = 8;
+constexpr int kProgressSteps = 1000;
+constexpr SceneRenderer kRenderers[4] = {SceneRenderer::Discs, SceneRenderer::DiscsBlended,
+                                         SceneRenderer::Pixels, SceneRenderer::PixelsNearest};
+constexpr const char* kRendererTitles[4] = {"Discs", "Discs blended", "Pixels", "Pixels nearest"};
+
+QString FromStd(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+MainWindow::MainWindow(const QString& path, const SceneSpec& spec, const QString& presets) {
+  setAcceptDrops(true);
+  link_ = XcbLink::Make(!FrameClock::MillisecondAsked());
+  wayland_ = WaylandLink::Make("fieldview");
+  pixels_per_unit_ = DefaultPixelsPerUnit();
+
+  pane_ = new PicturePane(this, link_.get(), wayland_ != nullptr, [this] {
+    if (clock_) clock_->FrameShown();
+  });
+  ChosenPointer chosen = ChoosePointer(
+      link_.get(), wayland_.get(), [this] { return &pane_->Picture(); },
+      [this] { return pane_->Picture().screen(); }, "fieldview");
+  device_ = std::move(chosen.device);
+  travel_ = std::move(chosen.pointer);
+  pointer_ = std::make_unique<LookPointer>(*travel_);
+  setCentralWidget(pane_);
+  pane_->SurfaceChanged = [this] {
+    flight_.camera.PixelsPerUnit = pixels_per_unit_ * pane_->Picture().devicePixelRatio();
+    CameraUpdate(flight_.camera);
+    Redraw();
+  };
+  pane_->MouseDown = [this](int32_t, float x, float y) {
+    PressPicture(drag_, pane_->Surface(), flight_.camera, x, y);
+  };
+  pane_->MouseMove = [this](int32_t buttons, float x, float y) {
+    const DragAction action =
+        DragPicture(drag_, flight_.camera, buttons, x, y, pane_->Picture().devicePixelRatio());
+    if (action != DragAction::Moved) return;
+    DrawIfChanged();
+    MarkPress(pane_->Surface(), drag_.DownX, drag_.DownY);
+    shown_plain_ = false;
+    pane_->Show();
+  };
+  pane_->MouseUp = [this](int32_t, float, float) { Redraw(); };
+  pane_->Wheel = [this](int steps) {
+    for (; steps > 0; --steps) flight_.ChangeSpeed(+1);
+    for (; steps < 0; ++steps) flight_.ChangeSpeed(-1);
+    UpdateStatus();
+  };
+
+  panel_ = new ScenePanel(this);
+  auto* dock = new QDockWidget(tr("Settings"), this);
+  dock->setObjectName("settings");
+  dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+  dock->setWidget(panel_);
+  addDockWidget(Qt::RightDockWidgetArea, dock);
+  panel_->FieldChanged = [this] { StartRebuild(); };
+  panel_->ViewChanged = [this] {
+    look_.eyeDistance = panel_->Values().eyeDistance;
+    flight_.camera.ViewDistance = panel_->Values().viewDistance;
+    CameraUpdate(flight_.camera);
+    Redraw();
+  };
+
+  camera_text_ = new QLabel(this);
+  scene_text_ = new QLabel(this);
+  rebuild_text_ = new QLabel(this);
+  speed_text_ = new QLabel(this);
+  progress_ = new QProgressBar(this);
+  progress_->setRange(0, kProgressSteps);
+  progress_->setMaximumWidth(120);
+  progress_->setFormat(tr("rebuilding %p%"));
+  progress_->hide();
+  statusBar()->addWidget(camera_text_);
+  statusBar()->addWidget(scene_text_);
+  statusBar()->addPermanentWidget(progress_);
+  statusBar()->addPermanentWidget(rebuild_text_);
+  statusBar()->addPermanentWidget(speed_text_);
+
+  BuildMenus(presets);
+  watch_.Changed = [this](const QByteArray& bytes) { FileChanged(bytes); };
+
+  // The size it had last, or 1280 x 800, within the monitor's free area.
+  QSettings settings;
+  QSize size = settings.value("window/size", QSize(1280, 800)).toSize();
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+  resize(size);
+
+  winId();  // the native window exists from now on: its keys are watched, the clock follows it
+  windowHandle()->installEventFilter(this);
+  QObject::connect(qApp, &QGuiApplication::applicationStateChanged, this,
+                   [this](Qt::ApplicationState) { UpdateCapture(); });
+  clock_ = std::make_unique<FrameClock>(*this, link_.get(), wayland_.get(), [this] { Tick(); });
+  if (QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance())
+    about_to_block_ =
+        QObject::connect(events, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+          if (link_) link_->ShowHeld();
+          if (clock_) clock_->AboutToBlock();
+        });
+
+  Adopt(path, spec, false);
+  pane_->Picture().setFocus();
+  clock_->Start();
+}
+
+// The clock, the pointer and the picture's presenter work over the links: they go first.
+MainWindow::~MainWindow() {
+  if (QWindow* handle = windowHandle()) handle->removeEventFilter(this);
+  QObject::disconnect(about_to_block_);
+  clock_.reset();
+  pointer_.reset();
+  travel_.reset();
+  device_.reset();
+  delete pane_;
+  pane_ = nullptr;
+}
+
+QAction* MainWindow::AddAction(QMenu* menu, const QString& text, const QKeySequence& keys,
+                               std::function<void()> run) {
+  QAction* action = menu->addAction(text);
+  if (!keys.isEmpty()) action->setShortcut(keys);
+  QObject::connect(action, &QAction::triggered, this, [this, run = std::move(run)] {
+    EndChord();
+    run();
+  });
+  return action;
+}
+
+void MainWindow::BuildMenus(const QString& presets) {
+  QMenu* file = menuBar()->addMenu(tr("&File"));
+  AddAction(file, tr("&Open…"), QKeySequence(Qt::CTRL | Qt::Key_O), [this] {
+    const QString path = QFileDialog::getOpenFileName(
+        this, tr("Open scene"), QFileInfo(path_).absolutePath(), tr("Scenes (*.toml)"), nullptr,
+        QFileDialog::DontUseNativeDialog);
+    if (!path.isEmpty()) OpenFile(path);
+  });
+  recent_menu_ = file->addMenu(tr("Open &recent"));
+  AddAction(file, tr("&Reload"), QKeySequence(Qt::Key_F5), [this] {
+    const SceneResult result = ReadSceneFile(path_.toStdString());
+    if (const auto* error = std::get_if<SceneError>(&result)) {
+      pane_->SetMessage(FromStd(error->Describe()));
+      return;
+    }
+    pane_->SetMessage({});
+    Adopt(path_, std::get<SceneSpec>(result), true);
+  });
+  file->addSeparator();
+  AddAction(file, tr("&Save picture…"), QKeySequence(Qt::CTRL | Qt::Key_S),
+            [this] { SavePicture(); });
+  AddAction(file, tr("&Export points…"), QKeySequence(Qt::CTRL | Qt::Key_E),
+            [this] { ExportPoints(); });
+  record_action_ = AddAction(file, tr("Record &flight"), QKeySequence(Qt::CTRL | Qt::Key_R),
+                             [this] { ToggleRecording(); });
+  record_action_->setCheckable(true);
+  file->addSeparator();
+  AddAction(file, tr("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
+
+  QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+  AddAction(edit, tr("&Copy view as command"), QKeySequence(Qt::CTRL | Qt::Key_C),
+            [this] { CopyView(); });
+  AddAction(edit, tr("Copy &picture"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
+            [this] { CopyPicture(); });
+
+  QMenu* view = menuBar()->addMenu(tr("&View"));
+  auto* renderers = new QActionGroup(this);
+  for (int k = 0; k < 4; ++k) {
+    QAction* action =
+        AddAction(view, tr(kRendererTitles[k]), QKeySequence(Qt::Key_1 + k), [this, k] {
+          look_.renderer = kRenderers[k];
+          ++looks_;
+        });
+    action->setCheckable(true);
+    renderers->addAction(action);
+    renderer_actions_[k] = action;
+  }
+  view->addSeparator();
+  anaglyph_action_ = AddAction(view, tr("&Anaglyph"), QKeySequence(Qt::Key_A), [this] {
+    look_.anaglyph = anaglyph_action_->isChecked();
+    ++looks_;
+  });
+  anaglyph_action_->setCheckable(true);
+  swap_action_ = AddAction(view, tr("S&wap eyes"), QKeySequence(), [this] {
+    look_.swapEyes = swap_action_->isChecked();
+    ++looks_;
+  });
+  swap_action_->setCheckable(true);
+  colour_action_ = AddAction(view, tr("&Colour by strength"), QKeySequence(Qt::Key_C), [this] {
+    colour_ = colour_action_->isChecked() ? LineColouring::Strength : LineColouring::Charges;
+    ++looks_;
+    UpdateStatus();
+  });
+  colour_action_->setCheckable(true);
+  view->addSeparator();
+  AddAction(view, tr("&Reset camera"), QKeySequence(Qt::Key_Home), [this] { ResetCamera(); });
+  AddAction(view, tr("Speed &up"), QKeySequence(Qt::Key_Plus), [this] {
+    flight_.ChangeSpeed(+1);
+    UpdateStatus();
+  })->setShortcuts({QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal)});
+  AddAction(view, tr("Speed &down"), QKeySequence(Qt::Key_Minus), [this] {
+    flight_.ChangeSpeed(-1);
+    UpdateStatus();
+  });
+  AddAction(view, tr("&Full screen"), QKeySequence(Qt::Key_F11), [this] {
+    if (isFullScreen())
+      showNormal();
+    else
+      showFullScreen();
+  });
+  view->addSeparator();
+  AddAction(view, tr("&Keys…"), QKeySequence(Qt::Key_F1), [this] { ShowKeysDialog(this); });
+
+  QMenu* scene = menuBar()->addMenu(tr("&Scene"));
+  // Each preset by the name its file gives it.
+  for (const std::string& preset : PresetFiles(presets.toStdString())) {
+    const QString file_path = FromStd(preset);
+    const SceneResult read = ReadSceneFile(preset);
+    const QString title = std::holds_alternative<SceneSpec>(read)
+                              ? FromStd(std::get<SceneSpec>(read).name)
+                              : QFileInfo(file_path).completeBaseName();
+    AddAction(scene, title, QKeySequence(), [this, file_path] { OpenFile(file_path); });
+  }
+  FillRecent();
+}
+
+void MainWindow::FillRecent() {
+  recent_menu_->clear();
+  const QStringList recent = QSettings().value("recent").toStringList();
+  for (const QString& path : recent)
+    AddAction(recent_menu_, path, QKeySequence(), [this, path] { OpenFile(path); });
+  recent_menu_->setEnabled(!recent.isEmpty());
+}
+
+// Scenes.
+
+void MainWindow::OpenFile(const QString& path) {
+  const SceneResult result = ReadSceneFile(path.toStdString());
+  if (const auto* error = std::get_if<SceneError>(&result)) {
+    pane_->SetMessage(FromStd(error->Describe()));
+    return;
+  }
+  pane_->SetMessage({});
+  Adopt(path, std::get<SceneSpec>(result), false);
+}
+
+void MainWindow::Adopt(const QString& path, const SceneSpec& spec, bool live) {
+  path_ = QFileInfo(path).absoluteFilePath();
+  spec_ = spec;
+  PanelValues values = panel_->Values();
+  values.step = spec.field.step;
+  values.power = spec.field.power;
+  values.lines = spec.field.lines;
+  if (!live) {
+    values.viewDistance = spec.view.viewDistance.value_or(DefaultSceneViewDistance());
+    values.eyeDistance = spec.view.eyeDistance.value_or(DefaultSceneEyeDistance());
+    look_.anaglyph = spec.view.anaglyph;
+    look_.renderer = spec.view.renderer;
+    colour_ = spec.field.colour;
+    for (int k = 0; k < 4; ++k) renderer_actions_[k]->setChecked(kRenderers[k] == look_.renderer);
+    anaglyph_action_->setChecked(look_.anaglyph);
+    colour_action_->setChecked(colour_ == LineColouring::Strength);
+    watch_.Watch(path_);
+    QSettings settings;
+    QStringList recent = settings.value("recent").toStringList();
+    recent.removeAll(path_);
+    recent.prepend(path_);
+    while (recent.size() > kRecentFiles) recent.removeLast();
+    settings.setValue("recent", recent);
+    FillRecent();
+    setWindowTitle(FromStd(spec.name) + QStringLiteral(" — fieldview"));
+  }
+  panel_->SetValues(values);
+  look_.eyeDistance = values.eyeDistance;
+  if (!live) {
+    ResetCamera();
+  } else {
+    flight_.camera.ViewDistance = values.viewDistance;
+    CameraUpdate(flight_.camera);
+  }
+  ++looks_;
+  StartRebuild();
+}
+
+void MainWindow::FileChanged(const QByteArray& bytes) {
+  const SceneResult result = ParseSceneText(
+      std::string_view(bytes.constData(), size_t(bytes.size())), path_.toStdString());
+  if (const auto* error = std::get_if<SceneError>(&result)) {
+    pane_->SetMessage(FromStd(error->Describe()));
+    return;
+  }
+  pane_->SetMessage({});
+  Adopt(path_, std::get<SceneSpec>(result), true);
+}
+
+void MainWindow::StartRebuild() {
+  SceneSpec spec = spec_;
+  spec.field.step = panel_->Values().step;
+  spec.field.power = panel_->Values().power;
+  spec.field.lines = panel_->Values().lines;
+  // The panel's values obey the rules of the file's.
+  if (const std::optional<std::string> problem = SceneProblem(spec)) {
+    pane_->SetMessage(FromStd(*problem));
+    panel_problem_ = true;
+    return;
+  }
+  if (panel_problem_) pane_->SetMessage({});
+  panel_problem_ = false;
+  worker_.Start(spec, path_.toStdString());
+  progress_->setValue(0);
+  progress_->show();
+}
+
+// The view.
+
+void MainWindow::Tick() {
+  if (std::unique_ptr<BuiltScene> built = worker_.TakeFinished()) {
+    scene_ = std::move(built);
+    ++looks_;
+    UpdateStatus();
+  }
+  if (worker_.Busy()) {
+    progress_->setValue(int(worker_.Progress() * kProgressSteps));
+    progress_->show();
+  } else if (progress_->isVisible()) {
+    progress_->hide();
+  }
+
+  const Travel travel = pointer_->Read(pane_->Picture());
+  const uint32_t held = active_ ? held_ & ~chord_held_ : 0;
+  FlyTick(flight_, travel.dx, travel.dy, pane_->Picture().devicePixelRatio(), held);
+  if (recorder_.Recording())
+    recorder_.Add(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - record_start_).count(),
+        flight_.camera);
+  DrawIfChanged();
+  UpdateHint();
+}
+
+// The pointer lock's hint over the picture, on Wayland (platform/wayland/lock_notice.h).
+void MainWindow::UpdateHint() {
+  if (wayland_ && pane_ != nullptr)
+    pane_->SetHint(wayland_->UpdateNotice() ? QString::fromStdString(HintText()) : QString());
+}
+
+void MainWindow::Redraw() { shown_plain_ = false; }
+
+ViewDescription MainWindow::Description() const {
+  ViewDescription d;
+  const PixelSurface& surface = pane_->Surface();
+  d.scene = scene_ ? scene_->source : path_.toStdString();
+  d.width = surface.w;
+  d.height = surface.h;
+  d.pos = flight_.camera.Position;
+  d.forward = flight_.camera.Forward;
+  d.up = flight_.camera.Up;
+  d.viewDistance = flight_.camera.ViewDistance;
+  d.pixelsPerUnit = flight_.camera.PixelsPerUnit;
+  const FieldSettings& field = scene_ ? scene_->spec.field : spec_.field;
+  d.step = field.step;
+  d.power = field.power;
+  d.lines = field.lines;
+  d.renderer = look_.renderer;
+  d.anaglyph = look_.anaglyph;
+  d.swapEyes = look_.swapEyes;
+  d.eyeDistance = look_.eyeDistance;
+  d.colour = colour_;
+  return d;
+}
+
+const PointArray& MainWindow::ShownPoints() const {
+  return colour_ == LineColouring::Strength ? scene_->strengthPoints : scene_->traced.points;
+}
+
+// Draws and shows a frame unless the one on the screen is the same.
+bool MainWindow::DrawIfChanged() {
+  const PixelSurface& surface = pane_->Surface();
+  if (surface.hDIB == 0) return false;
+  const ViewCamera camera = CommandCamera(Description());
+  const FrameKey key{camera, looks_, look_.eyeDistance, surface.hDIB, surface.w, surface.h};
+  if (shown_plain_ && SameFrame(key, shown_)) return false;
+  if (scene_) {
+    DrawScenePicture(surface.Data, ShownPoints(), scene_->spec.charges, camera, look_,
+                     render_state_);
+  } else {
+    std::memset(static_cast<void*>(surface.Data.Elements()), 0,
+                size_t(surface.w) * size_t(surface.h) * sizeof(RGBQUAD));
+  }
+  shown_ = key;
+  shown_plain_ = true;
+  pane_->Show();
+  camera_text_->setText(FromStd(CameraText(flight_.camera)));
+  return true;
+}
+
+void MainWindow::UpdateStatus() {
+  camera_text_->setText(FromStd(CameraText(flight_.camera)));
+  if (scene_) {
+    scene_text_->setText(FromStd(SceneText(scene_->traced)));
+    rebuild_text_->setText(FromStd(RebuildText(scene_->seconds, scene_->threads)));
+  }
+  const double rate = 1e9 / double(clock_ ? clock_->Period().count() : 16666667);
+  speed_text_->setText(FromStd(SpeedText(flight_.Step(), rate)));
+}
+
+void MainWindow::ResetCamera() {
+  ViewCamera camera;
+  camera.Position = spec_.view.pos;
+  camera.Forward = spec_.view.forward;
+  camera.Up = spec_.view.up;
+  camera.ViewDistance = panel_->Values().viewDistance;
+  camera.PixelsPerUnit = pixels_per_unit_ * pane_->Picture().devicePixelRatio();
+  CameraUpdate(camera);
+  flight_.camera = camera;
+  UpdateStatus();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  QSettings settings;
+  if (!isFullScreen() && !isMaximized()) settings.setValue("window/size", size());
+  pointer_->Hold(false);
+  event->accept();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (url.isLocalFile() && url.toLocalFile().endsWith(QLatin1String(".toml"))) {
+      event->acceptProposedAction();
+      return;
+    }
+  }
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (url.isLocalFile() && url.toLocalFile().endsWith(QLatin1String(".toml"))) {
+      OpenFile(url.toLocalFile());
+      event->acceptProposedAction();
+      return;
+    }
+  }
+}

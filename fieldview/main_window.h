@@ -1,0 +1,130 @@
+#pragma once
+// The explorer's window: the picture in the central area, the settings panel beside it, the
+// status bar below, the menus, and the tick that flies the camera once per display refresh,
+// swaps in finished rebuilds and draws a frame when it would differ from the one shown.
+
+#include <QMainWindow>
+#include <QString>
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "fieldview/file_watch.h"
+#include "fieldview/flight.h"
+#include "fieldview/flight_recorder.h"
+#include "fieldview/look_pointer.h"
+#include "fieldview/rebuild_worker.h"
+#include "fieldview/view_command.h"
+#include "raster/renderer.h"
+#include "raster/scene_picture.h"
+#include "scene/scene_file.h"
+#include "viewer/frame_key.h"
+#include "viewer/navigation.h"
+
+class FrameClock;
+class PointerDevice;
+class PicturePane;
+class QAction;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class ScenePanel;
+class WaylandLink;
+class XcbLink;
+
+class MainWindow final : public QMainWindow {
+ public:
+  // Opens the scene read from path (already checked by the caller). presets: the folder of
+  // the preset scenes (may be empty).
+  MainWindow(const QString& path, const SceneSpec& spec, const QString& presets);
+  ~MainWindow() override;
+
+  // For tests: the frame clock, the picture's surface.
+  FrameClock* Clock() { return clock_.get(); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void BuildMenus(const QString& presets);
+  QAction* AddAction(QMenu* menu, const QString& text, const QKeySequence& keys,
+                     std::function<void()> run);
+  void FillRecent();
+
+  // Scenes.
+  void OpenFile(const QString& path);
+  void Adopt(const QString& path, const SceneSpec& spec, bool live);
+  void FileChanged(const QByteArray& bytes);
+  void StartRebuild();
+
+  // The view.
+  void Tick();
+  void Redraw();  // the next tick draws anew
+  bool DrawIfChanged();
+  ViewDescription Description() const;
+  const PointArray& ShownPoints() const;
+  void UpdateStatus();
+  void UpdateCapture();
+  void UpdateHint();
+  void TogglePause();
+  void ResetCamera();
+  void EndChord();
+
+  // Commands.
+  void SavePicture();
+  void ExportPoints();
+  void ToggleRecording();
+  void CopyView();
+  void CopyPicture();
+
+  std::unique_ptr<XcbLink> link_;
+  std::unique_ptr<WaylandLink> wayland_;
+  std::unique_ptr<FrameClock> clock_;
+  QMetaObject::Connection about_to_block_;
+  std::unique_ptr<PointerDevice> device_;  // the platform's, chosen with the window
+  std::unique_ptr<PointerDevice> travel_;  // the one mouse-look reads, over device_
+  std::unique_ptr<LookPointer> pointer_;
+  PicturePane* pane_ = nullptr;
+  ScenePanel* panel_ = nullptr;
+  QLabel* camera_text_ = nullptr;
+  QLabel* scene_text_ = nullptr;
+  QLabel* rebuild_text_ = nullptr;
+  QLabel* speed_text_ = nullptr;
+  QProgressBar* progress_ = nullptr;
+  QMenu* recent_menu_ = nullptr;
+  QAction* renderer_actions_[4] = {};
+  QAction* anaglyph_action_ = nullptr;
+  QAction* swap_action_ = nullptr;
+  QAction* colour_action_ = nullptr;
+  QAction* record_action_ = nullptr;
+
+  QString path_;    // the scene file, absolute
+  SceneSpec spec_;  // as the file gives it; the panel's values are written over its field
+  FileWatch watch_;
+  RebuildWorker worker_;
+  std::unique_ptr<BuiltScene> scene_;  // the scene shown; null until the first rebuild ends
+  ScenePictureStyle look_;
+  LineColouring colour_ = LineColouring::Charges;
+  double pixels_per_unit_ = 0;  // at a device pixel ratio of 1
+
+  Flight flight_;
+  DragState drag_;
+  uint32_t held_ = 0;        // movement keys held, a mask of kMoveKeyCodes
+  uint32_t chord_held_ = 0;  // keys held since Ctrl or Shift went down alone
+  ViewCamera chord_camera_;  // the camera when they went down
+  size_t chord_rows_ = 0;    // rows of a recorded flight then
+  bool chord_open_ = false;
+  bool active_ = false;         // the window is active and not minimised
+  bool panel_problem_ = false;  // the message bar says why the panel's values cannot be traced
+
+  RenderState render_state_;
+  FrameKey shown_;
+  bool shown_plain_ = false;  // the picture on the screen is shown_ (no press marker over it)
+  uint64_t looks_ = 0;        // changes of what is drawn other than the camera
+  FlightRecorder recorder_;
+  std::chrono::steady_clock::time_point record_start_;
+};

@@ -1,0 +1,126 @@
+#include "fieldview/picture_pane.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QWheelEvent>
+#include <QWindow>
+
+#include "platform/core/frame_presenter.h"
+#include "platform/core/window_core.h"
+#include "platform/qt/picture_presenter.h"
+#include "platform/qt/qt_widgets.h"
+#include "platform/qt/wayland_presenter.h"
+
+namespace {
+
+constexpr int kWheelStep = 120;  // eighths of a degree per notch
+
+}  // namespace
+
+PicturePane::PicturePane(QWidget* parent, XcbLink* link, bool wayland, std::function<void()> shown)
+    : QWidget(parent) {
+  dc_ = CreateDeviceContext();
+  picture_ = new PictureWidget(this, dc_, Qt::black);
+  if (wayland) {
+    auto presenter = std::make_unique<WaylandPresenter>(*picture_, std::move(shown));
+    wayland_ = presenter.get();
+    presenter_ = std::move(presenter);
+  } else {
+    presenter_ = MakePicturePresenter(*picture_, link);
+  }
+  picture_->SetPresenter(presenter_.get());
+  picture_->SetMouseHandlers({
+      [this](int32_t b, float x, float y) {
+        if (MouseDown) MouseDown(b, x, y);
+      },
+      [this](int32_t b, float x, float y) {
+        if (MouseMove) MouseMove(b, x, y);
+      },
+      [this](int32_t b, float x, float y) {
+        if (MouseUp) MouseUp(b, x, y);
+      },
+  });
+  picture_->installEventFilter(this);
+  picture_->setFocusPolicy(Qt::StrongFocus);
+
+  message_ = new QLabel(this);
+  message_->setWordWrap(true);
+  message_->setMargin(6);
+  message_->setAutoFillBackground(true);
+  QPalette palette = message_->palette();
+  palette.setColor(QPalette::Window, QColor(0xf2, 0xd4, 0x8c));
+  palette.setColor(QPalette::WindowText, Qt::black);
+  message_->setPalette(palette);
+  message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  message_->hide();
+}
+
+PicturePane::~PicturePane() {
+  picture_->SetPresenter(nullptr);
+  presenter_.reset();
+  delete picture_;  // the widget paints from the context: it goes first
+  picture_ = nullptr;
+  try {
+    if (surface_.hObjectReplaced != 0) DIBRestoreReplaced(surface_, dc_);
+    DIBDelete(surface_);
+  } catch (...) {
+  }
+  DeleteDeviceContext(dc_);
+}
+
+QWidget& PicturePane::Picture() { return *picture_; }
+
+void PicturePane::Show() { presenter_->Show(picture_->Frame()); }
+
+void PicturePane::SetHint(const QString& hint) {
+  if (wayland_ != nullptr) wayland_->SetHint(hint);
+}
+
+void PicturePane::SetMessage(const QString& text) {
+  message_->setText(text);
+  message_->setVisible(!text.isEmpty());
+  if (!text.isEmpty()) {
+    message_->setFixedWidth(width());
+    message_->adjustSize();
+    message_->move(0, 0);
+    message_->raise();
+  }
+}
+
+QString PicturePane::Message() const {
+  return message_->isVisible() ? message_->text() : QString();
+}
+
+void PicturePane::resizeEvent(QResizeEvent*) {
+  picture_->setGeometry(rect());
+  if (message_->isVisible()) SetMessage(message_->text());
+  FitSurface();
+}
+
+// The surface at the picture's size in device pixels.
+void PicturePane::FitSurface() {
+  const double ratio = picture_->devicePixelRatio();
+  const int32_t w = DevicePixels(picture_->width(), ratio);
+  const int32_t h = DevicePixels(picture_->height(), ratio);
+  if (w <= 0 || h <= 0 || (w == surface_.w && h == surface_.h)) return;
+  if (surface_.hObjectReplaced != 0) DIBRestoreReplaced(surface_, dc_);
+  DIBDelete(surface_);
+  DIBCreate32(w, h, surface_, dc_);
+  DIBSelect(surface_, dc_);
+  if (SurfaceChanged) SurfaceChanged();
+}
+
+bool PicturePane::eventFilter(QObject*, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Wheel: {
+      wheel_rest_ += static_cast<QWheelEvent*>(event)->angleDelta().y();
+      const int steps = wheel_rest_ / kWheelStep;
+      wheel_rest_ -= steps * kWheelStep;
+      if (steps != 0 && Wheel) Wheel(steps);
+      return true;
+    }
+    case QEvent::ScreenChangeInternal: FitSurface(); return false;
+    default: return false;
+  }
+}

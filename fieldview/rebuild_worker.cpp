@@ -1,0 +1,102 @@
+#include "fieldview/rebuild_worker.h"
+
+#include <algorithm>
+#include <chrono>
+
+struct RebuildWorker::Job {
+  uint64_t generation = 0;
+  TraceControl control;
+  std::atomic<size_t> lines{0};  // lines to trace, known once the seeds are counted
+  std::atomic<bool> done{false};
+  bool taken = false;
+  std::unique_ptr<BuiltScene> result;  // written by the job's thread before done
+  std::thread thread;
+};
+
+namespace {
+
+size_t LineCount(const SceneSpec& spec) {
+  size_t lines = 0;
+  for (int32_t k : SeedingCharges(spec.charges))
+    lines += size_t(SeedCount(spec.charges[size_t(k)], spec.field));
+  return lines;
+}
+
+}  // namespace
+
+RebuildWorker::RebuildWorker(int threads)
+    : threads_(threads > 0 ? threads : int(std::max(1u, std::thread::hardware_concurrency()))) {}
+
+RebuildWorker::~RebuildWorker() {
+  for (auto& job : jobs_) job->control.cancel = true;
+  for (auto& job : jobs_)
+    if (job->thread.joinable()) job->thread.join();
+}
+
+uint64_t RebuildWorker::Start(const SceneSpec& spec, const std::string& source) {
+  for (auto& job : jobs_) job->control.cancel = true;
+  Reap();
+  auto job = std::make_unique<Job>();
+  job->generation = ++generation_;
+  Job* j = job.get();
+  const int threads = threads_;
+  j->thread = std::thread([j, spec, source, threads] {
+    auto built = std::make_unique<BuiltScene>();
+    built->generation = j->generation;
+    built->source = source;
+    built->spec = spec;
+    built->threads = threads;
+    j->lines = LineCount(spec);
+    // The points in the charges' colours; the strength colouring is made from a copy.
+    SceneSpec traced_spec = spec;
+    traced_spec.field.colour = LineColouring::Charges;
+    const auto start = std::chrono::steady_clock::now();
+    const bool finished = TraceScene(traced_spec, threads, built->traced, &j->control);
+    built->seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (finished && !j->control.cancel) {
+      TracedScene coloured = built->traced;
+      ColourByStrength(coloured);
+      built->strengthPoints = std::move(coloured.points);
+      j->result = std::move(built);
+    }
+    j->done.store(true, std::memory_order_release);
+  });
+  jobs_.push_back(std::move(job));
+  return generation_;
+}
+
+void RebuildWorker::Reap() {
+  auto ended = [](const std::unique_ptr<Job>& job) {
+    return job->done.load(std::memory_order_acquire) && (job->control.cancel || job->taken);
+  };
+  for (auto& job : jobs_)
+    if (ended(job) && job->thread.joinable()) job->thread.join();
+  jobs_.erase(std::remove_if(jobs_.begin(), jobs_.end(), ended), jobs_.end());
+}
+
+std::unique_ptr<BuiltScene> RebuildWorker::TakeFinished() {
+  std::unique_ptr<BuiltScene> built;
+  if (!jobs_.empty()) {
+    Job& newest = *jobs_.back();
+    if (!newest.taken && newest.done.load(std::memory_order_acquire)) {
+      newest.taken = true;
+      built = std::move(newest.result);  // null when the trace failed
+    }
+  }
+  Reap();
+  return built;
+}
+
+bool RebuildWorker::Busy() const {
+  return !jobs_.empty() && !jobs_.back()->done.load(std::memory_order_acquire);
+}
+
+double RebuildWorker::Progress() const {
+  if (jobs_.empty()) return 1;
+  const Job& newest = *jobs_.back();
+  if (newest.done.load(std::memory_order_acquire)) return 1;
+  const size_t total = newest.lines.load();
+  if (total == 0) return 0;
+  return std::min(1.0, double(newest.control.linesDone.load()) / double(total));
+}

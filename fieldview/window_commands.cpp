@@ -1,0 +1,97 @@
+// The explorer window's commands on the view: Save picture, Export points, Record flight,
+// Copy view as command, Copy picture.
+
+#include "fieldview/main_window.h"
+
+#include <QClipboard>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QStatusBar>
+#include <cstring>
+
+#include "fieldview/picture_pane.h"
+#include "tools/fieldlines/output.h"
+#include "tools/fieldlines/point_formats.h"
+#include "tools/fieldlines/render_picture.h"
+
+namespace {
+
+QString FromStd(const std::string& text) { return QString::fromStdString(text); }
+
+Picture PictureOf(const PixelSurface& surface) {
+  Picture picture;
+  picture.w = surface.w;
+  picture.h = surface.h;
+  picture.pixels.resize(size_t(surface.w) * size_t(surface.h));
+  std::memcpy(picture.pixels.data(), surface.Data.Elements(),
+              picture.pixels.size() * sizeof(RGBQUAD));
+  return picture;
+}
+
+}  // namespace
+
+void MainWindow::SavePicture() {
+  DrawIfChanged();  // without a press marker
+  const Picture picture = PictureOf(pane_->Surface());
+  const QString path = QFileDialog::getSaveFileName(
+      this, tr("Save picture"),
+      QFileInfo(path_).absolutePath() + "/" + QFileInfo(path_).completeBaseName() + ".png",
+      tr("PNG pictures (*.png)"), nullptr, QFileDialog::DontUseNativeDialog);
+  if (path.isEmpty()) return;
+  std::string error;
+  if (!WriteOutput(path.toStdString(), EncodePngPicture(picture), error))
+    pane_->SetMessage(FromStd(error));
+}
+
+void MainWindow::ExportPoints() {
+  if (!scene_) return;
+  QString filter;
+  const QString path = QFileDialog::getSaveFileName(
+      this, tr("Export points"),
+      QFileInfo(path_).absolutePath() + "/" + QFileInfo(path_).completeBaseName() + ".ply",
+      tr("PLY point clouds (*.ply);;CSV tables (*.csv)"), &filter,
+      QFileDialog::DontUseNativeDialog);
+  if (path.isEmpty()) return;
+  const bool csv = path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
+  // The cloud in the colours shown, with its lines and strengths.
+  TracedScene shown = scene_->traced;
+  shown.points = ShownPoints();
+  const std::string bytes = csv ? EncodeCsvScene(shown) : EncodePlyScene(shown);
+  std::string error;
+  if (!WriteOutput(path.toStdString(), bytes, error)) pane_->SetMessage(FromStd(error));
+}
+
+void MainWindow::ToggleRecording() {
+  if (!recorder_.Recording()) {
+    recorder_.Start();
+    record_start_ = std::chrono::steady_clock::now();
+    record_action_->setChecked(true);
+    statusBar()->showMessage(tr("Recording the flight: Ctrl+R again stops"), 3000);
+    return;
+  }
+  const std::string csv = recorder_.Finish();
+  record_action_->setChecked(false);
+  const QString path = QFileDialog::getSaveFileName(
+      this, tr("Save flight"), QFileInfo(path_).absolutePath() + "/flight.csv",
+      tr("Flight paths (*.csv)"), nullptr, QFileDialog::DontUseNativeDialog);
+  if (path.isEmpty()) return;
+  std::string error;
+  if (!WriteOutput(path.toStdString(), csv, error)) pane_->SetMessage(FromStd(error));
+}
+
+void MainWindow::CopyView() {
+  DrawIfChanged();
+  QGuiApplication::clipboard()->setText(FromStd(RenderCommand(Description())));
+  statusBar()->showMessage(tr("The view's command is on the clipboard"), 3000);
+}
+
+void MainWindow::CopyPicture() {
+  DrawIfChanged();
+  const PixelSurface& surface = pane_->Surface();
+  if (surface.hDIB == 0) return;
+  const QImage image(reinterpret_cast<const uchar*>(surface.Data.Elements()), surface.w, surface.h,
+                     qsizetype(surface.w) * 4, QImage::Format_RGB32);
+  QGuiApplication::clipboard()->setImage(image.copy());
+}

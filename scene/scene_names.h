@@ -1,0 +1,20 @@
+#pragma once
+// The words scene files and the tool's options use for the scene's choices, one table each,
+// so that the file and the command line accept exactly the same names.
+
+#include <string_view>
+#include <utility>
+
+#include "scene/scene_file.h"
+
+inline constexpr std::pair<std::string_view, Integrator> kIntegrators[] = {
+    {"euler", Integrator::Euler}, {"rk4", Integrator::Rk4}};
+inline constexpr std::pair<std::string_view, Seeding> kSeedings[] = {{"flux", Seeding::Flux},
+                                                                     {"rings", Seeding::Rings}};
+inline constexpr std::pair<std::string_view, LineColouring> kColourings[] = {
+    {"charges", LineColouring::Charges}, {"strength", LineColouring::Strength}};
+inline constexpr std::pair<std::string_view, SceneRenderer> kRenderers[] = {
+    {"discs", SceneRenderer::Discs},
+    {"discs-blended", SceneRenderer::DiscsBlended},
+    {"pixels", SceneRenderer::Pixels},
+    {"pixels-nearest", SceneRenderer::PixelsNearest}};

@@ -1,0 +1,521 @@
+// fieldview run for real on a private X server (Xvfb at 96 dpi with openbox), driven with
+// real X input through xdotool and checked on screenshots against `fieldlines`: the picture
+// at rest is what the command that Ctrl+C copies draws, before and after a flight and a
+// turn; a rewritten scene file shows the new scene, an invalid one keeps the old picture
+// under its message; a held key flies while a slow rebuild runs; Save picture and Export
+// points write what the tool writes; a bad command line is refused before any window.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/common/x_session.h"
+#include "tests/e2e/pictures.h"
+
+namespace {
+
+constexpr int kScreenW = 1600;
+constexpr int kScreenH = 1000;
+
+std::string g_bin_dir = E2E_BIN_DIR;
+std::string g_log_dir;
+XSession* g_session = nullptr;
+
+void Xdotool(const std::string& arguments) { Run("xdotool " + arguments + " 2>/dev/null"); }
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Writes a file whole under another name and renames it over path, as editors save.
+void SaveAs(const std::string& path, const std::string& text) {
+  const std::string temporary = path + ".saving";
+  std::ofstream(temporary, std::ios::binary) << text;
+  std::rename(temporary.c_str(), path.c_str());
+}
+
+std::string Preset(const std::string& name) {
+  return ReadFile(std::string(E2E_SCENES_DIR) + "/" + name);
+}
+
+// The words of a line as a POSIX shell splits one without expansions: blanks separate,
+// single quotes keep everything up to the next one, a backslash keeps the next character.
+std::vector<std::string> ShellWords(const std::string& line) {
+  std::vector<std::string> words;
+  std::string word;
+  bool in_word = false;
+  for (size_t k = 0; k < line.size(); ++k) {
+    const char c = line[k];
+    if (c == ' ' || c == '\n' || c == '\t') {
+      if (in_word) words.push_back(word);
+      word.clear();
+      in_word = false;
+    } else if (c == '\'') {
+      const size_t end = line.find('\'', k + 1);
+      if (end == std::string::npos) return {};
+      word += line.substr(k + 1, end - k - 1);
+      k = end;
+      in_word = true;
+    } else if (c == '\\' && k + 1 < line.size()) {
+      word += line[++k];
+      in_word = true;
+    } else {
+      word += c;
+      in_word = true;
+    }
+  }
+  if (in_word) words.push_back(word);
+  return words;
+}
+
+// Runs a program with an argument list (no shell between) and waits for it; its exit status.
+int RunArgs(const std::vector<std::string>& argv, const std::string& log) {
+  const pid_t pid = Spawn(argv, log);
+  const std::optional<int> status = WaitForExit(pid, std::chrono::seconds(120));
+  if (!status) Stop(pid);
+  return status.value_or(-1);
+}
+
+// One run of fieldview on a scene file of the test's own.
+class FieldviewRun {
+ public:
+  FieldviewRun(const std::string& name, const std::string& scene_text)
+      : name_(name), scene_(g_log_dir + "/" + name + ".toml") {
+    SaveAs(scene_, scene_text);
+    const std::string config = g_log_dir + "/" + name + "-config";
+    mkdir(config.c_str(), 0700);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);  // no settings of an earlier run
+    pid_ = Spawn({g_bin_dir + "/fieldview", scene_}, g_log_dir + "/" + name + ".log");
+  }
+  ~FieldviewRun() { Stop(pid_); }
+
+  const std::string& Scene() const { return scene_; }
+  const std::string& Name() const { return name_; }
+
+  bool FindWindow() {
+    return WaitFor([&] {
+      std::optional<unsigned long> id = ::FindWindow(pid_);
+      if (!id) return false;
+      std::optional<WindowGeometry> g = GeometryOf(*id);
+      if (!g || g->Width < 640) return false;
+      window_id_ = *id;
+      window_ = *g;
+      return true;
+    });
+  }
+  void Activate() { Xdotool("windowactivate --sync " + std::to_string(window_id_)); }
+
+  // The command on the clipboard after Ctrl+C, as words.
+  std::vector<std::string> CopyCommand() {
+    Run("xclip -selection clipboard -i /dev/null >/dev/null 2>&1");  // empty it first
+    Activate();
+    Xdotool("key ctrl+c");
+    std::vector<std::string> words;
+    WaitFor(
+        [&] {
+          words = ShellWords(Run("xclip -selection clipboard -o 2>/dev/null"));
+          return words.size() > 2;
+        },
+        std::chrono::seconds(10));
+    return words;
+  }
+
+  // The picture the words draw, raw; and where the picture lies in the window, from its
+  // size (its top left is the client area's left edge, right under the menu bar).
+  std::vector<uint8_t> Render(std::vector<std::string> words, const std::string& tag) {
+    if (words.size() < 3 || words[0] != "fieldlines") return {};
+    words[0] = g_bin_dir + "/fieldlines";
+    const std::string out = g_log_dir + "/" + name_ + "-" + tag + ".raw";
+    words.insert(words.end(), {"--format", "raw", "--out", out});
+    if (RunArgs(words, g_log_dir + "/" + name_ + "-" + tag + ".render.log") != 0) return {};
+    for (size_t k = 0; k + 1 < words.size(); ++k)
+      if (words[k] == "--size")
+        std::sscanf(words[k + 1].c_str(), "%dx%d", &picture_.Width, &picture_.Height);
+    picture_.X = window_.X;
+    picture_.Y = window_.Y + MenuHeight();
+    return std::vector<uint8_t>(
+        std::istreambuf_iterator<char>(*std::make_unique<std::ifstream>(out, std::ios::binary)),
+        {});
+  }
+
+  // The menu bar: the light grey rows at the top of the window's left edge.
+  int MenuHeight() const {
+    const QImage column = Grab({window_.X, window_.Y, 1, window_.Height});
+    int top = 0;
+    while (top < column.height()) {
+      const QRgb c = column.pixel(0, top);
+      if (!(qRed(c) == qGreen(c) && qGreen(c) == qBlue(c) && qRed(c) >= 0x80)) break;
+      ++top;
+    }
+    return top;
+  }
+
+  QImage Shown() const { return Grab(picture_); }
+  const WindowGeometry& Picture() const { return picture_; }
+  const WindowGeometry& Window() const { return window_; }
+
+  // Copies the view, renders the command and waits until the screen shows that picture;
+  // again and again until both agree (the view may still be settling).
+  bool ShowsItsCommand(const std::string& tag, int64_t* mismatches,
+                       std::vector<std::string>* command = nullptr) {
+    return WaitFor(
+        [&] {
+          const std::vector<std::string> words = CopyCommand();
+          const std::vector<uint8_t> raw = Render(words, tag);
+          *mismatches = Mismatches(Shown(), raw);
+          if (command) *command = words;
+          if (*mismatches != 0)
+            Grab(window_).save(
+                QString::fromStdString(g_log_dir + "/" + name_ + "-" + tag + ".png"));
+          return *mismatches == 0;
+        },
+        std::chrono::seconds(60));
+  }
+
+ private:
+  std::string name_;
+  std::string scene_;
+  pid_t pid_ = 0;
+  unsigned long window_id_ = 0;
+  WindowGeometry window_;
+  WindowGeometry picture_;
+};
+
+int64_t PixelsOf(const QImage& image, QRgb colour) {
+  int64_t n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) n += (image.pixel(x, y) & 0xFFFFFF) == colour;
+  return n;
+}
+
+std::string Recoloured(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+class FieldviewEndToEnd : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(g_session, nullptr);
+    ASSERT_TRUE(g_session->Ready()) << "no X session; see " << g_log_dir;
+  }
+};
+
+TEST_F(FieldviewEndToEnd, ThePictureIsTheCopiedCommandsBeforeAndAfterAFlightAndATurn) {
+  FieldviewRun run("flight", Preset("dipole.toml"));
+  ASSERT_TRUE(run.FindWindow()) << "no window appeared";
+  int64_t mismatches = -1;
+  std::vector<std::string> start;
+  ASSERT_TRUE(run.ShowsItsCommand("start", &mismatches, &start))
+      << mismatches << " pixels differ from the copied command's picture";
+  EXPECT_GT(PixelsOf(run.Shown(), 0xFF0000), 1000) << "the dipole's red lines are missing";
+  const QImage rest = run.Shown();
+
+  // A flight forward and a turn of the mouse, then the view at rest again.
+  run.Activate();
+  Xdotool("keydown Up");
+  EXPECT_TRUE(WaitFor([&] { return run.Shown() != rest; })) << "Up did not fly";
+  Xdotool("keyup Up");
+  Xdotool("mousemove_relative -- 60 -25");
+  std::vector<std::string> moved;
+  ASSERT_TRUE(run.ShowsItsCommand("moved", &mismatches, &moved))
+      << mismatches << " pixels differ after the flight";
+  auto value = [](const std::vector<std::string>& words, const std::string& option) {
+    for (size_t k = 0; k < words.size(); ++k) {
+      if (words[k] == option && k + 1 < words.size()) return words[k + 1];
+      if (words[k].rfind(option + "=", 0) == 0) return words[k].substr(option.size() + 1);
+    }
+    return std::string();
+  };
+  EXPECT_NE(value(moved, "--pos"), value(start, "--pos")) << "the copied view did not fly";
+  EXPECT_NE(value(moved, "--forward"), value(start, "--forward")) << "the copied view did not turn";
+  EXPECT_NE(run.Shown(), rest);
+
+  // Another renderer, colour by strength, then the anaglyph: each the command's picture.
+  run.Activate();
+  Xdotool("key 4 c");
+  std::vector<std::string> styled;
+  ASSERT_TRUE(run.ShowsItsCommand("styled", &mismatches, &styled)) << mismatches;
+  EXPECT_EQ(value(styled, "--renderer"), "pixels-nearest");
+  EXPECT_EQ(value(styled, "--colour"), "strength");
+  Xdotool("key a");
+  std::vector<std::string> anaglyph;
+  ASSERT_TRUE(run.ShowsItsCommand("anaglyph", &mismatches, &anaglyph)) << mismatches;
+  EXPECT_NE(std::find(anaglyph.begin(), anaglyph.end(), "--anaglyph"), anaglyph.end());
+}
+
+TEST_F(FieldviewEndToEnd, ALiveFileShowsItsNewSceneAndAnInvalidOneItsMessage) {
+  FieldviewRun run("live", Preset("dipole.toml"));
+  ASSERT_TRUE(run.FindWindow());
+  int64_t mismatches = -1;
+  ASSERT_TRUE(run.ShowsItsCommand("before", &mismatches)) << mismatches;
+
+  // Saved in green: the new scene replaces the old one, the camera where it was.
+  SaveAs(run.Scene(), Recoloured(Preset("dipole.toml"), "#ff0000", "#00ff00"));
+  EXPECT_TRUE(WaitFor([&] { return PixelsOf(run.Shown(), 0x00FF00) > 1000; }))
+      << "the green scene did not appear";
+  ASSERT_TRUE(run.ShowsItsCommand("green", &mismatches)) << mismatches;
+  const QImage green = run.Shown();
+
+  // An invalid save: a bar over the picture names the file, the line and the column; below
+  // it the green scene stays.
+  SaveAs(run.Scene(), Recoloured(Preset("dipole.toml"), "#ff0000", "#00ff0"));
+  const WindowGeometry pic = run.Picture();
+  int bar = 0;
+  EXPECT_TRUE(WaitFor([&] {
+    const QImage column = Grab({pic.X + 2, pic.Y, 1, pic.Height});
+    bar = 0;
+    while (bar < column.height() && (column.pixel(0, bar) & 0xFFFFFF) == 0xF2D48C) ++bar;
+    return bar > 10;
+  })) << "no message bar over the picture";
+  const QImage shown = run.Shown();
+  EXPECT_EQ(shown.copy(0, bar + 2, shown.width(), shown.height() - bar - 2),
+            green.copy(0, bar + 2, green.width(), green.height() - bar - 2))
+      << "the picture under the message changed";
+
+  // The next valid save clears the bar and shows its scene.
+  SaveAs(run.Scene(), Recoloured(Preset("dipole.toml"), "#ff0000", "#0000ff"));
+  EXPECT_TRUE(WaitFor([&] { return PixelsOf(run.Shown(), 0x0000FF) > 1000; }));
+  EXPECT_TRUE(run.ShowsItsCommand("blue", &mismatches)) << mismatches;
+}
+
+// A scene that takes seconds to trace on every core: many charges make every step slow.
+std::string SlowScene() {
+  std::ostringstream s;
+  s << "[field]\nstep = 0.002\nseeding = \"flux\"\nlines = 2000\nbound = 3.0\n";
+  s << "[[charge]]\nat = [0.0, 0.0, 0.0]\nq = 1.0\ncolour = \"#00ff00\"\n";
+  for (int k = 0; k < 900; ++k)
+    s << "[[charge]]\nat = [" << 1.5 + 0.01 * (k % 30) << ", " << -0.15 + 0.01 * (k / 30)
+      << ", 0.3]\nq = -0.001\ncolour = \"#00ff00\"\n";
+  s << "[view]\npos = [-0.9, 0.0, 0.0]\n";
+  return s.str();
+}
+
+TEST_F(FieldviewEndToEnd, AHeldKeyFliesWhileASlowRebuildRuns) {
+  FieldviewRun run("slow", Preset("dipole.toml"));
+  ASSERT_TRUE(run.FindWindow());
+  int64_t mismatches = -1;
+  ASSERT_TRUE(run.ShowsItsCommand("before", &mismatches)) << mismatches;
+
+  SaveAs(run.Scene(), SlowScene());
+  run.Activate();
+  Xdotool("keydown Down");
+  // While the slow scene traces, the red one flies on: distinct pictures, none green.
+  std::set<QByteArray> seen;
+  bool green = false;
+  WaitFor([&] {
+    const QImage shown = run.Shown();
+    green = green || PixelsOf(shown, 0x00FF00) > 0;
+    seen.insert(QByteArray(reinterpret_cast<const char*>(shown.constBits()), shown.sizeInBytes()));
+    return seen.size() >= 5 || green;
+  });
+  Xdotool("keyup Down");
+  EXPECT_GE(seen.size(), 5u) << "the picture stopped while the scene rebuilt";
+  EXPECT_FALSE(green) << "the slow scene finished before the flight was seen";
+  // Then the slow scene replaces it, whole.
+  EXPECT_TRUE(
+      WaitFor([&] { return PixelsOf(run.Shown(), 0x00FF00) > 1000; }, std::chrono::seconds(120)));
+}
+
+TEST_F(FieldviewEndToEnd, SavePictureAndExportPointsWriteWhatTheToolWrites) {
+  FieldviewRun run("save", Preset("quadrupole.toml"));
+  ASSERT_TRUE(run.FindWindow());
+  int64_t mismatches = -1;
+  std::vector<std::string> command;
+  ASSERT_TRUE(run.ShowsItsCommand("rest", &mismatches, &command)) << mismatches;
+  Xdotool("key Escape");  // paused: the view stays as copied
+
+  // Copy picture: the clipboard's image is the picture itself.
+  run.Activate();
+  Xdotool("key ctrl+shift+c");
+  const std::vector<uint8_t> rest_raw = run.Render(command, "rest-again");
+  QImage copied;
+  EXPECT_TRUE(WaitFor([&] {
+    const std::string bytes = ::Run("xclip -selection clipboard -t image/png -o 2>/dev/null");
+    copied =
+        QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()), int(bytes.size()), "PNG")
+            .convertToFormat(QImage::Format_RGB32);
+    return !copied.isNull();
+  })) << "no picture on the clipboard";
+  EXPECT_EQ(Mismatches(copied, rest_raw), 0) << "the copied picture is not the view's";
+
+  const std::string png = g_log_dir + "/saved picture.png";
+  run.Activate();
+  Xdotool("key ctrl+s");
+  Xdotool("sleep 1 key ctrl+a type --delay 5 '" + png + "'");
+  Xdotool("key Return");
+  EXPECT_TRUE(WaitFor([&] { return !ReadFile(png).empty(); })) << "no picture was saved";
+  std::vector<std::string> render = command;
+  render[0] = g_bin_dir + "/fieldlines";
+  const std::string tool_png = g_log_dir + "/tool picture.png";
+  render.insert(render.end(), {"--out", tool_png});
+  ASSERT_EQ(RunArgs(render, g_log_dir + "/save-render.log"), 0);
+  EXPECT_EQ(ReadFile(png), ReadFile(tool_png)) << "the saved picture is not the tool's";
+
+  const std::string ply = g_log_dir + "/exported points.ply";
+  run.Activate();
+  Xdotool("key ctrl+e");
+  Xdotool("sleep 1 key ctrl+a type --delay 5 '" + ply + "'");
+  Xdotool("key Return");
+  EXPECT_TRUE(WaitFor([&] { return !ReadFile(ply).empty(); })) << "no points were exported";
+  const std::string tool_ply = g_log_dir + "/tool points.ply";
+  ASSERT_EQ(RunArgs({g_bin_dir + "/fieldlines", "trace", "--scene", run.Scene(), "--out", tool_ply},
+                    g_log_dir + "/save-trace.log"),
+            0);
+  EXPECT_EQ(ReadFile(ply), ReadFile(tool_ply)) << "the exported points are not the tool's";
+}
+
+// The value of an option in a command's words ("--pos X" or "--pos=X").
+std::string OptionValue(const std::vector<std::string>& words, const std::string& option) {
+  for (size_t k = 0; k < words.size(); ++k) {
+    if (words[k] == option && k + 1 < words.size()) return words[k + 1];
+    if (words[k].rfind(option + "=", 0) == 0) return words[k].substr(option.size() + 1);
+  }
+  return std::string();
+}
+
+TEST_F(FieldviewEndToEnd, APanelValueRebuildsTheSceneAsTheCommandSays) {
+  FieldviewRun run("panel", Preset("quadrupole.toml"));
+  ASSERT_TRUE(run.FindWindow());
+  int64_t mismatches = -1;
+  std::vector<std::string> before;
+  ASSERT_TRUE(run.ShowsItsCommand("before", &mismatches, &before)) << mismatches;
+  const QImage shown = run.Shown();
+
+  // Tab from the picture to the step's spin box, then to the power's; a typed power.
+  run.Activate();
+  Xdotool("key Escape Tab Tab ctrl+a");
+  Xdotool("type --delay 20 3.5");
+  Xdotool("key Return");
+  EXPECT_TRUE(WaitFor([&] { return run.Shown() != shown; })) << "the power rebuilt nothing";
+  // Back to the picture, where Ctrl+C copies the view (in the spin box it copies the text).
+  const WindowGeometry& pic = run.Picture();
+  Xdotool("mousemove " + std::to_string(pic.X + pic.Width / 2) + " " +
+          std::to_string(pic.Y + pic.Height / 2) + " click 1");
+  std::vector<std::string> after;
+  ASSERT_TRUE(run.ShowsItsCommand("after", &mismatches, &after)) << mismatches;
+  EXPECT_EQ(OptionValue(after, "--power"), "3.5");
+  EXPECT_EQ(OptionValue(after, "--step"), OptionValue(before, "--step"));
+}
+
+TEST_F(FieldviewEndToEnd, ARecordedFlightIsAPathTheToolFliesToTheSamePicture) {
+  FieldviewRun run("record", Preset("dipole.toml"));
+  ASSERT_TRUE(run.FindWindow());
+  int64_t mismatches = -1;
+  ASSERT_TRUE(run.ShowsItsCommand("start", &mismatches)) << mismatches;
+
+  // Ctrl+R, a flight and a turn, Ctrl+R again and the path saved.
+  run.Activate();
+  Xdotool("key ctrl+r");
+  const QImage start = run.Shown();
+  Xdotool("keydown Up");
+  EXPECT_TRUE(WaitFor([&] { return run.Shown() != start; }));
+  Xdotool("keyup Up");
+  const QImage flown = run.Shown();
+  Xdotool("mousemove_relative -- 40 0");
+  EXPECT_TRUE(WaitFor([&] { return run.Shown() != flown; }));
+  Xdotool("key ctrl+r");
+  const std::string path = g_log_dir + "/recorded flight.csv";
+  Xdotool("sleep 1 key ctrl+a type --delay 5 '" + path + "'");
+  Xdotool("key Return");
+  ASSERT_TRUE(WaitFor([&] { return !ReadFile(path).empty(); })) << "no flight was saved";
+  std::vector<std::string> end;
+  ASSERT_TRUE(run.ShowsItsCommand("end", &mismatches, &end)) << mismatches;
+
+  // A header and a row a tick; the last row is the camera at the end.
+  std::istringstream csv(ReadFile(path));
+  std::string line, last;
+  std::getline(csv, line);
+  EXPECT_EQ(line, "t,x,y,z,fx,fy,fz,ux,uy,uz");
+  int rows = 0;
+  while (std::getline(csv, line)) last = line, ++rows;
+  EXPECT_GT(rows, 2);
+  EXPECT_EQ(last.substr(last.find(',') + 1), OptionValue(end, "--pos") + "," +
+                                                 OptionValue(end, "--forward") + "," +
+                                                 OptionValue(end, "--up"));
+
+  // The tool flies the path; its last frame is the window's picture at the end.
+  const std::string frames = g_log_dir + "/record-frames";
+  mkdir(frames.c_str(), 0700);
+  std::vector<std::string> fly{g_bin_dir + "/fieldlines",
+                               "render",
+                               "--scene",
+                               run.Scene(),
+                               "--path",
+                               path,
+                               "--frames",
+                               std::to_string(rows - 1) + ":" + std::to_string(rows)};
+  for (const char* option : {"--size", "--ppu", "--view-distance"})
+    fly.insert(fly.end(), {option, OptionValue(end, option)});
+  fly.insert(fly.end(), {"--out", frames + "/f%05d.png"});
+  ASSERT_EQ(RunArgs(fly, g_log_dir + "/record-fly.log"), 0);
+  char name[32];
+  std::snprintf(name, sizeof name, "/f%05d.png", rows - 1);
+  std::vector<std::string> still = end;
+  still[0] = g_bin_dir + "/fieldlines";
+  still.insert(still.end(), {"--out", g_log_dir + "/record-end.png"});
+  ASSERT_EQ(RunArgs(still, g_log_dir + "/record-end.log"), 0);
+  EXPECT_EQ(ReadFile(frames + name), ReadFile(g_log_dir + "/record-end.png"))
+      << "the path's last frame is not the window's picture";
+}
+
+struct RefusalCase {
+  std::vector<std::string> args;
+  std::string says;  // a part of the one line on standard error
+};
+
+TEST(FieldviewCommandLine, ARefusedLineOpensNoWindowAndExitsWithTwo) {
+  const std::string bad = g_log_dir + "/bad.toml";
+  std::ofstream(bad) << "[field]\nstep = -1.0\n[[charge]]\nat = [0.0, 0.0, 0.0]\nq = 1.0\n";
+  const RefusalCase cases[] = {
+      {{g_log_dir + "/missing.toml"}, "missing.toml"},
+      {{bad}, bad + ":2:"},
+      {{"--frobnicate"}, "unknown option '--frobnicate'"},
+  };
+  for (const RefusalCase& c : cases) {
+    std::vector<std::string> argv{g_bin_dir + "/fieldview"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const std::string log = g_log_dir + "/refused-" + std::to_string(&c - cases) + ".log";
+    const pid_t pid = Spawn(argv, log);
+    const std::optional<int> status = WaitForExit(pid, std::chrono::seconds(30));
+    if (!status) Stop(pid);
+    EXPECT_EQ(status.value_or(-1), 2) << c.says;
+    const std::string said = ReadFile(log);
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_TRUE(VisibleWindows(pid).empty());
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+  char dir_template[] = "/tmp/fieldview-e2e-XXXXXX";
+  g_log_dir = mkdtemp(dir_template);
+  std::printf("fieldview e2e logs and screenshots in %s\n", g_log_dir.c_str());
+  XSession session(kScreenW, kScreenH, g_log_dir);
+  g_session = &session;
+  qputenv("QT_QPA_PLATFORM", "xcb");
+  std::unique_ptr<QGuiApplication> app;
+  if (session.Ready()) app = std::make_unique<QGuiApplication>(argc, argv);
+  int result = RUN_ALL_TESTS();
+  app.reset();
+  g_session = nullptr;
+  return result;
+}

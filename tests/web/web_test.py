@@ -1,0 +1,296 @@
+"""End-to-end tests of the web page in headless chromium: the canvas at rest is, byte for
+byte, what `fieldlines render` draws from the command the page shows, at start, after a
+flight by keys and pointer-locked mouse moves, after changes of the panel, for a scene given
+by ?scene=, and after a bad scene file, which shows the reader's line and keeps the scene.
+
+    web_test.py --site build-web/site --tool build/bin/fieldlines [unittest arguments]
+"""
+
+import argparse
+import math
+import os
+import shlex
+import shutil
+import sys
+import tempfile
+import unittest
+
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.actions.action_builder import ActionBuilder
+from selenium.webdriver.common.actions.mouse_button import MouseButton
+from selenium.webdriver.common.keys import Keys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import web_session  # noqa: E402
+from web_session import wait_for  # noqa: E402
+
+SITE = None
+TOOL = None
+
+
+def option(command, name):
+    """The value of an option of a command, given as `--name value` or `--name=value`."""
+    words = shlex.split(command)
+    for k, word in enumerate(words):
+        if word == name:
+            return words[k + 1]
+        if word.startswith(name + '='):
+            return word[len(name) + 1:]
+    return None
+
+
+def vector(command, name):
+    return [float(v) for v in option(command, name).split(',')]
+
+
+class WebPage(unittest.TestCase):
+    def setUp(self):
+        self.server = web_session.SiteServer(SITE)
+        self.addCleanup(self.server.close)
+        self.browser = web_session.Browser()
+        self.addCleanup(self.browser.close)
+        self.tool = web_session.Tool(TOOL, SITE)
+
+    def open(self, query=''):
+        return web_session.Page(self.browser, self.server.url + query)
+
+    def assert_shows_tool(self, page, folder=None):
+        """The canvas, and the surface under it, equal the tool's picture of the command;
+        returns the command."""
+        command = page.at_rest()
+        w, h, rgba = page.canvas_rgba()
+        self.assertEqual(option(command, '--size'), '%dx%d' % (w, h))
+        tool = self.tool.render(command, folder)
+        self.assertEqual(len(tool), w * h * 4)
+        # The tool writes blue, green, red, fourth byte; the canvas holds red, green, blue
+        # and an opaque alpha.
+        expected = bytearray(len(tool))
+        expected[0::4] = tool[2::4]
+        expected[1::4] = tool[1::4]
+        expected[2::4] = tool[0::4]
+        expected[3::4] = b'\xff' * (w * h)
+        surface = page.surface_bgra()
+        if bytes(expected) != rgba or surface != tool:
+            page_bgr = [tuple(surface[4 * k:4 * k + 3]) for k in range(w * h)]
+            tool_bgr = [tuple(tool[4 * k:4 * k + 3]) for k in range(w * h)]
+            self.fail(command + ': ' + web_session.describe_difference(
+                w, h, page_bgr, tool_bgr, page.points(), self.tool.trace(command, folder)))
+        self.assertTrue(any(tool[0::4]) or any(tool[2::4]), 'the picture is black: ' + command)
+        self.assertEqual(page.message(), '')
+        self.assertEqual(self.browser.errors(), [])
+        return command
+
+    def test_start_view_equals_the_tool(self):
+        page = self.open()
+        command = self.assert_shows_tool(page)
+        self.assertEqual(option(command, '--scene'), 'scenes/dipole.toml')
+        self.assertEqual(option(command, '--ppu'), '3779.527587890625')
+        self.assertTrue(page.js('return module.simd'))
+
+    def test_device_pixels_at_ratio_two_equal_the_tool(self):
+        self.browser.close()
+        self.browser = web_session.Browser(scale=2)
+        self.addCleanup(self.browser.close)
+        page = self.open()
+        command = self.assert_shows_tool(page)
+        self.assertEqual(option(command, '--ppu'), repr(2 * 3779.527587890625))
+        css = page.js("const b = canvas.getBoundingClientRect(); return [b.width, b.height]")
+        self.assertEqual(option(command, '--size'),
+                         '%dx%d' % (round(css[0] * 2), round(css[1] * 2)))
+        # The mouse still turns 1/1000 radian per CSS pixel.
+        canvas = self.browser.driver.find_element('id', 'picture')
+        ActionChains(self.browser.driver).move_to_element(canvas).click().perform()
+        wait_for(lambda: page.js("return document.pointerLockElement === canvas"),
+                 'the pointer lock')
+        ActionChains(self.browser.driver).move_by_offset(25, 0).perform()
+        wait_for(lambda: vector(page.command(), '--forward')[1] < 0, 'the turn')
+        f = vector(self.assert_shows_tool(page), '--forward')
+        self.assertAlmostEqual(math.atan2(f[1], f[0]), -0.025, delta=1e-9)
+
+    def test_scalar_module_equals_the_tool(self):
+        page = self.open('?wasm=scalar&scene=scenes/plus_two_minus_one.toml')
+        self.assert_shows_tool(page)
+        self.assertFalse(page.js('return module.simd'))
+        self.assertIn('wasm scalar', page.js("return document.getElementById('status').textContent"))
+        for settings in [{'renderer': '3'}, {'renderer': '1', 'anaglyph': True}]:
+            with self.subTest(settings=settings):
+                page.set_panel(settings)
+                self.assert_shows_tool(page)
+
+    def test_flight_by_keys_and_locked_mouse_equals_the_tool(self):
+        page = self.open()
+        start = page.at_rest()
+        canvas = self.browser.driver.find_element('id', 'picture')
+        actions = ActionChains(self.browser.driver)
+
+        # Held keys fly 0.01 m a frame along the view.
+        x0 = vector(start, '--pos')[0]
+        actions.key_down(Keys.ARROW_UP).perform()
+        wait_for(lambda: vector(page.command(), '--pos')[0] > x0 + 0.1, 'the flight forward')
+        actions.key_up(Keys.ARROW_UP).perform()
+        z0 = vector(page.at_rest(), '--pos')[2]
+        actions.key_down(Keys.SHIFT).perform()
+        wait_for(lambda: vector(page.command(), '--pos')[2] > z0 + 0.05, 'the flight up')
+        actions.key_up(Keys.SHIFT).perform()
+        moved = self.assert_shows_tool(page)
+        self.assertEqual(vector(moved, '--forward'), [1, 0, 0])
+
+        # A click takes the pointer; every CSS pixel of travel turns 1/1000 radian.
+        actions.move_to_element(canvas).click().perform()
+        wait_for(lambda: page.js("return document.pointerLockElement === canvas"),
+                 'the pointer lock')
+        for dx, dy in [(37, 0), (0, -23), (-5, 11), (1, 0)]:
+            ActionChains(self.browser.driver).move_by_offset(dx, dy).perform()
+        wait_for(lambda: abs(math.atan2(vector(page.command(), '--forward')[1],
+                                        vector(page.command(), '--forward')[0]) + 0.033) < 1e-9,
+                 'the turn')
+        turned = self.assert_shows_tool(page)
+        f = vector(turned, '--forward')
+        self.assertAlmostEqual(math.atan2(f[1], f[0]), -0.033, delta=1e-9)  # 33 px right
+        self.assertAlmostEqual(math.asin(f[2]), 0.012, delta=1e-9)          # 12 px up
+
+        # Esc lets go of the pointer and pauses: the keys fly no more.
+        ActionChains(self.browser.driver).send_keys(Keys.ESCAPE).perform()
+        wait_for(lambda: page.js("return document.pointerLockElement === null && !flight.flying"),
+                 'the pause')
+        actions.key_down(Keys.ARROW_UP).perform()
+        page.js("return new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))")
+        actions.key_up(Keys.ARROW_UP).perform()
+        self.assertEqual(self.assert_shows_tool(page), turned)
+
+        # The link brings the same view back.
+        link = self.browser.driver.current_url
+        self.assertIn('#pos=', link)
+        self.browser.driver.get('about:blank')
+        again = web_session.Page(self.browser, link)
+        self.assertEqual(self.assert_shows_tool(again), turned)
+
+    def test_drags_equal_the_tool(self):
+        page = self.open()
+        start = page.at_rest()
+        canvas = self.browser.driver.find_element('id', 'picture')
+        # A left drag turns: 40 px to the right turns 0.04 radian about the vertical.
+        ActionChains(self.browser.driver).move_to_element(canvas).click_and_hold() \
+            .move_by_offset(20, 0).move_by_offset(20, 0).release().perform()
+        turned = self.assert_shows_tool(page)
+        f = vector(turned, '--forward')
+        self.assertAlmostEqual(math.atan2(f[1], f[0]), 0.04, delta=1e-9)
+        self.assertEqual(vector(turned, '--pos'), vector(start, '--pos'))
+        self.assertFalse(page.js('return document.pointerLockElement === canvas'))
+        # A right drag circling the pressed point moves along the ray through it.
+        actions = ActionBuilder(self.browser.driver)
+        actions.pointer_action.move_to(canvas, 0, 0).pointer_down(MouseButton.RIGHT)
+        for dx, dy in [(30, 0), (0, 30), (-30, 0)]:
+            actions.pointer_action.move_by(dx, dy)
+        actions.pointer_action.pointer_up(MouseButton.RIGHT)
+        actions.perform()
+        moved = self.assert_shows_tool(page)
+        self.assertNotEqual(vector(moved, '--pos'), vector(turned, '--pos'))
+        self.assertEqual(vector(moved, '--forward'), f)
+
+    def test_panel_settings_equal_the_tool(self):
+        page = self.open()
+        base = page.at_rest()
+        cases = [
+            {'renderer': '3'},
+            {'renderer': '1', 'strength': True},
+            {'renderer': '2', 'view-distance': '0.3'},
+            {'renderer': '0', 'anaglyph': True, 'eye-distance': '0.02'},
+            {'swap-eyes': True},
+            {'anaglyph': False, 'swap-eyes': False, 'step': '0.004', 'power': '2.5',
+             'strength': False},
+            {'lines': '37'},
+        ]
+        for settings in cases:
+            with self.subTest(settings=settings):
+                page.set_panel(settings)
+                command = self.assert_shows_tool(page)
+                self.assertNotEqual(command, base)
+        self.assertIn('--step 0.004', command)
+        self.assertIn('--lines 37', command)
+
+        # Settings the scene refuses leave the picture and its command as they were.
+        _, _, picture = page.canvas_rgba()
+        page.set_panel({'lines': '20000'})
+        wait_for(page.message, 'the refusal of 20000 lines')
+        self.assertIn('lines', page.message())
+        self.assertEqual(page.at_rest(), command)
+        self.assertEqual(page.canvas_rgba()[2], picture)
+        page.set_panel({'lines': '38'})
+        wait_for(lambda: page.message() == '', 'the message to go')
+        self.assertIn('--lines 38', self.assert_shows_tool(page))
+
+    def test_scene_of_the_query_is_shown(self):
+        page = self.open('?scene=scenes/quadrupole.toml')
+        command = self.assert_shows_tool(page)
+        self.assertEqual(option(command, '--scene'), 'scenes/quadrupole.toml')
+        self.assertEqual(page.js("return document.getElementById('presets').value"),
+                         'scenes/quadrupole.toml')
+        # Another origin is refused before anything is fetched.
+        other = self.open('?scene=' + self.server.url.replace('127.0.0.1', 'localhost') +
+                          'scenes/dipole.toml')
+        wait_for(other.message, 'the refusal')
+        self.assertIn('only scenes of this site', other.message())
+
+    def test_bad_scene_file_shows_the_line_and_keeps_the_scene(self):
+        folder = tempfile.mkdtemp(prefix='fieldlines-web-scenes-')
+        self.addCleanup(shutil.rmtree, folder)
+        page = self.open()
+        command = self.assert_shows_tool(page)
+        _, _, picture = page.canvas_rgba()
+        picker = self.browser.driver.find_element('id', 'open')
+        bad_files = {
+            'not_toml.toml': 'this is = = not toml\n',
+            'unknown_key.toml': '[field]\nstepp = 0.01\n[[charge]]\nat = [0.0, 0.0, 0.0]\n'
+                                'q = 1.0\ncolour = "#ff0000"\n',
+            'no_charge.toml': '[field]\nstep = 0.01\n',
+            'bad_step.toml': '[field]\nstep = -1.0\n[[charge]]\nat = [0.0, 0.0, 0.0]\n'
+                             'q = 1.0\ncolour = "#ff0000"\n',
+        }
+        for name, text in bad_files.items():
+            with self.subTest(file=name):
+                path = os.path.join(folder, name)
+                with open(path, 'w') as f:
+                    f.write(text)
+                refused = self.tool.run(['render', '--scene', name, '--out', 'x.png'], folder)
+                self.assertEqual(refused.returncode, 2)
+                line = refused.stderr.decode().strip()
+                self.assertEqual(len(line.splitlines()), 1, line)
+                picker.send_keys(path)
+                message = wait_for(page.message, 'the message of ' + name)
+                self.assertTrue(line.endswith(message), (line, message))
+                self.assertTrue(message.startswith(name + ':'), message)
+                self.assertEqual(page.at_rest(), command)
+                self.assertEqual(page.canvas_rgba()[2], picture)
+
+        # The next good file clears the message and shows its scene.
+        shutil.copy(os.path.join(SITE, 'scenes', 'like_charges.toml'),
+                    os.path.join(folder, 'good.toml'))
+        picker.send_keys(os.path.join(folder, 'good.toml'))
+        wait_for(lambda: page.message() == '' and option(page.command(), '--scene') == 'good.toml',
+                 'the good file')
+        self.assert_shows_tool(page, folder)
+
+        # A file dropped on the page opens as well.
+        with open(os.path.join(SITE, 'scenes', 'quadrupole.toml')) as f:
+            text = f.read()
+        with open(os.path.join(folder, 'dropped.toml'), 'w') as f:
+            f.write(text)
+        page.js("const data = new DataTransfer();"
+                "data.items.add(new File([arguments[0]], 'dropped.toml'));"
+                "canvas.dispatchEvent(new DragEvent('drop', {dataTransfer: data, bubbles: true}));",
+                text)
+        wait_for(lambda: option(page.command(), '--scene') == 'dropped.toml', 'the dropped file')
+        self.assert_shows_tool(page, folder)
+
+
+if __name__ == '__main__':
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--site', required=True)
+    parser.add_argument('--tool', required=True)
+    known, rest = parser.parse_known_args()
+    SITE = os.path.abspath(known.site)
+    TOOL = os.path.abspath(known.tool)
+    if not os.path.isfile(os.path.join(SITE, 'index.html')):
+        sys.exit('no site in ' + SITE + ': run ./scripts/build-web.sh first')
+    unittest.main(argv=[sys.argv[0]] + rest)

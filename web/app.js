@@ -1,0 +1,278 @@
+// The page: opens scenes (the presets, the file picker, a dropped file, ?scene=URL of this
+// site), keeps the canvas at the window's device pixels, hands rebuilds to the worker and
+// draws a frame on each animation frame whose picture would differ from the last.
+'use strict';
+
+const canvas = $('picture');
+const context = canvas.getContext('2d');
+const kDefaultScene = 'scenes/dipole.toml';
+// The view of a copied link, read before the page writes its own.
+const kStartFragment = location.hash.slice(1);
+
+let module = null;
+let worker = null;
+let workerReady = false;
+let sceneText = null;   // the text of the scene shown
+let sceneName = '';
+let requested = 0;      // id of the newest rebuild asked for
+let shownTrace = 0;     // id of the rebuild whose points are shown
+let pendingField = null;
+let traceRefused = false;  // the message shown is the worker's refusal of the settings
+let lastSummary = null;
+let lastRebuildMs = 0;
+let fragmentAt = 0;
+let firstScene = true;
+let panel = null;
+let flight = null;
+
+function ShowMessage(text) {
+  const bar = $('message');
+  bar.textContent = text;
+  bar.hidden = text === '';
+}
+
+// Something changed that the next frame draws: the page is not at rest until it has.
+function Unrest() { $('view-command').dataset.rest = 'false'; }
+
+function Call(name, ...args) { return module['_' + name](...args); }
+function Text(name) { return module.UTF8ToString(Call(name)); }
+
+// ---- scenes
+
+// Takes the text of a scene file that the page got as name. A bad file shows the reader's
+// line and keeps the scene shown.
+function OpenScene(text, name) {
+  const error = WithStrings(module, [text, name], (t, n) => module.UTF8ToString(Call('page_open', t, n)));
+  if (error !== '') {
+    ShowMessage(error);
+    return false;
+  }
+  ShowMessage('');
+  traceRefused = false;
+  Unrest();
+  sceneText = text;
+  sceneName = name;
+  panel.show(JSON.parse(Text('page_scene_info')));
+  if (firstScene) {
+    firstScene = false;
+    ApplyFragment();
+  }
+  ApplyDisplay();
+  Rebuild();
+  return true;
+}
+
+function FetchScene(url, name) {
+  return fetch(url, {credentials: 'same-origin'}).then((response) => {
+    if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
+    return response.text();
+  }).then((text) => OpenScene(text, name), (e) => ShowMessage(name + ': cannot be read (' + e.message + ')'));
+}
+
+function OpenFile(file) {
+  file.text().then((text) => OpenScene(text, file.name),
+                   () => ShowMessage(file.name + ': cannot be read'));
+}
+
+// The view of a copied link: camera and settings from the fragment.
+function ApplyFragment() {
+  const params = new URLSearchParams(kStartFragment);
+  panel.apply(params);
+  const vector = (name) => {
+    const v = (params.get(name) || '').split(',').map(Number);
+    return v.length === 3 && v.every(Number.isFinite) ? v : null;
+  };
+  const pos = vector('pos'), forward = vector('forward'), up = vector('up');
+  ApplyDisplay();
+  if (pos && forward && up) Call('page_set_camera', ...pos, ...forward, ...up);
+}
+
+// ---- rebuilds
+
+function Rebuild() {
+  const field = panel.field();
+  if (!(field.step > 0) || !(field.lines >= 1)) return;
+  requested += 1;
+  pendingField = field;
+  Unrest();
+  worker.postMessage({id: requested, text: sceneText, name: sceneName, ...field});
+  UpdateStatus();
+}
+
+function TakeTrace(message) {
+  if (message.id !== requested) return;  // a newer rebuild is on its way
+  if (message.error !== undefined) {
+    // Settings the scene refuses (too many lines, say): the points shown stay, and so does
+    // the command, which names the settings they were traced with.
+    ShowMessage(message.error);
+    traceRefused = true;
+    shownTrace = message.id;
+    return;
+  }
+  if (traceRefused) ShowMessage('');  // the refusal of the settings before these
+  traceRefused = false;
+  const target = Call('page_points_buffer', message.count);
+  module.HEAPU8.set(new Uint8Array(message.points), target);
+  const f = pendingField;
+  Call('page_take_points', f.step, f.power, f.lines, f.colour);
+  shownTrace = message.id;
+  lastSummary = message.summary;
+  lastRebuildMs = message.ms;
+}
+
+function StartWorker() {
+  worker = new Worker(WantsScalar() ? 'worker.js?wasm=scalar' : 'worker.js');
+  worker.onmessage = (event) => {
+    if (event.data.ready) {
+      workerReady = true;
+      return;
+    }
+    TakeTrace(event.data);
+  };
+}
+
+// ---- the picture
+
+function ApplyDisplay() {
+  Unrest();
+  const d = panel.display();
+  Call('page_set_display', d.renderer, d.anaglyph ? 1 : 0, d.swapEyes ? 1 : 0, d.eyeDistance,
+       d.viewDistance);
+}
+
+// 100 cm at 96 pixels per inch in single precision, times the device pixel ratio.
+const kPixelsPerMetre = 3779.527587890625;
+
+function FitCanvas() {
+  const ratio = window.devicePixelRatio || 1;
+  const box = canvas.getBoundingClientRect();
+  const w = Math.max(1, Math.round(box.width * ratio));
+  const h = Math.max(1, Math.round(box.height * ratio));
+  if (canvas.width !== w || canvas.height !== h || FitCanvas.ratio !== ratio) {
+    canvas.width = w;
+    canvas.height = h;
+    FitCanvas.ratio = ratio;
+    Call('page_resize', w, h, kPixelsPerMetre * ratio);
+  }
+}
+
+function Frame() {
+  requestAnimationFrame(Frame);
+  FitCanvas();
+  if (flight.flying) {
+    const [dx, dy] = flight.takeTravel();
+    Call('page_fly', flight.held, dx, dy);
+  } else {
+    flight.takeTravel();  // travel while paused turns nothing
+  }
+  const drew = Call('page_draw');
+  if (drew === 1) {
+    const bytes = canvas.width * canvas.height * 4;
+    const pixels = new Uint8ClampedArray(module.HEAPU8.buffer, Call('page_pixels'), bytes);
+    context.putImageData(new ImageData(pixels, canvas.width, canvas.height), 0, 0);
+    $('view-command').textContent = Text('page_command');
+    UpdateFragment(false);
+    UpdateStatus();
+  } else if (drew === -1) {
+    ShowMessage('The picture cannot be drawn at ' + canvas.width + 'x' + canvas.height);
+  } else {
+    UpdateFragment(true);
+  }
+  // At rest: the picture is the one of the command shown, and no rebuild is on its way.
+  const rest = drew === 0 && shownTrace === requested && requested > 0;
+  const command = $('view-command');
+  if (command.dataset.rest !== String(rest)) {
+    command.dataset.rest = String(rest);
+    UpdateStatus();
+  }
+}
+
+// The URL's fragment follows the view, at most four times a second and once at rest.
+function UpdateFragment(atRest) {
+  if (shownTrace === 0) return;  // no scene shown yet
+  const now = performance.now();
+  if (!atRest && now - fragmentAt < 250) return;
+  const fragment = '#' + Text('page_fragment');
+  if (location.hash !== fragment) {
+    history.replaceState(null, '', fragment);
+    fragmentAt = now;
+  }
+}
+
+function UpdateStatus() {
+  const n = (i) => Call('page_camera', i).toFixed(3);
+  let text = 'pos ' + n(0) + ',' + n(1) + ',' + n(2) + '  dir ' + n(3) + ',' + n(4) + ',' + n(5);
+  if (lastSummary) {
+    const s = lastSummary;
+    text += '  |  ' + s.points + ' points, ' + s.lines + ' lines: ' + s.charge + ' to a charge, ' +
+      s.bound + ' out of bound, ' + s.zeroField + ' zero field, ' + s.stepLimit + ' step limit';
+    text += '  |  rebuild ' + lastRebuildMs.toFixed(0) + ' ms, 1 worker';
+  }
+  if (requested !== shownTrace) text += '  |  rebuilding…';
+  text += '  |  ' + (flight.flying ? '0.01 m per frame' : 'paused (click the picture)');
+  text += module.simd ? '  |  wasm SIMD' : '  |  wasm scalar';
+  $('status').textContent = text;
+}
+
+// ---- start
+
+function ListPresets() {
+  const select = $('presets');
+  return fetch('scenes/index.txt').then((r) => (r.ok ? r.text() : '')).then((list) => {
+    for (const file of list.split('\n').filter((f) => f.endsWith('.toml'))) {
+      const option = document.createElement('option');
+      option.value = 'scenes/' + file;
+      option.textContent = file.replace(/\.toml$/, '');
+      select.appendChild(option);
+    }
+  });
+}
+
+// ?scene= names a file of this site; another origin is refused.
+function SceneOfQuery() {
+  const given = new URLSearchParams(location.search).get('scene');
+  if (given === null) return {url: kDefaultScene, name: kDefaultScene};
+  const url = new URL(given, location.href);
+  if (url.origin !== location.origin) return {error: given + ': only scenes of this site open'};
+  return {url: url.href, name: given};
+}
+
+function Start() {
+  panel = new Panel(Rebuild, ApplyDisplay);
+  flight = new Flight(canvas, {
+    press: (x, y) => Call('page_press', x, y),
+    drag: (buttons, x, y) => Call('page_drag', buttons, x, y, window.devicePixelRatio || 1),
+  });
+  $('presets').addEventListener('change', (e) => FetchScene(e.target.value, e.target.value));
+  $('open').addEventListener('change', (e) => {
+    if (e.target.files.length > 0) OpenFile(e.target.files[0]);
+    e.target.value = '';
+  });
+  flight.onInput = Unrest;
+  $('reset').addEventListener('click', () => {
+    Call('page_reset_camera');
+    Unrest();
+  });
+  window.addEventListener('dragover', (e) => e.preventDefault());
+  window.addEventListener('drop', (e) => {
+    e.preventDefault();
+    if (e.dataTransfer.files.length > 0) OpenFile(e.dataTransfer.files[0]);
+  });
+  StartWorker();
+  FitCanvas();
+  const scene = SceneOfQuery();
+  ListPresets().then(() => {
+    if (scene.error) {
+      ShowMessage(scene.error);
+    } else {
+      $('presets').value = scene.name;
+      FetchScene(scene.url, scene.name);
+    }
+  });
+  requestAnimationFrame(Frame);
+}
+
+LoadFieldlines().then((m) => {
+  module = m;
+  Start();
+});

@@ -1,0 +1,175 @@
+#include "web/page.h"
+
+#include <utility>
+
+#include "raster/scene_picture.h"
+#include "web/canvas_pixels.h"
+
+Page::Page() : dc_(CreateDeviceContext()) {}
+
+Page::~Page() {
+  try {
+    DIBDelete(surface_);  // never selected, so nothing stops the deletion
+  } catch (...) {
+  }
+  DeleteDeviceContext(dc_);
+}
+
+std::string Page::OpenScene(std::string_view text, const std::string& name) {
+  SceneResult result = ParseSceneText(text, name);
+  if (const SceneError* error = std::get_if<SceneError>(&result)) return error->Describe();
+  spec_ = std::move(std::get<SceneSpec>(result));
+  name_ = name;
+  have_scene_ = true;
+  points_.clear();
+  traced_with_ = FileField();
+  display_ = FileDisplay();
+  ResetCamera();
+  ++generation_;
+  return {};
+}
+
+FieldChoice Page::FileField() const {
+  return {spec_.field.step, spec_.field.power, spec_.field.lines, spec_.field.colour};
+}
+
+DisplayChoice Page::FileDisplay() const {
+  DisplayChoice d;
+  d.renderer = spec_.view.renderer;
+  d.anaglyph = spec_.view.anaglyph;
+  d.swapEyes = false;
+  d.eyeDistance = spec_.view.eyeDistance.value_or(DefaultSceneEyeDistance());
+  d.viewDistance = spec_.view.viewDistance.value_or(DefaultSceneViewDistance());
+  return d;
+}
+
+void Page::TakePoints(PointArray points, const FieldChoice& traced_with) {
+  points_ = std::move(points);
+  traced_with_ = traced_with;
+  ++generation_;
+}
+
+void Page::SetDisplay(const DisplayChoice& display) {
+  const bool redraw = display.renderer != display_.renderer ||
+                      display.anaglyph != display_.anaglyph ||
+                      display.swapEyes != display_.swapEyes;
+  display_ = display;
+  camera_.ViewDistance = display.viewDistance;
+  CameraUpdate(camera_);
+  if (redraw) ++generation_;
+}
+
+void Page::Resize(int32_t w, int32_t h, double ppu) {
+  if (w != surface_.w || h != surface_.h) {
+    DIBCreate32(w, h, surface_, dc_);
+    rgba_.assign(size_t(w) * size_t(h) * 4, 255);
+  }
+  ppu_ = ppu;
+  camera_.PixelsPerUnit = ppu;
+  CameraUpdate(camera_);
+}
+
+void Page::ResetCamera() { SetCamera(spec_.view.pos, spec_.view.forward, spec_.view.up); }
+
+void Page::SetCamera(const Vector3& pos, const Vector3& forward, const Vector3& up) {
+  camera_ = ViewCamera{};
+  camera_.Position = pos;
+  camera_.Forward = forward;
+  camera_.Up = up;
+  camera_.ViewDistance = display_.viewDistance;
+  camera_.PixelsPerUnit = ppu_;
+  CameraUpdate(camera_);
+}
+
+void Page::Fly(uint32_t held, int32_t dx, int32_t dy) {
+  // The travel is in CSS pixels, the page's layout pixels: a ratio of 1.
+  TurnByTravel(camera_, dx, dy, 1.0);
+  MoveByKeys(camera_, held, kKeyStep);
+  CameraUpdate(camera_);
+}
+
+void Page::Press(float x, float y) { PressPicture(drag_, surface_, camera_, x, y); }
+
+void Page::Drag(int32_t buttons, float x, float y, double dpr) {
+  DragPicture(drag_, camera_, buttons, x, y, dpr);
+}
+
+SceneJob Page::PictureJob() const {
+  const ViewDescription view = View();
+  ToolRequest request;
+  request.verb = Verb::Render;
+  request.sceneFile = view.scene;
+  request.width = view.width;
+  request.height = view.height;
+  request.pixelsPerUnit = view.pixelsPerUnit;
+  SceneOverrides& o = request.scene;
+  o.pos = view.pos;
+  o.forward = view.forward;
+  o.up = view.up;
+  o.viewDistance = view.viewDistance;
+  o.renderer = view.renderer;
+  o.anaglyph = view.anaglyph;
+  if (view.anaglyph) o.eyeDistance = view.eyeDistance;
+  o.swapEyes = view.anaglyph && view.swapEyes;
+  o.colour = view.colour;
+  o.step = view.step;
+  o.power = view.power;
+  o.lines = view.lines;
+  std::variant<SceneJob, std::string> job = MakeSceneJob(request, spec_);
+  if (SceneJob* made = std::get_if<SceneJob>(&job)) return std::move(*made);
+  // Settings the panel cannot give (a zero forward, say): nothing but the scene's view.
+  SceneJob fallback;
+  fallback.camera = camera_;
+  return fallback;
+}
+
+bool Page::Draw() {
+  if (!have_scene_ || surface_.hDIB == 0) return false;
+  const SceneJob job = PictureJob();
+  FrameKey key;
+  key.Camera = job.camera;
+  key.Scene = generation_;
+  key.EyeDistance = job.style.anaglyph ? job.style.eyeDistance : 0.0;
+  key.Surface = surface_.hDIB;
+  key.W = surface_.w;
+  key.H = surface_.h;
+  if (drawn_valid_ && SameFrame(key, drawn_)) return false;
+
+  DrawScenePicture(surface_.Data, points_, spec_.charges, job.camera, job.style, render_state_);
+
+  CopyToCanvasOrder(surface_.Data.Elements(), rgba_.data(),
+                    size_t(surface_.w) * size_t(surface_.h));
+  drawn_ = key;
+  drawn_valid_ = true;
+  return true;
+}
+
+void Page::Redraw() {
+  drawn_valid_ = false;
+  Draw();
+}
+
+const RGBQUAD* Page::SurfacePixels() const {
+  return surface_.hDIB != 0 ? surface_.Data.Elements() : nullptr;
+}
+
+ViewDescription Page::View() const {
+  ViewDescription v;
+  v.scene = name_;
+  v.width = surface_.w;
+  v.height = surface_.h;
+  v.pos = camera_.Position;
+  v.forward = camera_.Forward;
+  v.up = camera_.Up;
+  v.viewDistance = display_.viewDistance;
+  v.pixelsPerUnit = ppu_;
+  v.step = traced_with_.step;
+  v.power = traced_with_.power;
+  v.lines = traced_with_.lines;
+  v.renderer = display_.renderer;
+  v.anaglyph = display_.anaglyph;
+  v.swapEyes = display_.swapEyes;
+  v.eyeDistance = display_.eyeDistance;
+  v.colour = traced_with_.colour;
+  return v;
+}

@@ -1,0 +1,92 @@
+// The side panel: each setting a slider with its value typed beside it, the renderer,
+// the anaglyph, the colouring, the presets and the file picker. onField is called when a
+// setting of the trace changes, onDisplay when one of the picture's does.
+'use strict';
+
+const $ = (id) => document.getElementById(id);
+
+// A slider and its number box, kept in step; the slider may work on a logarithm.
+class Setting {
+  constructor(id, log, onChange) {
+    this.box = $(id);
+    this.slider = $(id + '-slider');
+    this.log = log;
+    this.slider.addEventListener('input', () => {
+      const v = Number(this.slider.value);
+      this.box.value = String(log ? Number((10 ** v).toPrecision(4)) : v);
+      onChange();
+    });
+    this.box.addEventListener('change', () => {
+      if (!(Number(this.box.value) >= Number(this.box.min || -Infinity))) return;
+      this.placeSlider();
+      onChange();
+    });
+  }
+  get value() { return Number(this.box.value); }
+  set value(v) {
+    this.box.value = String(v);
+    this.placeSlider();
+  }
+  placeSlider() { this.slider.value = String(this.log ? Math.log10(this.value) : this.value); }
+}
+
+class Panel {
+  constructor(onField, onDisplay) {
+    this.step = new Setting('step', true, onField);
+    this.power = new Setting('power', false, onField);
+    this.lines = new Setting('lines', false, onField);
+    this.viewDistance = new Setting('view-distance', false, onDisplay);
+    this.eyeDistance = new Setting('eye-distance', false, onDisplay);
+    for (const id of ['renderer', 'anaglyph', 'swap-eyes'])
+      $(id).addEventListener('change', onDisplay);
+    $('strength').addEventListener('change', onField);
+  }
+
+  // The scene file's own settings (page_scene_info).
+  show(info) {
+    $('scene-name').textContent = info.name;
+    this.step.value = info.step;
+    this.power.value = info.power;
+    this.lines.value = info.lines;
+    $('strength').checked = info.colour === 1;
+    this.viewDistance.value = info.viewDistance;
+    this.eyeDistance.value = info.eyeDistance;
+    $('renderer').value = String(info.renderer);
+    $('anaglyph').checked = info.anaglyph;
+    $('swap-eyes').checked = false;
+  }
+
+  field() {
+    return {
+      step: this.step.value, power: this.power.value, lines: Math.round(this.lines.value),
+      colour: $('strength').checked ? 1 : 0,
+    };
+  }
+
+  display() {
+    return {
+      renderer: Number($('renderer').value), anaglyph: $('anaglyph').checked,
+      swapEyes: $('swap-eyes').checked, eyeDistance: this.eyeDistance.value,
+      viewDistance: this.viewDistance.value,
+    };
+  }
+
+  // The fragment's settings over the file's.
+  apply(params) {
+    const set = (name, setting) => {
+      if (params.has(name) && Number.isFinite(Number(params.get(name))))
+        setting.value = Number(params.get(name));
+    };
+    set('step', this.step);
+    set('power', this.power);
+    set('lines', this.lines);
+    set('view-distance', this.viewDistance);
+    set('eye-distance', this.eyeDistance);
+    const renderers = ['discs', 'discs-blended', 'pixels', 'pixels-nearest'];
+    if (renderers.includes(params.get('renderer')))
+      $('renderer').value = String(renderers.indexOf(params.get('renderer')));
+    if (params.has('anaglyph')) $('anaglyph').checked = params.get('anaglyph') === '1';
+    if (params.has('swap-eyes')) $('swap-eyes').checked = params.get('swap-eyes') === '1';
+    if (params.has('colour')) $('strength').checked = params.get('colour') === 'strength';
+  }
+}

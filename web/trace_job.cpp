@@ -1,0 +1,42 @@
+#include "web/trace_job.h"
+
+#include <cstdint>
+
+#include "tools/fieldlines/scene_request.h"
+
+TraceOutcome TraceWith(std::string_view text, const std::string& name, const FieldChoice& field) {
+  TraceOutcome outcome;
+  SceneResult result = ParseSceneText(text, name);
+  if (const SceneError* error = std::get_if<SceneError>(&result)) {
+    outcome.error = error->Describe();
+    return outcome;
+  }
+  // The settings written over the file's as the tool writes its options over them.
+  ToolRequest request;
+  request.verb = Verb::Trace;
+  request.sceneFile = name;
+  request.scene.step = field.step;
+  request.scene.power = field.power;
+  request.scene.lines = field.lines;
+  request.scene.colour = field.colour;
+  std::variant<SceneJob, std::string> job =
+      MakeSceneJob(request, std::move(std::get<SceneSpec>(result)));
+  if (const std::string* problem = std::get_if<std::string>(&job)) {
+    outcome.error = *problem;
+    return outcome;
+  }
+  // One thread: the worker is itself the thread beside the page.
+  TraceScene(std::get<SceneJob>(job).spec, 1, outcome.scene);
+  return outcome;
+}
+
+std::string TraceSummaryJson(const TracedScene& scene) {
+  int64_t ends[4] = {0, 0, 0, 0};
+  for (const TracedLine& line : scene.lines) ++ends[int(line.end)];
+  return "{\"points\":" + std::to_string(scene.points.size()) +
+         ",\"lines\":" + std::to_string(scene.lines.size()) +
+         ",\"charge\":" + std::to_string(ends[int(LineEnd::Charge)]) +
+         ",\"zeroField\":" + std::to_string(ends[int(LineEnd::ZeroField)]) +
+         ",\"bound\":" + std::to_string(ends[int(LineEnd::Bound)]) +
+         ",\"stepLimit\":" + std::to_string(ends[int(LineEnd::StepLimit)]) + "}";
+}

@@ -1,0 +1,48 @@
+// The rebuilds: traces a scene's text with the panel's field settings and sends back the
+// points, so that the page keeps drawing while a trace runs. A request that arrives while
+// one is traced waits; only the newest waiting one is traced.
+'use strict';
+importScripts('page_module.js');
+
+let module = null;
+let waiting = null;
+
+function Trace(request) {
+  const started = performance.now();
+  const ok = WithStrings(module, [request.text, request.name], (text, name) =>
+    module._trace_run(text, name, request.step, request.power, request.lines, request.colour));
+  if (!ok) {
+    postMessage({id: request.id, error: module.UTF8ToString(module._trace_error_text())});
+    return;
+  }
+  const count = module._trace_point_count();
+  const bytes = count * module._page_point_bytes();
+  const at = module._trace_points();
+  const points = module.HEAPU8.slice(at, at + bytes).buffer;
+  postMessage({
+    id: request.id,
+    points,
+    count,
+    summary: JSON.parse(module.UTF8ToString(module._trace_summary_json())),
+    ms: performance.now() - started,
+  }, [points]);
+}
+
+function Next() {
+  if (module === null || waiting === null) return;
+  const request = waiting;
+  waiting = null;
+  Trace(request);
+  setTimeout(Next, 0);  // read the messages that came meanwhile first
+}
+
+onmessage = (event) => {
+  waiting = event.data;
+  setTimeout(Next, 0);
+};
+
+LoadFieldlines().then((m) => {
+  module = m;
+  postMessage({ready: true, simd: m.simd});
+  Next();
+});
