@@ -486,19 +486,7 @@ int QtToolkit::Exec() {
 int32_t QtToolkit::ClientWidth() { return s_->Client->width(); }
 int32_t QtToolkit::ClientHeight() { return s_->Client->height(); }
 
-void QtToolkit::MoveControl(ControlId id, int32_t left, int32_t top, int32_t width,
-                            int32_t height) {
-  s_->Core.MoveControl(id, left, top, width, height);
-}
-
-int32_t QtToolkit::ControlLeft(ControlId id) { return s_->Control(id).Left; }
-int32_t QtToolkit::ControlTop(ControlId id) { return s_->Control(id).Top; }
-int32_t QtToolkit::ControlWidth(ControlId id) { return s_->Control(id).Width; }
-int32_t QtToolkit::ControlHeight(ControlId id) { return s_->Control(id).Height; }
-float QtToolkit::ScaleWidth(ControlId id) { return s_->Core.ScaleWidth(id); }
-float QtToolkit::ScaleHeight(ControlId id) { return s_->Core.ScaleHeight(id); }
 double QtToolkit::DevicePixelRatio() { return s_->DevicePixelRatio(); }
-HDC QtToolkit::PictureDC(ControlId id) { return s_->Core.PictureDC(id); }
 
 void QtToolkit::Refresh(ControlId id) {
   QtControl& c = s_->Control(id);
@@ -522,28 +510,10 @@ float QtToolkit::CentimetresToPixelsX(float centimetres) {
   return float(double(centimetres) / 2.54 * s_->Dpi);
 }
 
-// Scroll bars.
-
-int32_t QtToolkit::ScrollValue(ControlId id) { return s_->Control(id).Value; }
-void QtToolkit::SetScrollValue(ControlId id, int32_t value) { s_->Core.SetScrollValue(id, value); }
-int32_t QtToolkit::ScrollMin(ControlId id) { return s_->Core.ScrollMin(id); }
-int32_t QtToolkit::ScrollMax(ControlId id) { return s_->Core.ScrollMax(id); }
-
-// Labels and buttons.
-
-std::string QtToolkit::Caption(ControlId id) { return s_->Control(id).Caption; }
-void QtToolkit::SetCaption(ControlId id, std::string_view text) { s_->Core.SetCaption(id, text); }
-
-// Timer.
-
-bool QtToolkit::TimerEnabled() { return s_->Core.TimerEnabled(); }
-void QtToolkit::SetTimerEnabled(bool enabled) { s_->Core.SetTimerEnabled(enabled); }
-
 // Screen, cursor and keyboard.
 
 double QtToolkit::ScreenWidthPixels() { return s_->DeviceScreen().width(); }
 double QtToolkit::ScreenHeightPixels() { return s_->DeviceScreen().height(); }
-int32_t QtToolkit::ScreenChanges() { return s_->CoreState.ScreenChanges; }
 
 void QtToolkit::SetScreenPointer(int32_t pointer) {
   if (pointer == kCustomPointer) {
@@ -555,11 +525,6 @@ void QtToolkit::SetScreenPointer(int32_t pointer) {
     s_->ScreenPointerSet = false;
   }
 }
-
-PointAPI QtToolkit::GetCursorPos() { return s_->Core.GetCursorPos(); }
-void QtToolkit::SetCursorPos(int32_t x, int32_t y) { s_->Core.SetCursorPos(x, y); }
-
-int16_t QtToolkit::GetKeyState(int32_t virtual_key) { return s_->Core.GetKeyState(virtual_key); }
 
 // Dialogs.
 
@@ -591,13 +556,7 @@ void QtToolkit::Beep() {
   QApplication::beep();
 }
 
-// Program start and end.
-
-void QtToolkit::UnloadWindow() { s_->Core.UnloadWindow(); }
-void QtToolkit::End() { ExitProgram(0); }
-void QtToolkit::SetWindowEvents(WindowEvents* events) { s_->Core.SetWindowEvents(events); }
-void QtToolkit::ShowWindow() { s_->Core.ShowWindow(); }
-void QtToolkit::ExitProgram(int32_t exit_status) { s_->Core.ExitProgram(exit_status); }
+WindowCore& QtToolkit::Core() { return s_->Core; }
 
 // For tests and the program's start.
 

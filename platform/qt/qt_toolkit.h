@@ -22,14 +22,16 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/core_toolkit.h"
 #include "platform/core/toolkit.h"
 
 class QMainWindow;
 class QWidget;
 class FrameClock;
+class WindowCore;
 class XcbLink;
 
-class QtToolkit final : public Toolkit {
+class QtToolkit final : public CoreToolkit {
  public:
   explicit QtToolkit(const WindowDefinition& definition);
   ~QtToolkit() override;
@@ -40,44 +42,19 @@ class QtToolkit final : public Toolkit {
   // once when the program has already ended. Terminate has run by the time it returns.
   int Exec();
 
-  // Toolkit.
+  // Toolkit: what Qt does; the rest is the core's (CoreToolkit).
   int32_t ClientWidth() override;
   int32_t ClientHeight() override;
-  void MoveControl(ControlId id, int32_t left, int32_t top, int32_t width, int32_t height) override;
-  int32_t ControlLeft(ControlId id) override;
-  int32_t ControlTop(ControlId id) override;
-  int32_t ControlWidth(ControlId id) override;
-  int32_t ControlHeight(ControlId id) override;
-  float ScaleWidth(ControlId id) override;
-  float ScaleHeight(ControlId id) override;
   double DevicePixelRatio() override;
-  HDC PictureDC(ControlId id) override;
   void Refresh(ControlId id) override;
   void SetPicturePointer(ControlId id, int32_t pointer) override;
   float CentimetresToPixelsX(float centimetres) override;
-  int32_t ScrollValue(ControlId id) override;
-  void SetScrollValue(ControlId id, int32_t value) override;
-  int32_t ScrollMin(ControlId id) override;
-  int32_t ScrollMax(ControlId id) override;
-  std::string Caption(ControlId id) override;
-  void SetCaption(ControlId id, std::string_view text) override;
-  bool TimerEnabled() override;
-  void SetTimerEnabled(bool enabled) override;
   double ScreenWidthPixels() override;
   double ScreenHeightPixels() override;
-  int32_t ScreenChanges() override;
   void SetScreenPointer(int32_t pointer) override;
-  PointAPI GetCursorPos() override;
-  void SetCursorPos(int32_t x, int32_t y) override;
-  int16_t GetKeyState(int32_t virtual_key) override;
   std::string InputBox(std::string_view prompt, std::string_view title,
                        std::string_view default_text) override;
   void Beep() override;
-  void UnloadWindow() override;
-  void End() override;
-  void SetWindowEvents(WindowEvents* events) override;
-  void ShowWindow() override;
-  void ExitProgram(int32_t exit_status) override;
   void ShowMessageBox(std::string_view text, std::string_view title) override;
 
   // For tests and the program's start: the window, a control's widget, the tick's clock.
@@ -96,5 +73,7 @@ class QtToolkit final : public Toolkit {
   struct State;  // the widgets and the backend's bookkeeping, defined in qt_toolkit.cpp
 
  private:
+  WindowCore& Core() override;
+
   std::unique_ptr<State> s_;
 };

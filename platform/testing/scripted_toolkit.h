@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/message_box.h"
+#include "platform/core/core_toolkit.h"
 #include "platform/core/event_dispatch.h"
 #include "platform/core/toolkit.h"
 #include "platform/core/window_core.h"
@@ -75,7 +76,7 @@ struct ScriptedState : WindowState {
   std::vector<std::string> Events;
 };
 
-class ScriptedToolkit final : public Toolkit, WindowBackend {
+class ScriptedToolkit final : public CoreToolkit, WindowBackend {
  public:
   explicit ScriptedToolkit(const WindowDefinition& window);
   ~ScriptedToolkit() override;
@@ -114,50 +115,24 @@ class ScriptedToolkit final : public Toolkit, WindowBackend {
   // The bitmap a picture shows now (its device context's current bitmap).
   HBITMAP PictureBitmap(ControlId id);
 
-  // Toolkit.
+  // Toolkit: what the records show; the rest is the core's (CoreToolkit).
   void ShowMessageBox(std::string_view text, std::string_view title) override;
   int32_t ClientWidth() override { return state_.ClientWidth; }
   int32_t ClientHeight() override { return state_.ClientHeight; }
-  void MoveControl(ControlId id, int32_t left, int32_t top, int32_t width,
-                   int32_t height) override {
-    core_.MoveControl(id, left, top, width, height);
-  }
-  int32_t ControlLeft(ControlId id) override { return Control(id).Left; }
-  int32_t ControlTop(ControlId id) override { return Control(id).Top; }
-  int32_t ControlWidth(ControlId id) override { return Control(id).Width; }
-  int32_t ControlHeight(ControlId id) override { return Control(id).Height; }
-  float ScaleWidth(ControlId id) override { return core_.ScaleWidth(id); }
-  float ScaleHeight(ControlId id) override { return core_.ScaleHeight(id); }
   double DevicePixelRatio() override { return state_.DevicePixelRatio; }
-  HDC PictureDC(ControlId id) override { return core_.PictureDC(id); }
   void Refresh(ControlId id) override;
   void SetPicturePointer(ControlId id, int32_t pointer) override { Control(id).Pointer = pointer; }
   float CentimetresToPixelsX(float centimetres) override;
-  int32_t ScrollValue(ControlId id) override { return Control(id).Value; }
-  void SetScrollValue(ControlId id, int32_t value) override { core_.SetScrollValue(id, value); }
-  int32_t ScrollMin(ControlId id) override { return core_.ScrollMin(id); }
-  int32_t ScrollMax(ControlId id) override { return core_.ScrollMax(id); }
-  std::string Caption(ControlId id) override { return Control(id).Caption; }
-  void SetCaption(ControlId id, std::string_view text) override { core_.SetCaption(id, text); }
-  bool TimerEnabled() override { return core_.TimerEnabled(); }
-  void SetTimerEnabled(bool enabled) override { core_.SetTimerEnabled(enabled); }
   double ScreenWidthPixels() override { return state_.ScreenWidth; }
   double ScreenHeightPixels() override { return state_.ScreenHeight; }
-  int32_t ScreenChanges() override { return state_.ScreenChanges; }
   void SetScreenPointer(int32_t pointer) override { state_.ScreenPointer = pointer; }
-  PointAPI GetCursorPos() override { return core_.GetCursorPos(); }
-  void SetCursorPos(int32_t x, int32_t y) override { core_.SetCursorPos(x, y); }
-  int16_t GetKeyState(int32_t virtual_key) override { return core_.GetKeyState(virtual_key); }
   std::string InputBox(std::string_view prompt, std::string_view title,
                        std::string_view default_text) override;
   void Beep() override { ++state_.Beeps; }
-  void UnloadWindow() override { core_.UnloadWindow(); }
-  void End() override { ExitProgram(0); }
-  void SetWindowEvents(WindowEvents* events) override { core_.SetWindowEvents(events); }
-  void ShowWindow() override { core_.ShowWindow(); }
-  void ExitProgram(int32_t exit_status) override { core_.ExitProgram(exit_status); }
 
  private:
+  WindowCore& Core() override { return core_; }
+
   // The core's effects: records only.
   void PlaceControl(CoreControl&) override {}
   void ShowScrollValue(CoreControl&) override {}
