@@ -19,7 +19,7 @@ struct AryBound {
 
 // The descriptor, laid out as the platform's safe-array descriptor with its bound
 // entries: the bound of the last index comes first. The data address is pointer-sized
-// here (the original layout has a 32-bit address).
+// here (a 32-bit platform's layout has a 32-bit address).
 struct AryDescriptor {
   uint16_t cDims = 0;       // 1 or 2
   uint16_t fFeatures = 0;   // kAryFixedSize in a mapping

@@ -17,7 +17,7 @@
 struct TracedLine {
   size_t first = 0;         // index of its first point in TracedScene::points
   size_t count = 0;         // points it appended
-  int32_t startCharge = 0;  // the seeding charge, index into the spec's charges
+  int32_t startCharge = 0;  // the seeding charge, index into SceneSpec::charges
   Vector3 seed;             // the seed point
   LineEnd end = LineEnd::StepLimit;
   int32_t endCharge = -1;  // index of the charge that ended it when end is Charge

@@ -102,7 +102,7 @@ class frm3D final : public WindowEvents {
   HDC pic_dc_ = 0;                           // Pic's device context, kept for the end
   std::optional<ctlBitmapDisplay> display_;  // stereoview's picture area
   DragState drag_;
-  // The window's fields under their names in the original design; the trailing underscore
+  // The window's fields under the design's own names; the trailing underscore
   // only keeps each apart from the accessor of the same name.
   std::string Tag_;
   PointArray Points_;

@@ -24,7 +24,7 @@ struct SliderScale {
   std::string_view Name;   // the scroll bar, e.g. "scrIntegStep"
   std::string_view Label;  // its label, e.g. "lblInteg"
   double lo = 0;           // lo, hi and curve: the arguments of GetBarValue, as the
-  double hi = 0;           // original design names them
+  double hi = 0;           // design names them
   double curve = 0;
   std::string_view Prefix;         // label text before the value
   int Decimals = 0;                // the value is shown rounded to this many places
