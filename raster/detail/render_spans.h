@@ -5,6 +5,9 @@
 // two neighbouring pixels are worked in the two lanes of one SSE2 register.
 
 #include <emmintrin.h>
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -64,6 +67,9 @@ struct ShadeLanes {
         _mm_min_pd(_mm_max_pd(_mm_add_pd(_mm_sub_pd(r, d), half), _mm_setzero_pd()), a);
     const __m128d rest = _mm_sub_pd(one, c);
 
+#if defined(__wasm_simd128__)
+    return ShadeWords(bytes, c, rest);
+#else
     // The two pixels as 32-bit lanes per channel.
     const __m128i words = _mm_unpacklo_epi8(bytes, zero);
     const __m128i p0 = _mm_unpacklo_epi16(words, zero);  // b0 g0 r0 a0
@@ -89,7 +95,53 @@ struct ShadeLanes {
     const __m128i q0 = _mm_unpacklo_epi64(nbg, nra);
     const __m128i q1 = _mm_unpackhi_epi64(nbg, nra);
     return _mm_packus_epi16(_mm_packs_epi32(q0, q1), zero);
+#endif
   }
+
+#if defined(__wasm_simd128__)
+  // WebAssembly SIMD has no cheap unpacks, and its conversion of doubles to int32 lanes
+  // becomes one scalar conversion per lane: here each pixel stays a 32-bit lane, a channel
+  // is its byte shifted down and masked, and a blend becomes an integer by adding
+  // kRoundShift, which rounds it to the nearest integer with halves to even and leaves that
+  // integer in the low bits of the 64-bit lane. The blends lie in [0, 255] (old and colour
+  // bytes, c and rest in [0, 1]), so these are the integers of the conversion, and the bytes
+  // need no saturation: the same bytes as the unpacks and packs.
+  static constexpr uint32_t kShadedBits =
+      Variant::kCopyWhole
+          ? 0xFFFFFFFF
+          : (Variant::kBlueGreen ? 0x0000FFFF : 0) | (Variant::kRed ? 0x00FF0000 : 0);
+
+  // The channel at shift of the two pixels blended, shifted back in place in the low 32
+  // bits of each 64-bit lane; the high 32 bits hold other bits.
+  [[gnu::always_inline]] static v128_t Blend(v128_t words, int shift, __m128d rest,
+                                             __m128d colour_c) {
+    const v128_t old = wasm_v128_and(wasm_u32x4_shr(words, shift), wasm_i32x4_splat(0xFF));
+    const v128_t sum = wasm_f64x2_add(
+        wasm_f64x2_mul(wasm_f64x2_convert_low_i32x4(old), (v128_t)rest), (v128_t)colour_c);
+    return wasm_i64x2_shl(wasm_f64x2_add(sum, wasm_f64x2_splat(kRoundShift)), shift);
+  }
+
+  [[gnu::always_inline]] __m128i ShadeWords(__m128i bytes, __m128d c, __m128d rest) const {
+    const v128_t words = (v128_t)bytes;
+    v128_t shaded = wasm_i64x2_splat(0);  // the two pixels' written bits, one a 64-bit lane
+    if constexpr (Variant::kBlueGreen) {
+      shaded = wasm_v128_or(shaded, Blend(words, 0, rest, _mm_mul_pd(blue, c)));
+      shaded = wasm_v128_or(shaded, Blend(words, 8, rest, _mm_mul_pd(green, c)));
+    }
+    if constexpr (Variant::kRed)
+      shaded = wasm_v128_or(shaded, Blend(words, 16, rest, _mm_mul_pd(red, c)));
+    if constexpr (Variant::kCopyWhole) {
+      const v128_t full = wasm_f64x2_eq((v128_t)c, (v128_t)one);
+      const v128_t fourth =
+          wasm_v128_and(wasm_u64x2_extend_low_u32x4(words), wasm_i64x2_splat(int64_t(0xFF000000)));
+      shaded = wasm_v128_or(shaded,
+                            wasm_v128_bitselect(wasm_i32x4_shl((v128_t)alpha, 24), fourth, full));
+    }
+    const v128_t pixels = wasm_i32x4_shuffle(shaded, shaded, 0, 2, 0, 2);
+    return (__m128i)wasm_v128_or(wasm_v128_and(words, wasm_i32x4_splat(int32_t(~kShadedBits))),
+                                 pixels);
+  }
+#endif
 };
 
 // Pixels x0 to x1 of one row, each with its own coverage, two at a time.
