@@ -31,7 +31,7 @@ namespace {
 
 struct Preset {
   std::string Name;  // the file's stem
-  SceneSpec Spec;
+  SceneSetup Setup;
 };
 
 // The presets in the order of their names; a file the reader refuses is reported and left out.
@@ -48,22 +48,22 @@ std::vector<Preset> Presets() {
       std::fprintf(stderr, "fieldbench: %s\n", e->Describe().c_str());
       continue;
     }
-    presets.push_back({file.stem().string(), std::get<SceneSpec>(std::move(read))});
+    presets.push_back({file.stem().string(), std::get<SceneSetup>(std::move(read))});
   }
   return presets;
 }
 
 // The field sums a trace makes for each point of its lines.
-int EvaluationsPerPoint(const SceneSpec& spec) {
-  return spec.field.integrator == Integrator::Rk4 ? 4 : 1;
+int EvaluationsPerPoint(const SceneSetup& setup) {
+  return setup.field.integrator == Integrator::Rk4 ? 4 : 1;
 }
 
 // Where the floor sums the field: for the viewers' tracer each line point, for the
 // fourth-order one each point, twice the midpoint to the next point of its line, and that
 // next point (the last point of a line stands in for its next), as the stages lie.
-std::vector<Vector3> FloorPositions(const SceneSpec& spec, const TracedScene& scene) {
+std::vector<Vector3> FloorPositions(const SceneSetup& setup, const TracedScene& scene) {
   std::vector<Vector3> at;
-  const bool rk4 = EvaluationsPerPoint(spec) == 4;
+  const bool rk4 = EvaluationsPerPoint(setup) == 4;
   for (const TracedLine& line : scene.lines)
     for (size_t i = line.first; i < line.first + line.count; ++i) {
       const Vector3 p = scene.points[i].Position;
@@ -82,7 +82,7 @@ std::vector<Vector3> FloorPositions(const SceneSpec& spec, const TracedScene& sc
 void BM_RebuildScene(benchmark::State& state, const Preset* preset, int threads) {
   TracedScene scene;
   for (auto _ : state) {
-    TraceScene(preset->Spec, threads, scene);
+    TraceScene(preset->Setup, threads, scene);
     benchmark::DoNotOptimize(scene.points.data());
     benchmark::ClobberMemory();
   }
@@ -97,9 +97,9 @@ void BM_RebuildScene(benchmark::State& state, const Preset* preset, int threads)
 
 void BM_FieldFloor(benchmark::State& state, const Preset* preset) {
   TracedScene scene;
-  TraceScene(preset->Spec, 1, scene);
-  const std::vector<Vector3> positions = FloorPositions(preset->Spec, scene);
-  const TraceSources sources = MakeTraceSources(preset->Spec);
+  TraceScene(preset->Setup, 1, scene);
+  const std::vector<Vector3> positions = FloorPositions(preset->Setup, scene);
+  const TraceSources sources = MakeTraceSources(preset->Setup);
   const Vector3* at = sources.at.data();
   const double* q = sources.q.data();
   const size_t n = sources.at.size();

@@ -50,14 +50,14 @@ void BM_RenderScene(benchmark::State& st, std::string path) {
   request.height = kHeight;
   request.pixelsPerUnit = kPixelsPerUnit;
   std::variant<SceneJob, std::string> made =
-      MakeSceneJob(request, std::move(std::get<SceneSpec>(read)));
+      MakeSceneJob(request, std::move(std::get<SceneSetup>(read)));
   const SceneJob& job = std::get<SceneJob>(made);
   TracedScene scene;
-  TraceScene(job.spec, 0, scene);
+  TraceScene(job.setup, 0, scene);
   RenderState state;
   const PixelSurface& s = TheSurface().surface;
   for (auto _ : st) {
-    DrawScenePicture(s.Data, scene.points, job.spec.charges, job.camera, job.style, state);
+    DrawScenePicture(s.Data, scene.points, job.setup.charges, job.camera, job.style, state);
     benchmark::ClobberMemory();
   }
   st.counters["points"] = double(scene.points.size());

@@ -45,7 +45,7 @@ QString FromStd(const std::string& text) { return QString::fromStdString(text); 
 
 }  // namespace
 
-MainWindow::MainWindow(const QString& path, const SceneSpec& spec, const QString& presets) {
+MainWindow::MainWindow(const QString& path, const SceneSetup& setup, const QString& presets) {
   setAcceptDrops(true);
   link_ = XcbLink::Make(!FrameClock::MillisecondAsked());
   wayland_ = WaylandLink::Make("fieldview");
@@ -136,7 +136,7 @@ MainWindow::MainWindow(const QString& path, const SceneSpec& spec, const QString
           if (clock_) clock_->AboutToBlock();
         });
 
-  Adopt(path, spec, false);
+  Adopt(path, setup, false);
   pane_->Picture().setFocus();
   clock_->Start();
 }
@@ -180,7 +180,7 @@ void MainWindow::BuildMenus(const QString& presets) {
       return;
     }
     pane_->SetMessage({});
-    Adopt(path_, std::get<SceneSpec>(result), true);
+    Adopt(path_, std::get<SceneSetup>(result), true);
   });
   file->addSeparator();
   AddAction(file, tr("&Save picture…"), QKeySequence(Qt::CTRL | Qt::Key_S),
@@ -252,8 +252,8 @@ void MainWindow::BuildMenus(const QString& presets) {
   for (const std::string& preset : PresetFiles(presets.toStdString())) {
     const QString file_path = FromStd(preset);
     const SceneResult read = ReadSceneFile(preset);
-    const QString title = std::holds_alternative<SceneSpec>(read)
-                              ? FromStd(std::get<SceneSpec>(read).name)
+    const QString title = std::holds_alternative<SceneSetup>(read)
+                              ? FromStd(std::get<SceneSetup>(read).name)
                               : QFileInfo(file_path).completeBaseName();
     AddAction(scene, title, QKeySequence(), [this, file_path] { OpenFile(file_path); });
   }
@@ -277,22 +277,22 @@ void MainWindow::OpenFile(const QString& path) {
     return;
   }
   pane_->SetMessage({});
-  Adopt(path, std::get<SceneSpec>(result), false);
+  Adopt(path, std::get<SceneSetup>(result), false);
 }
 
-void MainWindow::Adopt(const QString& path, const SceneSpec& spec, bool live) {
+void MainWindow::Adopt(const QString& path, const SceneSetup& setup, bool live) {
   path_ = QFileInfo(path).absoluteFilePath();
-  spec_ = spec;
+  setup_ = setup;
   PanelValues values = panel_->Values();
-  values.step = spec.field.step;
-  values.power = spec.field.power;
-  values.lines = spec.field.lines;
+  values.step = setup.field.step;
+  values.power = setup.field.power;
+  values.lines = setup.field.lines;
   if (!live) {
-    values.viewDistance = spec.view.viewDistance.value_or(DefaultSceneViewDistance());
-    values.eyeDistance = spec.view.eyeDistance.value_or(DefaultSceneEyeDistance());
-    look_.anaglyph = spec.view.anaglyph;
-    look_.renderer = spec.view.renderer;
-    colour_ = spec.field.colour;
+    values.viewDistance = setup.view.viewDistance.value_or(DefaultSceneViewDistance());
+    values.eyeDistance = setup.view.eyeDistance.value_or(DefaultSceneEyeDistance());
+    look_.anaglyph = setup.view.anaglyph;
+    look_.renderer = setup.view.renderer;
+    colour_ = setup.field.colour;
     for (int k = 0; k < 4; ++k) renderer_actions_[k]->setChecked(kRenderers[k] == look_.renderer);
     anaglyph_action_->setChecked(look_.anaglyph);
     colour_action_->setChecked(colour_ == LineColouring::Strength);
@@ -304,7 +304,7 @@ void MainWindow::Adopt(const QString& path, const SceneSpec& spec, bool live) {
     while (recent.size() > kRecentFiles) recent.removeLast();
     settings.setValue("recent", recent);
     FillRecent();
-    setWindowTitle(FromStd(spec.name) + QStringLiteral(" — fieldview"));
+    setWindowTitle(FromStd(setup.name) + QStringLiteral(" — fieldview"));
   }
   panel_->SetValues(values);
   look_.eyeDistance = values.eyeDistance;
@@ -326,23 +326,23 @@ void MainWindow::FileChanged(const QByteArray& bytes) {
     return;
   }
   pane_->SetMessage({});
-  Adopt(path_, std::get<SceneSpec>(result), true);
+  Adopt(path_, std::get<SceneSetup>(result), true);
 }
 
 void MainWindow::StartRebuild() {
-  SceneSpec spec = spec_;
-  spec.field.step = panel_->Values().step;
-  spec.field.power = panel_->Values().power;
-  spec.field.lines = panel_->Values().lines;
+  SceneSetup setup = setup_;
+  setup.field.step = panel_->Values().step;
+  setup.field.power = panel_->Values().power;
+  setup.field.lines = panel_->Values().lines;
   // The panel's values obey the rules of the file's.
-  if (const std::optional<std::string> problem = SceneProblem(spec)) {
+  if (const std::optional<std::string> problem = SceneProblem(setup)) {
     pane_->SetMessage(FromStd(*problem));
     panel_problem_ = true;
     return;
   }
   if (panel_problem_) pane_->SetMessage({});
   panel_problem_ = false;
-  worker_.Start(spec, path_.toStdString());
+  worker_.Start(setup, path_.toStdString());
   progress_->setValue(0);
   progress_->show();
 }
@@ -392,7 +392,7 @@ ViewDescription MainWindow::Description() const {
   d.up = flight_.camera.Up;
   d.viewDistance = flight_.camera.ViewDistance;
   d.pixelsPerUnit = flight_.camera.PixelsPerUnit;
-  const FieldSettings& field = scene_ ? scene_->spec.field : spec_.field;
+  const FieldSettings& field = scene_ ? scene_->setup.field : setup_.field;
   d.step = field.step;
   d.power = field.power;
   d.lines = field.lines;
@@ -416,7 +416,7 @@ bool MainWindow::DrawIfChanged() {
   const FrameKey key{camera, looks_, look_.eyeDistance, surface.hDIB, surface.w, surface.h};
   if (shown_plain_ && SameFrame(key, shown_)) return false;
   if (scene_) {
-    DrawScenePicture(surface.Data, ShownPoints(), scene_->spec.charges, camera, look_,
+    DrawScenePicture(surface.Data, ShownPoints(), scene_->setup.charges, camera, look_,
                      render_state_);
   } else {
     std::memset(static_cast<void*>(surface.Data.Elements()), 0,
@@ -441,9 +441,9 @@ void MainWindow::UpdateStatus() {
 
 void MainWindow::ResetCamera() {
   ViewCamera camera;
-  camera.Position = spec_.view.pos;
-  camera.Forward = spec_.view.forward;
-  camera.Up = spec_.view.up;
+  camera.Position = setup_.view.pos;
+  camera.Forward = setup_.view.forward;
+  camera.Up = setup_.view.up;
   camera.ViewDistance = panel_->Values().viewDistance;
   camera.PixelsPerUnit = pixels_per_unit_ * pane_->Picture().devicePixelRatio();
   CameraUpdate(camera);

@@ -15,10 +15,10 @@ struct RebuildWorker::Job {
 
 namespace {
 
-size_t LineCount(const SceneSpec& spec) {
+size_t LineCount(const SceneSetup& setup) {
   size_t lines = 0;
-  for (int32_t k : SeedingCharges(spec.charges))
-    lines += size_t(SeedCount(spec.charges[size_t(k)], spec.field));
+  for (int32_t k : SeedingCharges(setup.charges))
+    lines += size_t(SeedCount(setup.charges[size_t(k)], setup.field));
   return lines;
 }
 
@@ -33,22 +33,22 @@ RebuildWorker::~RebuildWorker() {
     if (job->thread.joinable()) job->thread.join();
 }
 
-uint64_t RebuildWorker::Start(const SceneSpec& spec, const std::string& source) {
+uint64_t RebuildWorker::Start(const SceneSetup& setup, const std::string& source) {
   for (auto& job : jobs_) job->control.cancel = true;
   Reap();
   auto job = std::make_unique<Job>();
   job->generation = ++generation_;
   Job* j = job.get();
   const int threads = threads_;
-  j->thread = std::thread([j, spec, source, threads] {
+  j->thread = std::thread([j, setup, source, threads] {
     auto built = std::make_unique<BuiltScene>();
     built->generation = j->generation;
     built->source = source;
-    built->spec = spec;
+    built->setup = setup;
     built->threads = threads;
-    j->lines = LineCount(spec);
+    j->lines = LineCount(setup);
     // The points in the charges' colours; the strength colouring is made from a copy.
-    SceneSpec traced_spec = spec;
+    SceneSetup traced_spec = setup;
     traced_spec.field.colour = LineColouring::Charges;
     const auto start = std::chrono::steady_clock::now();
     const bool finished = TraceScene(traced_spec, threads, built->traced, &j->control);

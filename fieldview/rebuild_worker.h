@@ -18,7 +18,7 @@
 struct BuiltScene {
   uint64_t generation = 0;  // the number Start returned for it
   std::string source;       // the file it was read from, as given to Start
-  SceneSpec spec;
+  SceneSetup setup;
   TracedScene traced;         // the charges' colours
   PointArray strengthPoints;  // the same points coloured by the field's strength
   double seconds = 0;         // the trace's wall-clock time
@@ -33,8 +33,8 @@ class RebuildWorker {
   RebuildWorker(const RebuildWorker&) = delete;
   RebuildWorker& operator=(const RebuildWorker&) = delete;
 
-  // Starts a rebuild of spec, cancelling every older one; returns its generation.
-  uint64_t Start(const SceneSpec& spec, const std::string& source);
+  // Starts a rebuild of setup, cancelling every older one; returns its generation.
+  uint64_t Start(const SceneSetup& setup, const std::string& source);
   // The newest rebuild once it has finished, taken (null while it runs or when it was
   // taken); threads that have ended are joined.
   std::unique_ptr<BuiltScene> TakeFinished();

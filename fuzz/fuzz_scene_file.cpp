@@ -30,26 +30,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CHECK(e->Describe().find('\n') == std::string::npos);
     return 0;
   }
-  SceneSpec& spec = std::get<SceneSpec>(result);
-  CHECK(!SceneProblem(spec).has_value());
-  CHECK(!spec.charges.empty());
+  SceneSetup& setup = std::get<SceneSetup>(result);
+  CHECK(!SceneProblem(setup).has_value());
+  CHECK(!setup.charges.empty());
 
   // Few lines of few points: a long step and a near bound keep one input fast.
-  spec.field.step = std::max(spec.field.step, 0.05);
-  spec.field.bound = std::min(spec.field.bound, 2.0);
-  spec.field.lines = std::min(spec.field.lines, 4);
-  if (SceneProblem(spec).has_value()) return 0;  // charges within the longer step
+  setup.field.step = std::max(setup.field.step, 0.05);
+  setup.field.bound = std::min(setup.field.bound, 2.0);
+  setup.field.lines = std::min(setup.field.lines, 4);
+  if (SceneProblem(setup).has_value()) return 0;  // charges within the longer step
   TracedScene traced;
-  CHECK(TraceScene(spec, 2, traced));
+  CHECK(TraceScene(setup, 2, traced));
   CHECK(traced.points.size() == traced.lineOf.size());
   CHECK(traced.points.size() == traced.strength.size());
-  size_t next = spec.charges.size();
+  size_t next = setup.charges.size();
   for (size_t n = 0; n < traced.lines.size(); ++n) {
     const TracedLine& line = traced.lines[n];
     CHECK(line.first == next);
     CHECK(line.count <= size_t(kTraceStepLimit) + 1);
     CHECK(line.end != LineEnd::Charge ||
-          (line.endCharge >= 0 && size_t(line.endCharge) < spec.charges.size()));
+          (line.endCharge >= 0 && size_t(line.endCharge) < setup.charges.size()));
     next += line.count;
   }
   CHECK(next == traced.points.size());

@@ -14,17 +14,17 @@ Vector3 FieldAt(const ChargeArray& charges, double power, const Vector3& p) {
   return SumField(copies.at, copies.q, copies.n, power, p.x, p.y, p.z, 0, [](size_t, double) {});
 }
 
-TraceSources MakeTraceSources(const SceneSpec& spec) {
+TraceSources MakeTraceSources(const SceneSetup& setup) {
   TraceSources s;
-  s.charges = spec.charges;
-  const bool from_negative = TracesFromNegative(spec.charges);
-  for (const FieldCharge& c : spec.charges) {
+  s.charges = setup.charges;
+  const bool from_negative = TracesFromNegative(setup.charges);
+  for (const FieldCharge& c : setup.charges) {
     s.at.push_back(c.Position);
     s.q.push_back(from_negative ? -c.Charge : c.Charge);
   }
-  s.power = spec.field.power;
-  s.step = spec.field.step;
-  s.bound = spec.field.bound;
+  s.power = setup.field.power;
+  s.step = setup.field.step;
+  s.bound = setup.field.bound;
   return s;
 }
 

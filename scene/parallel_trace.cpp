@@ -27,11 +27,11 @@ struct LinePiece {
   LineOutcome outcome;
 };
 
-std::vector<LineJob> LineJobs(const SceneSpec& spec) {
+std::vector<LineJob> LineJobs(const SceneSetup& setup) {
   const double pi = ComputePi();
   std::vector<LineJob> jobs;
-  for (int32_t k : SeedingCharges(spec.charges))
-    for (const Vector3& seed : SeedsAround(spec.charges[size_t(k)], spec.field, pi))
+  for (int32_t k : SeedingCharges(setup.charges))
+    for (const Vector3& seed : SeedsAround(setup.charges[size_t(k)], setup.field, pi))
       jobs.push_back({k, seed});
   return jobs;
 }
@@ -46,11 +46,11 @@ size_t ThreadCount(int threads, size_t lines) {
 
 }  // namespace
 
-bool TraceScene(const SceneSpec& spec, int threads, TracedScene& out, TraceControl* control) {
-  const std::vector<LineJob> jobs = LineJobs(spec);
+bool TraceScene(const SceneSetup& setup, int threads, TracedScene& out, TraceControl* control) {
+  const std::vector<LineJob> jobs = LineJobs(setup);
   if (control) control->linesTotal = jobs.size();
-  const TraceSources sources = MakeTraceSources(spec);
-  auto trace_line = spec.field.integrator == Integrator::Rk4 ? TraceRk4Line : TraceEulerLine;
+  const TraceSources sources = MakeTraceSources(setup);
+  auto trace_line = setup.field.integrator == Integrator::Rk4 ? TraceRk4Line : TraceEulerLine;
 
   const size_t workers = ThreadCount(threads, jobs.size());
   std::vector<LineBuffers> buffers(workers);
@@ -73,7 +73,7 @@ bool TraceScene(const SceneSpec& spec, int threads, TracedScene& out, TraceContr
         piece.buffer = w;
         piece.first = buffer.points.size();
         piece.outcome =
-            trace_line(sources, job.seed, spec.charges[size_t(job.charge)].Colour, buffer);
+            trace_line(sources, job.seed, setup.charges[size_t(job.charge)].Colour, buffer);
         piece.count = buffer.points.size() - piece.first;
         if (control) control->linesDone.fetch_add(1, std::memory_order_relaxed);
       }
@@ -87,7 +87,7 @@ bool TraceScene(const SceneSpec& spec, int threads, TracedScene& out, TraceContr
   if (cancelled()) return false;
 
   // The scene's layout: markers first, then the lines in seed order.
-  const size_t markers = spec.charges.size();
+  const size_t markers = setup.charges.size();
   size_t total = markers;
   for (const LinePiece& piece : pieces) total += piece.count;
   TracedScene scene;
@@ -96,7 +96,7 @@ bool TraceScene(const SceneSpec& spec, int threads, TracedScene& out, TraceContr
   scene.strength.resize(total);
   scene.lines.resize(jobs.size());
   for (size_t k = 0; k < markers; ++k) {
-    scene.points[k] = {spec.charges[k].Position, kWhite};
+    scene.points[k] = {setup.charges[k].Position, kWhite};
     scene.lineOf[k] = -1;
     scene.strength[k] = 0;
   }
@@ -124,7 +124,7 @@ bool TraceScene(const SceneSpec& spec, int threads, TracedScene& out, TraceContr
                 scene.strength.begin() + ptrdiff_t(to));
     std::fill_n(scene.lineOf.begin() + ptrdiff_t(to), piece.count, int32_t(i));
   }
-  if (spec.field.colour == LineColouring::Strength) ColourByStrength(scene, int(workers));
+  if (setup.field.colour == LineColouring::Strength) ColourByStrength(scene, int(workers));
   out = std::move(scene);
   return true;
 }

@@ -252,12 +252,12 @@ void ReadView(const toml::table& t, StartView& v) {
     v.eyeDistance = CheckedNumber(*n, "view.eye_distance", EyeDistanceProblem);
 }
 
-SceneSpec ReadScene(const toml::table& root, std::string_view file) {
+SceneSetup ReadScene(const toml::table& root, std::string_view file) {
   OnlyKeys(root, "at the top of the file", {"name", "field", "charge", "view"});
-  SceneSpec spec;
-  spec.name = std::filesystem::path(std::string(file)).stem().string();
-  if (const toml::node* n = root.get("name")) spec.name = String(*n, "name");
-  if (const toml::node* n = root.get("field")) ReadField(Table(*n, "[field]"), spec.field);
+  SceneSetup setup;
+  setup.name = std::filesystem::path(std::string(file)).stem().string();
+  if (const toml::node* n = root.get("name")) setup.name = String(*n, "name");
+  if (const toml::node* n = root.get("field")) ReadField(Table(*n, "[field]"), setup.field);
 
   const toml::node* charges = root.get("charge");
   if (!charges)
@@ -272,17 +272,17 @@ SceneSpec ReadScene(const toml::table& root, std::string_view file) {
            "a scene holds at most " + std::to_string(kMaxSceneCharges) + " charges");
   for (size_t k = 0; k < list->size(); ++k) {
     const std::string name = "charge " + std::to_string(k + 1);
-    spec.charges.push_back(ReadCharge(Table((*list)[k], name), k));
+    setup.charges.push_back(ReadCharge(Table((*list)[k], name), k));
   }
-  if (auto pair = ChargesTooClose(spec.charges, spec.field.step))
+  if (auto pair = ChargesTooClose(setup.charges, setup.field.step))
     Refuse((*list)[pair->second].as_table()->get("at")->source(),
            "charge " + std::to_string(pair->second + 1) + " " +
-               TooCloseProblem(pair->first, spec.field.step));
-  if (auto k = ChargeOverLineLimit(spec.charges, spec.field))
+               TooCloseProblem(pair->first, setup.field.step));
+  if (auto k = ChargeOverLineLimit(setup.charges, setup.field))
     Refuse((*list)[*k].source(), "charge " + std::to_string(*k + 1) + " " + LineLimitProblem());
 
-  if (const toml::node* n = root.get("view")) ReadView(Table(*n, "[view]"), spec.view);
-  return spec;
+  if (const toml::node* n = root.get("view")) ReadView(Table(*n, "[view]"), setup.view);
+  return setup;
 }
 
 // The message as one line of reasonable length: control characters (from the text, the

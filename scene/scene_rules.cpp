@@ -92,30 +92,30 @@ std::string LineLimitProblem() {
          " lines in all; use fewer lines per unit charge (field.lines) or fewer charges";
 }
 
-std::optional<std::string> SceneProblem(const SceneSpec& spec) {
-  const FieldSettings& f = spec.field;
+std::optional<std::string> SceneProblem(const SceneSetup& setup) {
+  const FieldSettings& f = setup.field;
   if (auto p = PowerProblem(f.power)) return "field.power " + *p;
   if (auto p = StepProblem(f.step)) return "field.step " + *p;
   if (auto p = BoundProblem(f.bound)) return "field.bound " + *p;
   if (auto p = LinesProblem(f.lines)) return "field.lines " + *p;
-  if (spec.charges.empty()) return std::string("a scene needs at least one [[charge]]");
-  if (spec.charges.size() > size_t(kMaxSceneCharges))
+  if (setup.charges.empty()) return std::string("a scene needs at least one [[charge]]");
+  if (setup.charges.size() > size_t(kMaxSceneCharges))
     return "a scene holds at most " + std::to_string(kMaxSceneCharges) + " charges";
-  for (size_t k = 0; k < spec.charges.size(); ++k) {
-    const FieldCharge& c = spec.charges[k];
+  for (size_t k = 0; k < setup.charges.size(); ++k) {
+    const FieldCharge& c = setup.charges[k];
     const std::string name = "charge " + std::to_string(k + 1);
     if (auto p = StrengthProblem(c.Charge)) return name + " q " + *p;
     for (double v : {c.Position.x, c.Position.y, c.Position.z})
       if (auto p = CoordinateProblem(v)) return name + " at " + *p;
   }
-  if (spec.view.viewDistance)
-    if (auto p = ViewDistanceProblem(*spec.view.viewDistance)) return "view.view_distance " + *p;
-  if (spec.view.eyeDistance)
-    if (auto p = EyeDistanceProblem(*spec.view.eyeDistance)) return "view.eye_distance " + *p;
-  if (auto pair = ChargesTooClose(spec.charges, f.step))
+  if (setup.view.viewDistance)
+    if (auto p = ViewDistanceProblem(*setup.view.viewDistance)) return "view.view_distance " + *p;
+  if (setup.view.eyeDistance)
+    if (auto p = EyeDistanceProblem(*setup.view.eyeDistance)) return "view.eye_distance " + *p;
+  if (auto pair = ChargesTooClose(setup.charges, f.step))
     return "charge " + std::to_string(pair->second + 1) + " " +
            TooCloseProblem(pair->first, f.step);
-  if (auto k = ChargeOverLineLimit(spec.charges, f))
+  if (auto k = ChargeOverLineLimit(setup.charges, f))
     return "charge " + std::to_string(*k + 1) + " " + LineLimitProblem();
   return std::nullopt;
 }

@@ -17,7 +17,7 @@
 struct TracedLine {
   size_t first = 0;         // index of its first point in TracedScene::points
   size_t count = 0;         // points it appended
-  int32_t startCharge = 0;  // the seeding charge, index into SceneSpec::charges
+  int32_t startCharge = 0;  // the seeding charge, index into SceneSetup::charges
   Vector3 seed;             // the seed point
   LineEnd end = LineEnd::StepLimit;
   int32_t endCharge = -1;  // index of the charge that ended it when end is Charge
@@ -53,7 +53,7 @@ struct TraceControl {
 // Traces the scene on threads (0: every core). Returns false, with out unchanged, when
 // control->cancel was set before the trace finished. Memory running out is thrown
 // (std::bad_alloc) after every thread has stopped, with out unchanged.
-bool TraceScene(const SceneSpec& spec, int threads, TracedScene& out,
+bool TraceScene(const SceneSetup& setup, int threads, TracedScene& out,
                 TraceControl* control = nullptr);
 
 // The field of the charges at p: the sum over k of q_k (p - at_k) / |p - at_k|^(power+1),

@@ -59,7 +59,7 @@ EMSCRIPTEN_KEEPALIVE const char* page_scene_info() {
   const FieldChoice f = page.FileField();
   const DisplayChoice d = page.FileDisplay();
   std::string json = "{\"name\":\"";
-  for (const char c : page.Spec().name) {
+  for (const char c : page.Setup().name) {
     if (c == '"' || c == '\\') json += '\\';
     if (uint8_t(c) >= 0x20) json += c;
   }
@@ -70,7 +70,7 @@ EMSCRIPTEN_KEEPALIVE const char* page_scene_info() {
           ",\"anaglyph\":" + (d.anaglyph ? "true" : "false") +
           ",\"eyeDistance\":" + ExactNumber(d.eyeDistance) +
           ",\"viewDistance\":" + ExactNumber(d.viewDistance) +
-          ",\"charges\":" + std::to_string(page.Spec().charges.size()) + "}";
+          ",\"charges\":" + std::to_string(page.Setup().charges.size()) + "}";
   return Keep(scene_info, json);
 }
 

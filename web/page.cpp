@@ -18,7 +18,7 @@ Page::~Page() {
 std::string Page::OpenScene(std::string_view text, const std::string& name) {
   SceneResult result = ParseSceneText(text, name);
   if (const SceneError* error = std::get_if<SceneError>(&result)) return error->Describe();
-  spec_ = std::move(std::get<SceneSpec>(result));
+  setup_ = std::move(std::get<SceneSetup>(result));
   name_ = name;
   have_scene_ = true;
   points_.clear();
@@ -30,16 +30,16 @@ std::string Page::OpenScene(std::string_view text, const std::string& name) {
 }
 
 FieldChoice Page::FileField() const {
-  return {spec_.field.step, spec_.field.power, spec_.field.lines, spec_.field.colour};
+  return {setup_.field.step, setup_.field.power, setup_.field.lines, setup_.field.colour};
 }
 
 DisplayChoice Page::FileDisplay() const {
   DisplayChoice d;
-  d.renderer = spec_.view.renderer;
-  d.anaglyph = spec_.view.anaglyph;
+  d.renderer = setup_.view.renderer;
+  d.anaglyph = setup_.view.anaglyph;
   d.swapEyes = false;
-  d.eyeDistance = spec_.view.eyeDistance.value_or(DefaultSceneEyeDistance());
-  d.viewDistance = spec_.view.viewDistance.value_or(DefaultSceneViewDistance());
+  d.eyeDistance = setup_.view.eyeDistance.value_or(DefaultSceneEyeDistance());
+  d.viewDistance = setup_.view.viewDistance.value_or(DefaultSceneViewDistance());
   return d;
 }
 
@@ -69,7 +69,7 @@ void Page::Resize(int32_t w, int32_t h, double ppu) {
   CameraUpdate(camera_);
 }
 
-void Page::ResetCamera() { SetCamera(spec_.view.pos, spec_.view.forward, spec_.view.up); }
+void Page::ResetCamera() { SetCamera(setup_.view.pos, setup_.view.forward, setup_.view.up); }
 
 void Page::SetCamera(const Vector3& pos, const Vector3& forward, const Vector3& up) {
   camera_ = ViewCamera{};
@@ -115,7 +115,7 @@ SceneJob Page::PictureJob() const {
   o.step = view.step;
   o.power = view.power;
   o.lines = view.lines;
-  std::variant<SceneJob, std::string> job = MakeSceneJob(request, spec_);
+  std::variant<SceneJob, std::string> job = MakeSceneJob(request, setup_);
   if (SceneJob* made = std::get_if<SceneJob>(&job)) return std::move(*made);
   // Settings the panel cannot give (a zero forward, say): nothing but the scene's view.
   SceneJob fallback;
@@ -135,7 +135,7 @@ bool Page::Draw() {
   key.H = surface_.h;
   if (drawn_valid_ && SameFrame(key, drawn_)) return false;
 
-  DrawScenePicture(surface_.Data, points_, spec_.charges, job.camera, job.style, render_state_);
+  DrawScenePicture(surface_.Data, points_, setup_.charges, job.camera, job.style, render_state_);
 
   CopyToCanvasOrder(surface_.Data.Elements(), rgba_.data(),
                     size_t(surface_.w) * size_t(surface_.h));

@@ -47,7 +47,7 @@ class Page {
   // file's settings and start view, drops the old points and returns "". Otherwise the
   // reader's one-line message, and the page keeps everything it had.
   std::string OpenScene(std::string_view text, const std::string& name);
-  const SceneSpec& Spec() const { return spec_; }
+  const SceneSetup& Setup() const { return setup_; }
   const std::string& SceneName() const { return name_; }
   // The file's own field settings and display settings.
   FieldChoice FileField() const;
@@ -94,7 +94,7 @@ class Page {
   // written over it, as the tool makes them from the view's command.
   SceneJob PictureJob() const;
 
-  SceneSpec spec_;
+  SceneSetup setup_;
   std::string name_;
   bool have_scene_ = false;
   PointArray points_;

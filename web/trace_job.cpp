@@ -20,13 +20,13 @@ TraceOutcome TraceWith(std::string_view text, const std::string& name, const Fie
   request.scene.lines = field.lines;
   request.scene.colour = field.colour;
   std::variant<SceneJob, std::string> job =
-      MakeSceneJob(request, std::move(std::get<SceneSpec>(result)));
+      MakeSceneJob(request, std::move(std::get<SceneSetup>(result)));
   if (const std::string* problem = std::get_if<std::string>(&job)) {
     outcome.error = *problem;
     return outcome;
   }
   // One thread: the worker is itself the thread beside the page.
-  TraceScene(std::get<SceneJob>(job).spec, 1, outcome.scene);
+  TraceScene(std::get<SceneJob>(job).setup, 1, outcome.scene);
   return outcome;
 }
 

@@ -13,14 +13,14 @@
 
 namespace {
 
-SceneSpec Scene(const char* text) {
+SceneSetup Scene(const char* text) {
   const SceneResult read = ParseSceneText(text, "test.toml");
-  EXPECT_TRUE(std::holds_alternative<SceneSpec>(read));
-  return std::get<SceneSpec>(read);
+  EXPECT_TRUE(std::holds_alternative<SceneSetup>(read));
+  return std::get<SceneSetup>(read);
 }
 
 // Many charges and lines: seconds to trace, so that the newer rebuild comes while it runs.
-SceneSpec SlowScene() {
+SceneSetup SlowScene() {
   std::string text =
       "[field]\nstep = 0.001\nlines = 3000\nbound = 3.0\n"
       "[[charge]]\nat = [0.0, 0.0, 0.0]\nq = 1.0\n";
@@ -39,7 +39,7 @@ std::unique_ptr<BuiltScene> WaitForScene(RebuildWorker& worker) {
 }
 
 TEST(RebuildWorker, TheNewestRebuildIsTakenWholeAndTheOlderCancelled) {
-  const SceneSpec quick = Scene(
+  const SceneSetup quick = Scene(
       "[field]\ncolour = \"strength\"\n[[charge]]\nat = [0.0, -0.1, 0.0]\nq = 1.0\n"
       "[[charge]]\nat = [0.0, 0.1, 0.0]\nq = -1.0\n");
   RebuildWorker worker;
@@ -56,7 +56,7 @@ TEST(RebuildWorker, TheNewestRebuildIsTakenWholeAndTheOlderCancelled) {
 
   // The same points as one thread here traces, in both colourings.
   TracedScene charges;
-  SceneSpec by_charges = quick;
+  SceneSetup by_charges = quick;
   by_charges.field.colour = LineColouring::Charges;
   ASSERT_TRUE(TraceScene(by_charges, 1, charges));
   EXPECT_TRUE(SamePoints(built->traced.points, charges.points));

@@ -53,16 +53,16 @@ TEST(RenderArguments, TheToolReadsBackTheViewExactly) {
   EXPECT_EQ(request.height, view.height);
 
   const SceneResult read = ReadSceneFile(scene);
-  ASSERT_TRUE(std::holds_alternative<SceneSpec>(read));
-  const auto job = MakeSceneJob(request, std::get<SceneSpec>(read));
+  ASSERT_TRUE(std::holds_alternative<SceneSetup>(read));
+  const auto job = MakeSceneJob(request, std::get<SceneSetup>(read));
   ASSERT_TRUE(std::holds_alternative<SceneJob>(job)) << std::get<std::string>(job);
   const SceneJob& j = std::get<SceneJob>(job);
   const ViewCamera expected = CommandCamera(view);
   EXPECT_EQ(std::memcmp(&j.camera, &expected, sizeof expected), 0) << "the camera differs";
-  EXPECT_EQ(j.spec.field.step, view.step);
-  EXPECT_EQ(j.spec.field.power, view.power);
-  EXPECT_EQ(j.spec.field.lines, view.lines);
-  EXPECT_EQ(j.spec.field.colour, view.colour);
+  EXPECT_EQ(j.setup.field.step, view.step);
+  EXPECT_EQ(j.setup.field.power, view.power);
+  EXPECT_EQ(j.setup.field.lines, view.lines);
+  EXPECT_EQ(j.setup.field.colour, view.colour);
   EXPECT_EQ(j.style.renderer, view.renderer);
   EXPECT_EQ(j.style.anaglyph, view.anaglyph);
   EXPECT_EQ(j.style.swapEyes, view.swapEyes);

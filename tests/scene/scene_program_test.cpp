@@ -34,10 +34,10 @@ std::string DipoleFile(double step, double power, RGBQUAD colour) {
          "\"\n";
 }
 
-SceneSpec Parsed(const std::string& text) {
+SceneSetup Parsed(const std::string& text) {
   SceneResult r = ParseSceneText(text, "dipole.toml");
   if (const auto* e = std::get_if<SceneError>(&r)) ADD_FAILURE() << e->Describe();
-  return std::holds_alternative<SceneSpec>(r) ? std::get<SceneSpec>(r) : SceneSpec{};
+  return std::holds_alternative<SceneSetup>(r) ? std::get<SceneSetup>(r) : SceneSetup{};
 }
 
 // The 28 bytes of every point as the raw format writes them.
@@ -57,13 +57,13 @@ TEST(SceneFile, TheProgramsDipoleTracesAsTheProgram) {
     ChargeArray charges;
     BuildScene(*program, start.IntegStep, start.FallDownPower, expected, charges);
 
-    const SceneSpec spec =
+    const SceneSetup setup =
         Parsed(DipoleFile(start.IntegStep, start.FallDownPower, program->Scene.LineColour));
-    ASSERT_EQ(spec.field.step, start.IntegStep);
-    ASSERT_EQ(spec.field.power, start.FallDownPower);
+    ASSERT_EQ(setup.field.step, start.IntegStep);
+    ASSERT_EQ(setup.field.power, start.FallDownPower);
     for (int threads : {1, 0}) {
       TracedScene traced;
-      ASSERT_TRUE(TraceScene(spec, threads, traced));
+      ASSERT_TRUE(TraceScene(setup, threads, traced));
       EXPECT_EQ(traced.points.size(), expected.size()) << program->Name;
       EXPECT_TRUE(Bytes(traced.points) == Bytes(expected)) << program->Name << " " << threads;
       EXPECT_EQ(traced.lines.size(), 90u);
@@ -73,13 +73,13 @@ TEST(SceneFile, TheProgramsDipoleTracesAsTheProgram) {
 
 TEST(SceneFile, TheDipolePresetIsTheViewersArrangement) {
   const SceneResult r = ReadSceneFile(std::string(FIELDLINES_SCENES_DIR) + "/dipole.toml");
-  ASSERT_TRUE(std::holds_alternative<SceneSpec>(r)) << std::get<SceneError>(r).Describe();
-  const SceneSpec& spec = std::get<SceneSpec>(r);
+  ASSERT_TRUE(std::holds_alternative<SceneSetup>(r)) << std::get<SceneError>(r).Describe();
+  const SceneSetup& setup = std::get<SceneSetup>(r);
   PointArray expected;
   ChargeArray charges;
-  MakeFieldLineScene(expected, charges, kRed, spec.field.power, spec.field.step, ComputePi());
+  MakeFieldLineScene(expected, charges, kRed, setup.field.power, setup.field.step, ComputePi());
   TracedScene traced;
-  ASSERT_TRUE(TraceScene(spec, 0, traced));
+  ASSERT_TRUE(TraceScene(setup, 0, traced));
   EXPECT_TRUE(Bytes(traced.points) == Bytes(expected));
 }
 

@@ -13,15 +13,15 @@
 
 namespace {
 
-SceneSpec Parsed(const std::string& text) {
+SceneSetup Parsed(const std::string& text) {
   SceneResult r = ParseSceneText(text, "t.toml");
   if (const auto* e = std::get_if<SceneError>(&r)) ADD_FAILURE() << e->Describe();
-  return std::holds_alternative<SceneSpec>(r) ? std::get<SceneSpec>(r) : SceneSpec{};
+  return std::holds_alternative<SceneSetup>(r) ? std::get<SceneSetup>(r) : SceneSetup{};
 }
 
-TracedScene Traced(const SceneSpec& spec, int threads = 1) {
+TracedScene Traced(const SceneSetup& setup, int threads = 1) {
   TracedScene t;
-  EXPECT_TRUE(TraceScene(spec, threads, t));
+  EXPECT_TRUE(TraceScene(setup, threads, t));
   return t;
 }
 
@@ -79,14 +79,14 @@ colour = "#0000ff"
 )";
 
 TEST(TraceScene, EveryEulerStepIsTheFieldStepFromThePointBefore) {
-  const SceneSpec spec = Parsed(kThreeCharges);
-  const TracedScene t = Traced(spec);
-  const double s = spec.field.step;
+  const SceneSetup setup = Parsed(kThreeCharges);
+  const TracedScene t = Traced(setup);
+  const double s = setup.field.step;
   ASSERT_EQ(t.lines.size(), 135u + 45u);  // lines x |q| from the two positive charges
 
   // Markers first, white, one per charge in file order.
   for (size_t k = 0; k < 3; ++k) {
-    EXPECT_TRUE(Same(t.points[k].Position, spec.charges[k].Position));
+    EXPECT_TRUE(Same(t.points[k].Position, setup.charges[k].Position));
     EXPECT_TRUE(t.points[k].Colour == kWhite);
     EXPECT_EQ(t.lineOf[k], -1);
   }
@@ -103,21 +103,21 @@ TEST(TraceScene, EveryEulerStepIsTheFieldStepFromThePointBefore) {
     for (size_t i = 0; i < line.count; ++i) {
       const TracePoint& p = t.points[line.first + i];
       ASSERT_EQ(t.lineOf[line.first + i], int32_t(n));
-      ASSERT_TRUE(p.Colour == spec.charges[size_t(line.startCharge)].Colour);
-      const Vector3 f = TestField(spec.charges, spec.field.power, from, s, left_out);
+      ASSERT_TRUE(p.Colour == setup.charges[size_t(line.startCharge)].Colour);
+      const Vector3 f = TestField(setup.charges, setup.field.power, from, s, left_out);
       const double k = s / std::sqrt(f.x * f.x + f.y * f.y + f.z * f.z);
       const Vector3 expected{from.x + f.x * k, from.y + f.y * k, from.z + f.z * k};
       ASSERT_TRUE(Same(p.Position, expected)) << "line " << n << " point " << i;
       // Only the last step may leave a charge out, and only the last point lie beyond.
       ASSERT_EQ(left_out, line.end == LineEnd::Charge && i + 1 == line.count) << n << " " << i;
-      ASSERT_EQ(std::hypot(p.Position.x, p.Position.y, p.Position.z) > spec.field.bound,
+      ASSERT_EQ(std::hypot(p.Position.x, p.Position.y, p.Position.z) > setup.field.bound,
                 line.end == LineEnd::Bound && i + 1 == line.count)
           << n << " " << i;
       from = p.Position;
     }
     if (line.end == LineEnd::Charge) {
       ASSERT_EQ(line.endCharge, 1);
-      EXPECT_LT(Dist(t.points[line.first + line.count - 2].Position, spec.charges[1].Position), s);
+      EXPECT_LT(Dist(t.points[line.first + line.count - 2].Position, setup.charges[1].Position), s);
     }
   }
   EXPECT_EQ(next, t.points.size());
@@ -126,10 +126,10 @@ TEST(TraceScene, EveryEulerStepIsTheFieldStepFromThePointBefore) {
 }
 
 TEST(TraceScene, FourthOrderLinesKeepTheStopRules) {
-  SceneSpec spec = Parsed(kThreeCharges);
-  spec.field.integrator = Integrator::Rk4;
-  const TracedScene t = Traced(spec);
-  const double s = spec.field.step;
+  SceneSetup setup = Parsed(kThreeCharges);
+  setup.field.integrator = Integrator::Rk4;
+  const TracedScene t = Traced(setup);
+  const double s = setup.field.step;
   int ends[4] = {};
   for (const TracedLine& line : t.lines) {
     ++ends[int(line.end)];
@@ -143,10 +143,11 @@ TEST(TraceScene, FourthOrderLinesKeepTheStopRules) {
       ASSERT_LE(Dist(p, from), s * (1 + 1e-12));
       ASSERT_GT(Dist(p, from), 0.5 * s);
       const bool last = i + 1 == line.count;
-      ASSERT_EQ(std::hypot(p.x, p.y, p.z) > spec.field.bound, line.end == LineEnd::Bound && last);
+      ASSERT_EQ(std::hypot(p.x, p.y, p.z) > setup.field.bound, line.end == LineEnd::Bound && last);
       // Only the step from a point within one step of a charge is the last.
       double nearest = std::numeric_limits<double>::infinity();
-      for (const FieldCharge& c : spec.charges) nearest = std::min(nearest, Dist(from, c.Position));
+      for (const FieldCharge& c : setup.charges)
+        nearest = std::min(nearest, Dist(from, c.Position));
       ASSERT_EQ(nearest < s, line.end == LineEnd::Charge && last);
       from = p;
     }
@@ -160,9 +161,9 @@ TEST(TraceScene, FourthOrderLinesKeepTheStopRules) {
 
 TEST(TraceScene, StrengthIsTheFieldsMagnitudeAtEveryPoint) {
   for (const char* integrator : {"euler", "rk4"}) {
-    SceneSpec spec = Parsed(kThreeCharges);
-    spec.field.integrator = std::string(integrator) == "rk4" ? Integrator::Rk4 : Integrator::Euler;
-    const TracedScene t = Traced(spec);
+    SceneSetup setup = Parsed(kThreeCharges);
+    setup.field.integrator = std::string(integrator) == "rk4" ? Integrator::Rk4 : Integrator::Euler;
+    const TracedScene t = Traced(setup);
     for (size_t i = 0; i < t.points.size(); ++i) {
       if (t.lineOf[i] < 0) {
         ASSERT_EQ(t.strength[i], 0);
@@ -170,7 +171,7 @@ TEST(TraceScene, StrengthIsTheFieldsMagnitudeAtEveryPoint) {
       }
       bool left_out = false;
       const Vector3 f =
-          TestField(spec.charges, spec.field.power, t.points[i].Position, 0, left_out);
+          TestField(setup.charges, setup.field.power, t.points[i].Position, 0, left_out);
       ASSERT_TRUE(Same(t.strength[i], std::sqrt(f.x * f.x + f.y * f.y + f.z * f.z)))
           << integrator << " point " << i;
     }
@@ -195,7 +196,7 @@ TEST(FieldAt, TheSumOfTheChargesFields) {
 }
 
 TEST(SeedsAround, FluxLinesInProportionToStrengthRoundedHalvesToEven) {
-  const SceneSpec spec = Parsed(R"(
+  const SceneSetup setup = Parsed(R"(
 [field]
 lines = 90
 [[charge]]
@@ -216,7 +217,7 @@ q = -1.0
 )");
   // 90 x 0.25 = 22.5 rounds to 22, 90 x 0.75 = 67.5 to 68, a tiny charge still has one line;
   // the negative charge seeds none.
-  const TracedScene t = Traced(spec, 3);
+  const TracedScene t = Traced(setup, 3);
   int per_charge[5] = {};
   for (const TracedLine& line : t.lines) ++per_charge[line.startCharge];
   EXPECT_EQ(per_charge[0], 180);
@@ -224,7 +225,7 @@ q = -1.0
   EXPECT_EQ(per_charge[2], 68);
   EXPECT_EQ(per_charge[3], 1);
   EXPECT_EQ(per_charge[4], 0);
-  EXPECT_EQ(SeedingCharges(spec.charges), (std::vector<int32_t>{0, 1, 2, 3}));
+  EXPECT_EQ(SeedingCharges(setup.charges), (std::vector<int32_t>{0, 1, 2, 3}));
 }
 
 TEST(SeedsAround, FluxSeedsSpreadEvenlyOverTheSphere) {
@@ -269,7 +270,7 @@ double Invariant(const Vector3& p, const Vector3& plus, const Vector3& minus) {
 // The worst drift of the invariant over the lines of the viewers' dipole at power 2, step
 // 0.01, leaving out points within two steps of a charge.
 double WorstDipoleDrift(Integrator integrator) {
-  SceneSpec spec = Parsed(R"(
+  SceneSetup setup = Parsed(R"(
 [field]
 power = 2
 step = 0.01
@@ -281,9 +282,9 @@ q = 1
 at = [0.0, 0.1, 0.0]
 q = -1
 )");
-  spec.field.integrator = integrator;
-  const TracedScene t = Traced(spec);
-  const Vector3 plus = spec.charges[0].Position, minus = spec.charges[1].Position;
+  setup.field.integrator = integrator;
+  const TracedScene t = Traced(setup);
+  const Vector3 plus = setup.charges[0].Position, minus = setup.charges[1].Position;
   double worst = 0;
   for (const TracedLine& line : t.lines) {
     EXPECT_EQ(line.end, LineEnd::Charge);
@@ -328,12 +329,12 @@ void ExpectSameScenes(const TracedScene& a, const TracedScene& b, const std::str
 
 TEST(TraceScene, ParallelEqualsSerial) {
   for (Integrator integrator : {Integrator::Euler, Integrator::Rk4}) {
-    SceneSpec spec = Parsed(kThreeCharges);
-    spec.field.integrator = integrator;
-    spec.field.colour = LineColouring::Strength;
-    const TracedScene serial = Traced(spec, 1);
+    SceneSetup setup = Parsed(kThreeCharges);
+    setup.field.integrator = integrator;
+    setup.field.colour = LineColouring::Strength;
+    const TracedScene serial = Traced(setup, 1);
     for (int threads : {2, 7, 0}) {
-      const TracedScene parallel = Traced(spec, threads);
+      const TracedScene parallel = Traced(setup, threads);
       ExpectSameScenes(
           serial, parallel,
           std::string(IntegratorName(integrator)) + " at " + std::to_string(threads) + " threads");
@@ -342,20 +343,20 @@ TEST(TraceScene, ParallelEqualsSerial) {
 }
 
 TEST(TraceScene, TracesAtOnceFromSeveralThreadsEachEqualSerial) {
-  SceneSpec spec = Parsed(kThreeCharges);
-  spec.field.integrator = Integrator::Rk4;
-  const TracedScene serial = Traced(spec, 1);
+  SceneSetup setup = Parsed(kThreeCharges);
+  setup.field.integrator = Integrator::Rk4;
+  const TracedScene serial = Traced(setup, 1);
   std::vector<TracedScene> results(4);
   std::vector<std::thread> callers;
   for (size_t c = 0; c < results.size(); ++c)
-    callers.emplace_back([&, c] { TraceScene(spec, 5, results[c]); });
+    callers.emplace_back([&, c] { TraceScene(setup, 5, results[c]); });
   for (std::thread& t : callers) t.join();
   for (const TracedScene& r : results) ExpectSameScenes(serial, r, "a trace beside others");
 }
 
 TEST(TraceScene, ACancelledTraceLeavesTheSceneAsItWas) {
-  const SceneSpec spec = Parsed(kThreeCharges);
-  TracedScene out = Traced(spec);
+  const SceneSetup setup = Parsed(kThreeCharges);
+  TracedScene out = Traced(setup);
   const size_t before = out.points.size();
   TraceControl control;
   control.cancel = true;
@@ -367,15 +368,15 @@ TEST(TraceScene, ACancelledTraceLeavesTheSceneAsItWas) {
 
   TraceControl counted;
   TracedScene fresh;
-  EXPECT_TRUE(TraceScene(spec, 4, fresh, &counted));
+  EXPECT_TRUE(TraceScene(setup, 4, fresh, &counted));
   EXPECT_EQ(counted.linesTotal.load(), 180u);
   EXPECT_EQ(counted.linesDone.load(), 180u);
 }
 
 TEST(ColourByStrength, LogStrengthOnTheMapBetweenPercentiles) {
-  SceneSpec spec = Parsed(kThreeCharges);
-  spec.field.colour = LineColouring::Strength;
-  const TracedScene t = Traced(spec);
+  SceneSetup setup = Parsed(kThreeCharges);
+  setup.field.colour = LineColouring::Strength;
+  const TracedScene t = Traced(setup);
   // Markers stay white; the weakest points take the map's first colour, the strongest
   // its last, and a stronger point never takes a colour further down the map.
   std::vector<size_t> order;
@@ -411,10 +412,10 @@ TEST(Presets, EveryPresetParsesAndTraces) {
                            "three_in_a_row", "ring_of_eight"}) {
     const std::string path = std::string(FIELDLINES_SCENES_DIR) + "/" + name + ".toml";
     const SceneResult r = ReadSceneFile(path);
-    ASSERT_TRUE(std::holds_alternative<SceneSpec>(r)) << std::get<SceneError>(r).Describe();
-    const SceneSpec& spec = std::get<SceneSpec>(r);
-    EXPECT_FALSE(SceneProblem(spec).has_value()) << name;
-    const TracedScene t = Traced(spec, 0);
+    ASSERT_TRUE(std::holds_alternative<SceneSetup>(r)) << std::get<SceneError>(r).Describe();
+    const SceneSetup& setup = std::get<SceneSetup>(r);
+    EXPECT_FALSE(SceneProblem(setup).has_value()) << name;
+    const TracedScene t = Traced(setup, 0);
     ASSERT_FALSE(t.lines.empty()) << name;
     size_t at_limit = 0;
     for (const TracedLine& line : t.lines) at_limit += line.end == LineEnd::StepLimit;

@@ -314,10 +314,10 @@ TEST(SceneTool, StatsCountTheLinesOfEachCharge) {
   ASSERT_EQ(json.status, 0) << json.err;
 
   SceneResult read = ParseSceneText(kThreeCharges, "three.toml");
-  ASSERT_TRUE(std::holds_alternative<SceneSpec>(read));
-  const SceneSpec& spec = std::get<SceneSpec>(read);
+  ASSERT_TRUE(std::holds_alternative<SceneSetup>(read));
+  const SceneSetup& setup = std::get<SceneSetup>(read);
   TracedScene traced;
-  ASSERT_TRUE(TraceScene(spec, 1, traced));
+  ASSERT_TRUE(TraceScene(setup, 1, traced));
   struct Counts {
     int64_t lines = 0, bound = 0, zero = 0, limit = 0;
     std::vector<int64_t> ended = std::vector<int64_t>(3);
@@ -375,7 +375,7 @@ TEST(SceneTool, ExportsCarryTheLineAndTheStrength) {
   Write(dir / "three.toml", kThreeCharges);
   SceneResult read = ParseSceneText(kThreeCharges, "three.toml");
   TracedScene traced;
-  ASSERT_TRUE(TraceScene(std::get<SceneSpec>(read), 1, traced));
+  ASSERT_TRUE(TraceScene(std::get<SceneSetup>(read), 1, traced));
 
   const ToolResult csv = RunFieldlines({"trace", "--scene", "three.toml", "--format", "csv"}, dir);
   ASSERT_EQ(csv.status, 0) << csv.err;

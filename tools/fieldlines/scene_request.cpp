@@ -7,9 +7,9 @@
 double DefaultSceneViewDistance() { return StartupSettingsFor(kFlyviewA).ViewDistance; }
 double DefaultSceneEyeDistance() { return StartupSettingsFor(kStereoview).EyeDistance; }
 
-std::variant<SceneJob, std::string> MakeSceneJob(const ToolRequest& request, SceneSpec spec) {
+std::variant<SceneJob, std::string> MakeSceneJob(const ToolRequest& request, SceneSetup setup) {
   const SceneOverrides& o = request.scene;
-  FieldSettings& f = spec.field;
+  FieldSettings& f = setup.field;
   if (o.step) f.step = *o.step;
   if (o.power) f.power = *o.power;
   if (o.bound) f.bound = *o.bound;
@@ -18,7 +18,7 @@ std::variant<SceneJob, std::string> MakeSceneJob(const ToolRequest& request, Sce
   if (o.lines) f.lines = *o.lines;
   if (o.colour) f.colour = *o.colour;
 
-  StartView& v = spec.view;
+  StartView& v = setup.view;
   if (o.pos) v.pos = *o.pos;
   if (o.forward) v.forward = *o.forward;
   if (o.lookAt) v.forward = {o.lookAt->x - v.pos.x, o.lookAt->y - v.pos.y, o.lookAt->z - v.pos.z};
@@ -29,7 +29,7 @@ std::variant<SceneJob, std::string> MakeSceneJob(const ToolRequest& request, Sce
   if (o.anaglyph) v.anaglyph = *o.anaglyph;
 
   // The rules of the file, now over the values given on the command line too.
-  if (const std::optional<std::string> problem = SceneProblem(spec))
+  if (const std::optional<std::string> problem = SceneProblem(setup))
     return request.sceneFile + " with the options given: " + *problem;
 
   SceneJob job;
@@ -53,7 +53,7 @@ std::variant<SceneJob, std::string> MakeSceneJob(const ToolRequest& request, Sce
   job.style.anaglyph = v.anaglyph;
   job.style.eyeDistance = v.eyeDistance ? *v.eyeDistance : DefaultSceneEyeDistance();
   job.style.swapEyes = o.swapEyes;
-  job.spec = std::move(spec);
+  job.setup = std::move(setup);
   return job;
 }
 

@@ -11,7 +11,7 @@
 #include "tools/fieldlines/options.h"
 
 struct SceneJob {
-  SceneSpec spec;           // what is traced
+  SceneSetup setup;         // what is traced
   ViewCamera camera;        // render: the start camera, updated
   ScenePictureStyle style;  // render
 };
@@ -22,7 +22,7 @@ double DefaultSceneViewDistance();
 double DefaultSceneEyeDistance();
 
 // The job, or one line saying what is wrong (the file is named in it).
-std::variant<SceneJob, std::string> MakeSceneJob(const ToolRequest& request, SceneSpec spec);
+std::variant<SceneJob, std::string> MakeSceneJob(const ToolRequest& request, SceneSetup setup);
 
 // The middle of the charges (the mean of their positions), and the largest distance of a
 // charge from it.

@@ -51,8 +51,8 @@ std::optional<std::vector<FlightPose>> FlightPoses(const ToolRequest& request, c
     }
     return std::get<std::vector<FlightPose>>(std::move(read));
   }
-  const Vector3 centre = ChargesCentre(job.spec.charges);
-  const double radius = std::max(0.6, 4 * ChargesExtent(job.spec.charges, centre));
+  const Vector3 centre = ChargesCentre(job.setup.charges);
+  const double radius = std::max(0.6, 4 * ChargesExtent(job.setup.charges, centre));
   return OrbitPoses(request.flight.orbit, centre, job.camera.Position, job.camera.Forward,
                     job.camera.Up, radius);
 }
@@ -63,7 +63,7 @@ bool Trace(const ToolRequest& request, const SceneJob& job, TracedScene& scene) 
   ProgressBar bar("tracing", [&control] {
     return std::pair<size_t, size_t>{control.linesDone.load(), control.linesTotal};
   });
-  return TraceScene(job.spec, request.threads, scene, &control);
+  return TraceScene(job.setup, request.threads, scene, &control);
 }
 
 int RunFlight(const ToolRequest& request, const SceneJob& job) {
@@ -100,7 +100,7 @@ int RunFlight(const ToolRequest& request, const SceneJob& job) {
 
   FlightFrames flight;
   flight.scene = &scene;
-  flight.charges = &job.spec.charges;
+  flight.charges = &job.setup.charges;
   flight.lens = job.camera;
   flight.style = job.style;
   flight.w = request.width;
@@ -139,7 +139,7 @@ int RunSceneRequest(const ToolRequest& request) {
   SceneResult read = ReadSceneFile(request.sceneFile);
   if (auto* e = std::get_if<SceneError>(&read)) return Refused(e->Describe());
   std::variant<SceneJob, std::string> made =
-      MakeSceneJob(request, std::get<SceneSpec>(std::move(read)));
+      MakeSceneJob(request, std::get<SceneSetup>(std::move(read)));
   if (auto* e = std::get_if<std::string>(&made)) return Refused(*e);
   const SceneJob& job = std::get<SceneJob>(made);
 
@@ -168,7 +168,7 @@ int RunSceneRequest(const ToolRequest& request) {
         WarnStepLimit(scene);
         std::optional<ScenePainter> painter(std::in_place, request.width, request.height);
         const Picture& picture =
-            painter->Paint(scene.points, job.spec.charges, job.camera, job.style);
+            painter->Paint(scene.points, job.setup.charges, job.camera, job.style);
         if (IsEmptyPicture(picture))
           Say("warning: the picture is empty: nothing of the scene is in view");
         bytes = request.format == OutputFormat::Raw ? EncodeRawPicture(picture)
@@ -177,7 +177,7 @@ int RunSceneRequest(const ToolRequest& request) {
         break;
       }
       case Verb::Stats: {
-        const SceneStatsReport report = AnalyseTracedScene(job.spec, request.sceneFile, scene);
+        const SceneStatsReport report = AnalyseTracedScene(job.setup, request.sceneFile, scene);
         bytes = request.format == OutputFormat::Json ? FormatSceneStatsJson(report)
                                                      : FormatSceneStatsText(report);
         break;

@@ -6,23 +6,23 @@
 
 #include "tools/fieldlines/trace_stats.h"
 
-SceneStatsReport AnalyseTracedScene(const SceneSpec& spec, const std::string& file,
+SceneStatsReport AnalyseTracedScene(const SceneSetup& setup, const std::string& file,
                                     const TracedScene& scene) {
   SceneStatsReport r;
-  r.name = spec.name;
+  r.name = setup.name;
   r.file = file;
-  r.field = spec.field;
+  r.field = setup.field;
   r.lines = int64_t(scene.lines.size());
   r.points = int64_t(scene.points.size());
-  const size_t n = spec.charges.size();
+  const size_t n = setup.charges.size();
   r.charges.resize(n);
   for (size_t k = 0; k < n; ++k) {
-    r.charges[k].at = spec.charges[k].Position;
-    r.charges[k].q = spec.charges[k].Charge;
+    r.charges[k].at = setup.charges[k].Position;
+    r.charges[k].q = setup.charges[k].Charge;
     r.charges[k].endedAt.assign(n, 0);
   }
-  const ChargeArray& c = spec.charges;
-  r.driftMeasured = spec.field.power == 2 && n == 2 && c[0].Charge == -c[1].Charge;
+  const ChargeArray& c = setup.charges;
+  r.driftMeasured = setup.field.power == 2 && n == 2 && c[0].Charge == -c[1].Charge;
   const size_t plus = n == 2 && c[0].Charge > 0 ? 0 : 1;
 
   for (size_t i = 0; i < scene.lines.size(); ++i) {
@@ -42,7 +42,7 @@ SceneStatsReport AnalyseTracedScene(const SceneSpec& spec, const std::string& fi
       const PointArray points(scene.points.begin() + ptrdiff_t(line.first),
                               scene.points.begin() + ptrdiff_t(line.first + line.count));
       const double d =
-          DipoleDrift(points, line.seed, c[plus].Position, c[1 - plus].Position, spec.field.step);
+          DipoleDrift(points, line.seed, c[plus].Position, c[1 - plus].Position, setup.field.step);
       if (r.worstDriftLine < 0 || !(d <= r.worstDrift)) {
         r.worstDrift = d;
         r.worstDriftLine = int64_t(i);

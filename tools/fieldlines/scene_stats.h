@@ -33,7 +33,7 @@ struct SceneStatsReport {
   int64_t worstDriftLine = -1;
 };
 
-SceneStatsReport AnalyseTracedScene(const SceneSpec& spec, const std::string& file,
+SceneStatsReport AnalyseTracedScene(const SceneSetup& setup, const std::string& file,
                                     const TracedScene& scene);
 
 std::string FormatSceneStatsText(const SceneStatsReport& report);
