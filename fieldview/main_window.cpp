@@ -412,7 +412,9 @@ const PointArray& MainWindow::ShownPoints() const {
 bool MainWindow::DrawIfChanged() {
   const PixelSurface& surface = pane_->Surface();
   if (surface.hDIB == 0) return false;
-  const ViewCamera camera = CommandCamera(Description());
+  const ViewCamera& flown = flight_.camera;
+  const ViewCamera camera = CommandCamera(flown.Position, flown.Forward, flown.Up,
+                                          flown.ViewDistance, flown.PixelsPerUnit);
   const FrameKey key{camera, looks_, look_.eyeDistance, surface.hDIB, surface.w, surface.h};
   if (shown_plain_ && SameFrame(key, shown_)) return false;
   if (scene_) {

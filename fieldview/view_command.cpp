@@ -88,13 +88,18 @@ std::string RenderCommand(const ViewDescription& view) {
   return ShellLine(words);
 }
 
-ViewCamera CommandCamera(const ViewDescription& view) {
+ViewCamera CommandCamera(const Vector3& pos, const Vector3& forward, const Vector3& up,
+                         double view_distance, double pixels_per_unit) {
   ViewCamera cam;
-  cam.Position = view.pos;
-  cam.Forward = view.forward;
-  cam.Up = view.up;
-  cam.ViewDistance = view.viewDistance;
-  cam.PixelsPerUnit = view.pixelsPerUnit;
+  cam.Position = pos;
+  cam.Forward = forward;
+  cam.Up = up;
+  cam.ViewDistance = view_distance;
+  cam.PixelsPerUnit = pixels_per_unit;
   CameraUpdate(cam);
   return cam;
+}
+
+ViewCamera CommandCamera(const ViewDescription& view) {
+  return CommandCamera(view.pos, view.forward, view.up, view.viewDistance, view.pixelsPerUnit);
 }

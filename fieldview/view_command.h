@@ -41,8 +41,11 @@ std::string ShellLine(const std::vector<std::string>& words);
 std::string RenderCommand(const ViewDescription& view);
 
 // The camera the tool makes of the view's options: position, directions, view distance and
-// pixels per metre written over a zero camera, then updated. The window draws through it,
-// so that the picture is the command's to the bit.
+// pixels per metre written over a zero camera, then updated. The windows draw through it,
+// so that the picture is the command's to the bit; the first form serves their ticks, which
+// need no whole description.
+ViewCamera CommandCamera(const Vector3& pos, const Vector3& forward, const Vector3& up,
+                         double view_distance, double pixels_per_unit);
 ViewCamera CommandCamera(const ViewDescription& view);
 
 // The shortest decimal text that reads back as the same double.

@@ -125,16 +125,19 @@ SceneJob Page::PictureJob() const {
 
 bool Page::Draw() {
   if (!have_scene_ || surface_.hDIB == 0) return false;
-  const SceneJob job = PictureJob();
+  // The frame's key from the camera the command makes of the view (as the job below makes
+  // it), so that a frame at rest costs no job.
   FrameKey key;
-  key.Camera = job.camera;
+  key.Camera =
+      CommandCamera(camera_.Position, camera_.Forward, camera_.Up, display_.viewDistance, ppu_);
   key.Scene = generation_;
-  key.EyeDistance = job.style.anaglyph ? job.style.eyeDistance : 0.0;
+  key.EyeDistance = display_.anaglyph ? display_.eyeDistance : 0.0;
   key.Surface = surface_.hDIB;
   key.W = surface_.w;
   key.H = surface_.h;
   if (drawn_valid_ && SameFrame(key, drawn_)) return false;
 
+  const SceneJob job = PictureJob();
   DrawScenePicture(surface_.Data, points_, setup_.charges, job.camera, job.style, render_state_);
 
   CopyToCanvasOrder(surface_.Data.Elements(), rgba_.data(),
