@@ -1,8 +1,11 @@
 #!/usr/bin/python3
 """The frame time of a preset's start view at 1920x1080 in the web page (headless chromium,
 the module the page chose: WebAssembly SIMD where the browser has it) beside the native
-frame of fieldbench (render/scene/<preset>, with the AVX2 and the SSE2 disc kernel), in one
-run, and the size of the modules. Not a test: it prints figures.
+frame of fieldbench (render/scene/<preset>, with the AVX2 and the SSE2 disc kernel), and
+the size of the modules. Not a test: it prints figures.
+
+The machine is shared: the two sides are measured in turns, ROUNDS times, each round's web
+frame divided by that round's native frames, and the medians of those ratios reported.
 
     benchmarks/web_frame.py --site build-web/site --fieldbench build/bin/fieldbench [--scene dipole]
 """
@@ -17,48 +20,54 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'web'))
 import web_session  # noqa: E402
 
-FRAMES = 200
+FRAMES = 100
+ROUNDS = 7
 
-
-def browser_frames(site, scene):
-    server = web_session.SiteServer(site)
-    browser = web_session.Browser()
-    try:
-        page = web_session.Page(browser, server.url + '?scene=scenes/%s.toml' % scene)
-        page.at_rest()
-        return page.js(
-            "Call('page_resize', 1920, 1080, 3779.527587890625);"
-            "for (let i = 0; i < 3 * arguments[0]; ++i) Call('page_redraw');"  # the tiers up
-            "const runs = [];"
-            "for (let r = 0; r < 5; ++r) {"
-            "  const t0 = performance.now();"
-            "  for (let i = 0; i < arguments[0]; ++i) Call('page_redraw');"
-            "  runs.push((performance.now() - t0) / arguments[0]);"
-            "}"
-            "const bytes = 1920 * 1080 * 4;"
-            "const pixels = new Uint8ClampedArray(module.HEAPU8.buffer, Call('page_pixels'), bytes);"
-            "const image = new ImageData(pixels.slice(), 1920, 1080);"
-            "const c = document.createElement('canvas'); c.width = 1920; c.height = 1080;"
-            "const g = c.getContext('2d');"
-            "const t1 = performance.now();"
-            "for (let i = 0; i < 50; ++i) g.putImageData(image, 0, 0);"
-            "g.getImageData(0, 0, 1, 1);"
-            "return {frame: runs, put: (performance.now() - t1) / 50, simd: module.simd,"
-            "        points: Call('page_point_count')};", FRAMES)
-    finally:
-        browser.close()
-        server.close()
+# Medians of runs of FRAMES frames: the frame drawn into the surface, the same with the copy
+# in canvas order that a 2D canvas needs, and (where the page shows frames through WebGL)
+# the presentation, finished.
+MEASURE = """
+const n = arguments[0];
+const median = (runs) => runs.slice().sort((a, b) => a - b)[runs.length >> 1];
+const time = (fn) => {
+  for (let i = 0; i < n; ++i) fn();
+  const runs = [];
+  for (let r = 0; r < 5; ++r) {
+    const t0 = performance.now();
+    for (let i = 0; i < n; ++i) fn();
+    runs.push((performance.now() - t0) / n);
+  }
+  return median(runs);
+};
+canvas.width = 1920; canvas.height = 1080;
+Call('page_resize', 1920, 1080, 3779.527587890625);
+const frame = time(() => Call('page_redraw'));
+const copied = time(() => { Call('page_redraw'); Call('page_pixels'); });
+let shown = null;
+if (presenter.gl) {
+  const gl = presenter.gl, one = new Uint8Array(4);
+  shown = time(() => { presenter.show(); gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, one); });
+}
+const pixels = new Uint8ClampedArray(module.HEAPU8.buffer, Call('page_pixels'), 1920 * 1080 * 4);
+const image = new ImageData(pixels.slice(), 1920, 1080);
+const c = document.createElement('canvas'); c.width = 1920; c.height = 1080;
+const g = c.getContext('2d');
+const put = time(() => { g.putImageData(image, 0, 0); g.getImageData(0, 0, 1, 1); });
+return {frame: frame, copied: copied, shown: shown, put: put, simd: module.simd,
+        presenter: presenter.kind, points: Call('page_point_count')};
+"""
 
 
 def native_frame(fieldbench, scene, kernel):
+    """The median native frame, milliseconds."""
     env = dict(os.environ)
     if kernel:
         env['FIELDLINES_DISC_KERNEL'] = kernel
     done = subprocess.run([fieldbench, '--benchmark_filter=^render/scene/%s$' % scene,
-                           '--benchmark_repetitions=5', '--benchmark_format=json'],
+                           '--benchmark_repetitions=3', '--benchmark_format=json'],
                           env=env, capture_output=True, check=True, text=True)
     runs = [b for b in json.loads(done.stdout)['benchmarks'] if b.get('run_type') == 'iteration']
-    return [b['real_time'] for b in runs]  # milliseconds
+    return statistics.median(b['real_time'] for b in runs)
 
 
 def main():
@@ -68,18 +77,40 @@ def main():
     parser.add_argument('--scene', default='dipole')
     args = parser.parse_args()
 
-    native_avx2 = native_frame(args.fieldbench, args.scene, None)
-    web = browser_frames(args.site, args.scene)
-    native_sse2 = native_frame(args.fieldbench, args.scene, 'sse2')
-    web_ms = statistics.median(web['frame'])
-    avx2_ms = statistics.median(native_avx2)
-    sse2_ms = statistics.median(native_sse2)
-    print('scene %s at 1920x1080, %d points' % (args.scene, web['points']))
-    print('web frame (%s): %.3f ms (runs %s)' % ('wasm SIMD' if web['simd'] else 'wasm scalar',
-                                               web_ms, ', '.join('%.3f' % t for t in web['frame'])))
-    print('  putImageData of the frame: %.3f ms' % web['put'])
-    print('native frame, AVX2 kernel: %.3f ms; SSE2 kernel: %.3f ms' % (avx2_ms, sse2_ms))
-    print('web / native: %.2fx (AVX2), %.2fx (SSE2)' % (web_ms / avx2_ms, web_ms / sse2_ms))
+    server = web_session.SiteServer(args.site)
+    browser = web_session.Browser()
+    rounds = []
+    try:
+        page = web_session.Page(browser, server.url + '?scene=scenes/%s.toml' % args.scene)
+        page.at_rest()
+        for _ in range(ROUNDS):
+            avx2 = native_frame(args.fieldbench, args.scene, None)
+            web = page.js(MEASURE, FRAMES)
+            sse2 = native_frame(args.fieldbench, args.scene, 'sse2')
+            rounds.append((web, avx2, sse2))
+    finally:
+        browser.close()
+        server.close()
+
+    def median(key):
+        return statistics.median(key(*r) for r in rounds)
+
+    web = rounds[0][0]
+    print('scene %s at 1920x1080, %d points; %d rounds' % (args.scene, web['points'], ROUNDS))
+    print('web frame (%s): %.3f ms; with the copy for a 2D canvas: %.3f ms'
+          % ('wasm SIMD' if web['simd'] else 'wasm scalar',
+             median(lambda w, a, s: w['frame']), median(lambda w, a, s: w['copied'])))
+    if web['shown'] is not None:
+        print('  shown through %s (texture upload and draw, finished): %.3f ms'
+              % (web['presenter'], median(lambda w, a, s: w['shown'])))
+    print('  putImageData of the frame (2D canvas): %.3f ms' % median(lambda w, a, s: w['put']))
+    print('native frame, AVX2 kernel: %.3f ms; SSE2 kernel: %.3f ms'
+          % (median(lambda w, a, s: a), median(lambda w, a, s: s)))
+    print('web / native AVX2: %.2fx (frame), %.2fx (with the copy); per round %s'
+          % (median(lambda w, a, s: w['frame'] / a), median(lambda w, a, s: w['copied'] / a),
+             ', '.join('%.2f' % (w['frame'] / a) for w, a, s in rounds)))
+    print('web / native SSE2: %.2fx (frame), %.2fx (with the copy)'
+          % (median(lambda w, a, s: w['frame'] / s), median(lambda w, a, s: w['copied'] / s)))
     for name in ('fieldlines.wasm', 'fieldlines-scalar.wasm', 'fieldlines.js'):
         print('%s: %d bytes' % (name, os.path.getsize(os.path.join(args.site, name))))
 

@@ -72,10 +72,14 @@ void DrawDiscs(const ViewSize& v, const PointArray& points, const ViewCamera& ca
     DiscSquare sq;
     if (!MakeDisc<Variant>(point, cam, cw, ch, last_x, last_y, disc, sq)) continue;
     if (ShadesSquare(disc)) {
+#if defined(__wasm_simd128__)
+      ShadeSquare<Variant>(disc, v.pixels, v.w, sq.ix0, sq.ix1, sq.iy0, sq.iy1);
+#else
       for (int32_t y = sq.iy0; y <= sq.iy1; ++y) {
         const double dy = y - disc.cy;
         ShadeSpan<Variant>(disc, v.pixels + int64_t(y) * v.w, sq.ix0, sq.ix1, dy * dy);
       }
+#endif
       continue;
     }
     DrawDiscRows<Variant>(disc, v.pixels, v.w, sq.iy0, sq.iy1, sq.ix0, sq.ix1);

@@ -4,7 +4,6 @@
 'use strict';
 
 const canvas = $('picture');
-const context = canvas.getContext('2d');
 const kDefaultScene = 'scenes/dipole.toml';
 // The view of a copied link, read before the page writes its own.
 const kStartFragment = location.hash.slice(1);
@@ -24,6 +23,7 @@ let fragmentAt = 0;
 let firstScene = true;
 let panel = null;
 let flight = null;
+let presenter = null;
 
 function ShowMessage(text) {
   const bar = $('message');
@@ -167,9 +167,7 @@ function Frame() {
   }
   const drew = Call('page_draw');
   if (drew === 1) {
-    const bytes = canvas.width * canvas.height * 4;
-    const pixels = new Uint8ClampedArray(module.HEAPU8.buffer, Call('page_pixels'), bytes);
-    context.putImageData(new ImageData(pixels, canvas.width, canvas.height), 0, 0);
+    presenter.show();
     $('view-command').textContent = Text('page_command');
     UpdateFragment(false);
     UpdateStatus();
@@ -210,7 +208,7 @@ function UpdateStatus() {
   }
   if (requested !== shownTrace) text += '  |  rebuilding…';
   text += '  |  ' + (flight.flying ? '0.01 m per frame' : 'paused (click the picture)');
-  text += module.simd ? '  |  wasm SIMD' : '  |  wasm scalar';
+  text += (module.simd ? '  |  wasm SIMD' : '  |  wasm scalar') + ', ' + presenter.kind;
   $('status').textContent = text;
 }
 
@@ -238,6 +236,12 @@ function SceneOfQuery() {
 }
 
 function Start() {
+  presenter = new CanvasPresenter(canvas, module);
+  // A WebGL context given back after a loss holds nothing: the frame is drawn again.
+  presenter.onRestored = () => {
+    Call('page_forget_frame');
+    Unrest();
+  };
   panel = new Panel(Rebuild, ApplyDisplay);
   flight = new Flight(canvas, {
     press: (x, y) => Call('page_press', x, y),

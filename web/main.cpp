@@ -120,7 +120,7 @@ EMSCRIPTEN_KEEPALIVE void page_drag(int32_t buttons, float x, float y, double dp
   ThePage().Drag(buttons, x, y, dpr);
 }
 
-// 1 when a new frame was drawn into page_pixels(); 0 when the frame would be the same;
+// 1 when a new frame was drawn into page_surface(); 0 when the frame would be the same;
 // -1 when drawing failed.
 EMSCRIPTEN_KEEPALIVE int32_t page_draw() {
   try {
@@ -133,8 +133,13 @@ EMSCRIPTEN_KEEPALIVE int32_t page_draw() {
 // The frame drawn anew whether or not it changed: what a frame costs.
 EMSCRIPTEN_KEEPALIVE void page_redraw() { ThePage().Redraw(); }
 
-EMSCRIPTEN_KEEPALIVE const uint8_t* page_pixels() { return ThePage().Pixels().data(); }
+EMSCRIPTEN_KEEPALIVE void page_forget_frame() { ThePage().ForgetFrame(); }
 
+// The frame as a canvas's ImageData holds it (red, green, blue, 255), for a canvas
+// without WebGL.
+EMSCRIPTEN_KEEPALIVE const uint8_t* page_pixels() { return ThePage().CanvasPixels().data(); }
+
+// The frame as drawn: blue, green, red, fourth byte.
 EMSCRIPTEN_KEEPALIVE const RGBQUAD* page_surface() { return ThePage().SurfacePixels(); }
 
 // The points shown, for a comparison with the tool's trace.

@@ -63,6 +63,7 @@ void Page::Resize(int32_t w, int32_t h, double ppu) {
   if (w != surface_.w || h != surface_.h) {
     DIBCreate32(w, h, surface_, dc_);
     rgba_.assign(size_t(w) * size_t(h) * 4, 255);
+    rgba_current_ = false;
   }
   ppu_ = ppu;
   camera_.PixelsPerUnit = ppu;
@@ -139,17 +140,24 @@ bool Page::Draw() {
 
   const SceneJob job = PictureJob();
   DrawScenePicture(surface_.Data, points_, setup_.charges, job.camera, job.style, render_state_);
-
-  CopyToCanvasOrder(surface_.Data.Elements(), rgba_.data(),
-                    size_t(surface_.w) * size_t(surface_.h));
+  rgba_current_ = false;
   drawn_ = key;
   drawn_valid_ = true;
   return true;
 }
 
 void Page::Redraw() {
-  drawn_valid_ = false;
+  ForgetFrame();
   Draw();
+}
+
+const std::vector<uint8_t>& Page::CanvasPixels() {
+  if (!rgba_current_ && surface_.hDIB != 0) {
+    CopyToCanvasOrder(surface_.Data.Elements(), rgba_.data(),
+                      size_t(surface_.w) * size_t(surface_.h));
+    rgba_current_ = true;
+  }
+  return rgba_;
 }
 
 const RGBQUAD* Page::SurfacePixels() const {

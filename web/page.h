@@ -77,14 +77,18 @@ class Page {
   void Press(float x, float y);
   void Drag(int32_t buttons, float x, float y, double dpr);
 
-  // Draws the frame when it differs from the one drawn last; true when it drew. The
-  // picture is then in Pixels() as red, green, blue, 255 per pixel, top row first.
+  // Draws the frame into the surface when it differs from the one drawn last; true when it
+  // drew.
   bool Draw();
   // Draws the frame whether or not it differs (for timing a frame).
   void Redraw();
-  const std::vector<uint8_t>& Pixels() const { return rgba_; }
-  // The surface itself: blue, green, red, fourth byte per pixel.
+  // The next Draw draws even the frame drawn last (the canvas lost it).
+  void ForgetFrame() { drawn_valid_ = false; }
+  // The surface: blue, green, red, fourth byte per pixel, top row first.
   const RGBQUAD* SurfacePixels() const;
+  // The frame drawn last as red, green, blue, 255 per pixel, top row first: the surface in
+  // a canvas's order, written when first asked for after a frame.
+  const std::vector<uint8_t>& CanvasPixels();
 
   // The view that the picture shows, as the command that draws it.
   ViewDescription View() const;
@@ -111,4 +115,5 @@ class Page {
   FrameKey drawn_;
   bool drawn_valid_ = false;
   std::vector<uint8_t> rgba_;
+  bool rgba_current_ = false;  // rgba_ holds the surface's frame
 };

@@ -1,8 +1,8 @@
 #pragma once
-// The pixel work of one row of a disc: shading pixels one by one with their own coverage,
-// and filling pixels of full coverage. Every byte is the one the blend
+// The pixel work of a disc's rows: shading pixels one by one with their own coverage, and
+// filling pixels of full coverage. Every byte is the one the blend
 // old x (1 - c) + colour x c, rounded to the nearest integer with halves to even, gives;
-// two neighbouring pixels are worked in the two lanes of one SSE2 register.
+// two pixels are worked in the two lanes of one SSE2 register.
 
 #include <emmintrin.h>
 #if defined(__wasm_simd128__)
@@ -51,11 +51,21 @@ template <typename Variant>
 struct ShadeLanes {
   __m128d cx, r, a, dyy, half, one, blue, green, red;
   __m128i alpha, zero;
+#if defined(__wasm_simd128__)
+  bool blueZero, greenZero, redZero;  // the colour's channels that are 0
+#endif
   ShadeLanes(const Disc& disc, double dy2)
       : cx(_mm_set1_pd(disc.cx)), r(_mm_set1_pd(disc.r)), a(_mm_set1_pd(disc.a)),
         dyy(_mm_set1_pd(dy2)), half(_mm_set1_pd(0.5)), one(_mm_set1_pd(1.0)),
         blue(_mm_set1_pd(disc.blue)), green(_mm_set1_pd(disc.green)), red(_mm_set1_pd(disc.red)),
-        alpha(_mm_set1_epi32(disc.colour.rgbAlpha)), zero(_mm_setzero_si128()) {}
+        alpha(_mm_set1_epi32(disc.colour.rgbAlpha)), zero(_mm_setzero_si128())
+#if defined(__wasm_simd128__)
+        ,
+        blueZero(disc.colour.rgbBlue == 0), greenZero(disc.colour.rgbGreen == 0),
+        redZero(disc.colour.rgbRed == 0)
+#endif
+  {
+  }
 
   // bytes holds the two pixels in its low eight bytes; the result likewise.
   __m128i Shade(__m128i bytes, __m128d column) const {
@@ -121,15 +131,26 @@ struct ShadeLanes {
     return wasm_i64x2_shl(wasm_f64x2_add(sum, wasm_f64x2_splat(kRoundShift)), shift);
   }
 
+  // Whether the channel at shift needs its blend: a channel that is 0 in the colour and in
+  // both old pixels blends to 0 (0 x rest + 0 x c), which the old bits already hold. Discs
+  // of one primary colour over black blend one channel in three.
+  [[gnu::always_inline]] static bool Needed(v128_t words, int shift, bool colour_zero) {
+    return !colour_zero || wasm_v128_any_true(wasm_v128_and(
+                               words, wasm_i32x4_make(0xFF << shift, 0xFF << shift, 0, 0)));
+  }
+
   [[gnu::always_inline]] __m128i ShadeWords(__m128i bytes, __m128d c, __m128d rest) const {
     const v128_t words = (v128_t)bytes;
     v128_t shaded = wasm_i64x2_splat(0);  // the two pixels' written bits, one a 64-bit lane
     if constexpr (Variant::kBlueGreen) {
-      shaded = wasm_v128_or(shaded, Blend(words, 0, rest, _mm_mul_pd(blue, c)));
-      shaded = wasm_v128_or(shaded, Blend(words, 8, rest, _mm_mul_pd(green, c)));
+      if (Needed(words, 0, blueZero))
+        shaded = wasm_v128_or(shaded, Blend(words, 0, rest, _mm_mul_pd(blue, c)));
+      if (Needed(words, 8, greenZero))
+        shaded = wasm_v128_or(shaded, Blend(words, 8, rest, _mm_mul_pd(green, c)));
     }
     if constexpr (Variant::kRed)
-      shaded = wasm_v128_or(shaded, Blend(words, 16, rest, _mm_mul_pd(red, c)));
+      if (Needed(words, 16, redZero))
+        shaded = wasm_v128_or(shaded, Blend(words, 16, rest, _mm_mul_pd(red, c)));
     if constexpr (Variant::kCopyWhole) {
       const v128_t full = wasm_f64x2_eq((v128_t)c, (v128_t)one);
       const v128_t fourth =
@@ -160,6 +181,51 @@ inline void ShadeSpan(const Disc& disc, RGBQUAD* row, int32_t x0, int32_t x1, do
     last = uint32_t(_mm_cvtsi128_si32(lanes.Shade(_mm_cvtsi32_si128(int32_t(last)), column)));
   }
 }
+
+#if defined(__wasm_simd128__)
+// The pixels of the square [x0, x1] x [y0, y1] of a disc (rows of w pixels), each with its
+// own coverage. Where the rows have an odd number of pixels, each row's pairs go first and
+// the last column then goes two rows at a time, so that a lane works on nothing only in a
+// last row: a small disc's rows are few pixels long, and a lane that works on nothing costs
+// as much as one that works.
+template <typename Variant>
+inline void ShadeSquare(const Disc& disc, RGBQUAD* pixels, int32_t w, int32_t x0, int32_t x1,
+                        int32_t y0, int32_t y1) {
+  ShadeLanes<Variant> lanes(disc, 0.0);
+  const __m128d two = _mm_set1_pd(2.0);
+  const bool odd = ((x1 - x0) & 1) == 0;
+  const int32_t pairs_end = odd ? x1 : x1 + 1;  // the pairs are [x0, pairs_end)
+  for (int32_t y = y0; y <= y1; ++y) {
+    const double dy = y - disc.cy;
+    lanes.dyy = _mm_set1_pd(dy * dy);
+    RGBQUAD* row = pixels + int64_t(y) * w;
+    __m128d column = _mm_set_pd(double(x0) + 1, double(x0));
+    for (int32_t x = x0; x < pairs_end; x += 2, column = _mm_add_pd(column, two)) {
+      __m128i* at = reinterpret_cast<__m128i*>(row + x);
+      _mm_storel_epi64(at, lanes.Shade(_mm_loadl_epi64(at), column));
+    }
+  }
+  if (!odd) return;
+  const __m128d column = _mm_set1_pd(double(x1));
+  int32_t y = y0;
+  for (; y < y1; y += 2) {  // lane 0 row y, lane 1 row y + 1
+    const double dy0 = y - disc.cy, dy1 = (y + 1) - disc.cy;
+    lanes.dyy = _mm_set_pd(dy1 * dy1, dy0 * dy0);
+    RGBQUAD* top = pixels + int64_t(y) * w + x1;
+    RGBQUAD* below = top + w;
+    const v128_t words = wasm_v128_load32_lane(below, wasm_v128_load32_zero(top), 1);
+    const v128_t shaded = (v128_t)lanes.Shade((__m128i)words, column);
+    wasm_v128_store32_lane(top, shaded, 0);
+    wasm_v128_store32_lane(below, shaded, 1);
+  }
+  if (y == y1) {  // the last row's pixel alone in lane 0
+    const double dy = y - disc.cy;
+    lanes.dyy = _mm_set1_pd(dy * dy);
+    RGBQUAD* at = pixels + int64_t(y) * w + x1;
+    wasm_v128_store32_lane(at, (v128_t)lanes.Shade((__m128i)wasm_v128_load32_zero(at), column), 0);
+  }
+}
+#endif
 
 // The two rims of a row whose interior [il, ir] has full coverage: [l, il - 1] and
 // [ir + 1, r], one pixel of each in the two lanes, walking inwards from both ends. The

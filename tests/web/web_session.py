@@ -169,10 +169,11 @@ class Page:
                        "return m.hidden ? '' : m.textContent;")
 
     def canvas_rgba(self):
-        """The canvas's pixels as getImageData reads them: red, green, blue, alpha."""
+        """The canvas's pixels as a 2D canvas's getImageData reads them after drawing the
+        picture's canvas into it: red, green, blue, alpha."""
         text = self.js(
             "const c = document.getElementById('picture');"
-            "const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;"
+            "const d = presenter.readRgba();"
             "let s = ''; for (let i = 0; i < d.length; i += 32768)"
             "  s += String.fromCharCode.apply(null, d.subarray(i, i + 32768));"
             "return [c.width, c.height, btoa(s)];")

@@ -87,6 +87,25 @@ class WebPage(unittest.TestCase):
         self.assertEqual(option(command, '--ppu'), '3779.527587890625')
         self.assertTrue(page.js('return module.simd'))
 
+    def test_canvas_presenters_equal_the_tool(self):
+        # The surface through WebGL 2, and in the canvas's order through putImageData: when
+        # the page is told to, and in a browser without WebGL.
+        status = "return document.getElementById('status').textContent"
+        for flags, query, kind in [((), '?canvas=webgl', 'WebGL 2'),
+                                   ((), '?canvas=2d&scene=scenes/quadrupole.toml', '2D'),
+                                   (('--disable-webgl',), '', '2D')]:
+            with self.subTest(flags=flags, query=query):
+                self.browser.close()
+                self.browser = web_session.Browser(extra_flags=flags)
+                self.addCleanup(self.browser.close)
+                page = self.open(query)
+                self.assert_shows_tool(page)
+                self.assertIn(', ' + kind, page.js(status))
+                page.set_panel({'anaglyph': True})
+                self.assert_shows_tool(page)
+                page.set_panel({'anaglyph': True})
+                self.assert_shows_tool(page)
+
     def test_device_pixels_at_ratio_two_equal_the_tool(self):
         self.browser.close()
         self.browser = web_session.Browser(scale=2)
@@ -231,6 +250,28 @@ class WebPage(unittest.TestCase):
                           'scenes/dipole.toml')
         wait_for(other.message, 'the refusal')
         self.assertIn('only scenes of this site', other.message())
+
+    def test_primary_colours_over_one_another_equal_the_tool(self):
+        # Each colour's discs blend over the others' pixels, in every disc renderer.
+        folder = tempfile.mkdtemp(prefix='fieldlines-web-scenes-')
+        self.addCleanup(shutil.rmtree, folder)
+        shutil.copy(os.path.join(os.path.dirname(os.path.abspath(__file__)), 'primaries.toml'),
+                    folder)
+        page = self.open()
+        page.at_rest()
+        self.browser.driver.find_element('id', 'open').send_keys(
+            os.path.join(folder, 'primaries.toml'))
+        wait_for(lambda: option(page.command(), '--scene') == 'primaries.toml', 'the scene')
+        for settings in [{}, {'renderer': '1'}, {'renderer': '0', 'anaglyph': True}]:
+            with self.subTest(settings=settings):
+                page.set_panel(settings)
+                self.assert_shows_tool(page, folder)
+        page.set_panel({'anaglyph': False})
+        self.assert_shows_tool(page, folder)
+        surface = page.surface_bgra()
+        mixed = sum(1 for k in range(0, len(surface), 4)
+                    if sum(1 for c in surface[k:k + 3] if c) >= 2)
+        self.assertGreater(mixed, 100, 'too few pixels where colours meet')
 
     def test_bad_scene_file_shows_the_line_and_keeps_the_scene(self):
         folder = tempfile.mkdtemp(prefix='fieldlines-web-scenes-')
