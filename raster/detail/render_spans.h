@@ -52,7 +52,8 @@ struct ShadeLanes {
   __m128d cx, r, a, dyy, half, one, blue, green, red;
   __m128i alpha, zero;
 #if defined(__wasm_simd128__)
-  bool blueZero, greenZero, redZero;  // the colour's channels that are 0
+  bool blueZero, greenZero, redZero, fourthZero;  // the colour's bytes that are 0
+  uint32_t zeroBits;  // the written bits of a pixel whose bytes are 0 in the colour
 #endif
   ShadeLanes(const Disc& disc, double dy2)
       : cx(_mm_set1_pd(disc.cx)), r(_mm_set1_pd(disc.r)), a(_mm_set1_pd(disc.a)),
@@ -62,7 +63,9 @@ struct ShadeLanes {
 #if defined(__wasm_simd128__)
         ,
         blueZero(disc.colour.rgbBlue == 0), greenZero(disc.colour.rgbGreen == 0),
-        redZero(disc.colour.rgbRed == 0)
+        redZero(disc.colour.rgbRed == 0), fourthZero(disc.colour.rgbAlpha == 0),
+        zeroBits(kShadedBits & ((blueZero ? 0x000000FFu : 0) | (greenZero ? 0x0000FF00u : 0) |
+                                (redZero ? 0x00FF0000u : 0) | (fourthZero ? 0xFF000000u : 0)))
 #endif
   {
   }
@@ -131,32 +134,40 @@ struct ShadeLanes {
     return wasm_i64x2_shl(wasm_f64x2_add(sum, wasm_f64x2_splat(kRoundShift)), shift);
   }
 
-  // Whether the channel at shift needs its blend: a channel that is 0 in the colour and in
-  // both old pixels blends to 0 (0 x rest + 0 x c), which the old bits already hold. Discs
-  // of one primary colour over black blend one channel in three.
-  [[gnu::always_inline]] static bool Needed(v128_t words, int shift, bool colour_zero) {
-    return !colour_zero || wasm_v128_any_true(wasm_v128_and(
-                               words, wasm_i32x4_make(0xFF << shift, 0xFF << shift, 0, 0)));
+  // A byte that is 0 in the colour and in both old pixels is 0 after the blend
+  // (0 x rest + 0 x c), and a fourth byte that is 0 in both stays 0 whether the pixel is made
+  // opaque or not: the old bits hold those already, and the byte needs no work. Discs of one
+  // primary colour over black blend one channel in three. quiet says that every byte that is
+  // 0 in the colour is 0 in both old pixels, in one test; otherwise each is tested alone.
+  [[gnu::always_inline]] static bool Needed(v128_t words, bool quiet, uint32_t bits,
+                                            bool colour_zero) {
+    return !colour_zero ||
+           (!quiet && wasm_v128_any_true(wasm_v128_and(
+                          words, wasm_i32x4_make(int32_t(bits), int32_t(bits), 0, 0))));
   }
 
   [[gnu::always_inline]] __m128i ShadeWords(__m128i bytes, __m128d c, __m128d rest) const {
     const v128_t words = (v128_t)bytes;
+    const bool quiet = !wasm_v128_any_true(
+        wasm_v128_and(words, wasm_i32x4_make(int32_t(zeroBits), int32_t(zeroBits), 0, 0)));
     v128_t shaded = wasm_i64x2_splat(0);  // the two pixels' written bits, one a 64-bit lane
     if constexpr (Variant::kBlueGreen) {
-      if (Needed(words, 0, blueZero))
+      if (Needed(words, quiet, 0x000000FF, blueZero))
         shaded = wasm_v128_or(shaded, Blend(words, 0, rest, _mm_mul_pd(blue, c)));
-      if (Needed(words, 8, greenZero))
+      if (Needed(words, quiet, 0x0000FF00, greenZero))
         shaded = wasm_v128_or(shaded, Blend(words, 8, rest, _mm_mul_pd(green, c)));
     }
     if constexpr (Variant::kRed)
-      if (Needed(words, 16, redZero))
+      if (Needed(words, quiet, 0x00FF0000, redZero))
         shaded = wasm_v128_or(shaded, Blend(words, 16, rest, _mm_mul_pd(red, c)));
     if constexpr (Variant::kCopyWhole) {
-      const v128_t full = wasm_f64x2_eq((v128_t)c, (v128_t)one);
-      const v128_t fourth =
-          wasm_v128_and(wasm_u64x2_extend_low_u32x4(words), wasm_i64x2_splat(int64_t(0xFF000000)));
-      shaded = wasm_v128_or(shaded,
-                            wasm_v128_bitselect(wasm_i32x4_shl((v128_t)alpha, 24), fourth, full));
+      if (Needed(words, quiet, 0xFF000000, fourthZero)) {
+        const v128_t full = wasm_f64x2_eq((v128_t)c, (v128_t)one);
+        const v128_t fourth = wasm_v128_and(wasm_u64x2_extend_low_u32x4(words),
+                                            wasm_i64x2_splat(int64_t(0xFF000000)));
+        shaded = wasm_v128_or(shaded,
+                              wasm_v128_bitselect(wasm_i32x4_shl((v128_t)alpha, 24), fourth, full));
+      }
     }
     const v128_t pixels = wasm_i32x4_shuffle(shaded, shaded, 0, 2, 0, 2);
     return (__m128i)wasm_v128_or(wasm_v128_and(words, wasm_i32x4_splat(int32_t(~kShadedBits))),
