@@ -1,6 +1,7 @@
 // The page: opens scenes (the presets, the file picker, a dropped file, ?scene=URL of this
 // site), keeps the canvas at the window's device pixels, hands rebuilds to the worker and
-// draws a frame on each animation frame whose picture would differ from the last.
+// draws a frame on each animation frame whose picture would differ from the last. At rest,
+// with no key held, it asks for no animation frames until something changes.
 'use strict';
 
 const canvas = $('picture');
@@ -24,6 +25,10 @@ let firstScene = true;
 let panel = null;
 let flight = null;
 let presenter = null;
+let frameAsked = false;  // an animation frame is on its way
+let workerStarts = 0;
+let workerBusy = null;  // {id, since}: the rebuild the worker is tracing
+let restartTimer = 0;
 
 function ShowMessage(text) {
   const bar = $('message');
@@ -32,7 +37,17 @@ function ShowMessage(text) {
 }
 
 // Something changed that the next frame draws: the page is not at rest until it has.
-function Unrest() { $('view-command').dataset.rest = 'false'; }
+function Unrest() {
+  $('view-command').dataset.rest = 'false';
+  Wake();
+}
+
+// Asks for an animation frame unless one is on its way.
+function Wake() {
+  if (frameAsked) return;
+  frameAsked = true;
+  requestAnimationFrame(Frame);
+}
 
 function Call(name, ...args) { return module['_' + name](...args); }
 function Text(name) { return module.UTF8ToString(Call(name)); }
@@ -89,6 +104,10 @@ function ApplyFragment() {
 
 // ---- rebuilds
 
+// A rebuild that has run this long when a newer one waits is abandoned: the worker is ended
+// and a new one started, which costs less than the rest of a long trace.
+const kAbandonAfterMs = 300;
+
 function Rebuild() {
   const field = panel.field();
   if (!(field.step > 0) || !(field.lines >= 1)) return;
@@ -96,7 +115,24 @@ function Rebuild() {
   pendingField = field;
   Unrest();
   worker.postMessage({id: requested, text: sceneText, name: sceneName, ...field});
+  AbandonLongRebuild();
   UpdateStatus();
+}
+
+// Ends a worker that still traces an older rebuild kAbandonAfterMs after it began, and asks
+// a new one for the newest.
+function AbandonLongRebuild() {
+  clearTimeout(restartTimer);
+  if (workerBusy === null || workerBusy.id === requested) return;
+  const left = workerBusy.since + kAbandonAfterMs - performance.now();
+  if (left > 0) {
+    restartTimer = setTimeout(AbandonLongRebuild, left);
+    return;
+  }
+  worker.terminate();
+  StartWorker();
+  const field = pendingField;
+  worker.postMessage({id: requested, text: sceneText, name: sceneName, ...field});
 }
 
 function TakeTrace(message) {
@@ -112,6 +148,12 @@ function TakeTrace(message) {
   if (traceRefused) ShowMessage('');  // the refusal of the settings before these
   traceRefused = false;
   const target = Call('page_points_buffer', message.count);
+  if (target === 0 && message.count > 0) {
+    ShowMessage(sceneName + ": too many points for the page's memory; use fewer lines or a longer step");
+    traceRefused = true;
+    shownTrace = message.id;
+    return;
+  }
   module.HEAPU8.set(new Uint8Array(message.points), target);
   const f = pendingField;
   Call('page_take_points', f.step, f.power, f.lines, f.colour);
@@ -122,12 +164,23 @@ function TakeTrace(message) {
 
 function StartWorker() {
   worker = new Worker(WantsScalar() ? 'worker.js?wasm=scalar' : 'worker.js');
+  workerStarts += 1;
+  workerBusy = null;
+  const started = worker;
   worker.onmessage = (event) => {
+    if (started !== worker) return;  // a message of a worker ended meanwhile
     if (event.data.ready) {
       workerReady = true;
       return;
     }
+    if (event.data.started !== undefined) {
+      workerBusy = {id: event.data.started, since: performance.now()};
+      AbandonLongRebuild();
+      return;
+    }
+    workerBusy = null;
     TakeTrace(event.data);
+    Wake();
   };
 }
 
@@ -157,7 +210,7 @@ function FitCanvas() {
 }
 
 function Frame() {
-  requestAnimationFrame(Frame);
+  frameAsked = false;
   FitCanvas();
   if (flight.flying) {
     const [dx, dy] = flight.takeTravel();
@@ -183,6 +236,9 @@ function Frame() {
     command.dataset.rest = String(rest);
     UpdateStatus();
   }
+  // Held keys fly on every frame; otherwise the next input, rebuild or resize wakes the page.
+  const idle = drew !== 1 && shownTrace === requested && flight.held === 0;
+  if (!idle) Wake();
 }
 
 // The URL's fragment follows the view, at most four times a second and once at rest.
@@ -262,6 +318,7 @@ function Start() {
     e.preventDefault();
     if (e.dataTransfer.files.length > 0) OpenFile(e.dataTransfer.files[0]);
   });
+  window.addEventListener('resize', Wake);
   StartWorker();
   FitCanvas();
   const scene = SceneOfQuery();
@@ -273,7 +330,7 @@ function Start() {
       FetchScene(scene.url, scene.name);
     }
   });
-  requestAnimationFrame(Frame);
+  Wake();
 }
 
 LoadFieldlines().then((m) => {

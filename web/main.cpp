@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "base/error.h"
@@ -97,8 +98,14 @@ EMSCRIPTEN_KEEPALIVE void page_set_camera(double px, double py, double pz, doubl
 }
 
 // Room for count points of a trace, to be filled with the worker's bytes and taken.
+// Room for count points from the worker; null when the page's memory cannot hold them.
 EMSCRIPTEN_KEEPALIVE void* page_points_buffer(int32_t count) {
-  incoming.assign(size_t(count), TracePoint{});
+  try {
+    incoming.assign(size_t(count), TracePoint{});
+  } catch (const std::bad_alloc&) {
+    incoming = PointArray();
+    return nullptr;
+  }
   return incoming.data();
 }
 
@@ -167,9 +174,17 @@ EMSCRIPTEN_KEEPALIVE double page_camera(int32_t index) {
 // 1 when the scene was traced; 0 with trace_error() set.
 EMSCRIPTEN_KEEPALIVE int32_t trace_run(const char* text, const char* name, double step,
                                        double power, int32_t lines, int32_t colour) {
-  TraceOutcome outcome = TraceWith(text, name, {step, power, lines, ColouringAt(colour)});
-  trace_error = outcome.error;
-  traced = std::move(outcome.scene);
+  traced = TracedScene();  // the last trace's memory is free for this one
+  try {
+    TraceOutcome outcome = TraceWith(text, name, {step, power, lines, ColouringAt(colour)});
+    trace_error = outcome.error;
+    traced = std::move(outcome.scene);
+  } catch (const std::bad_alloc&) {
+    // A module's memory ends at a few gigabytes, well before a desktop's.
+    traced = TracedScene();
+    trace_error = std::string(name) +
+                  ": too many points for the page's memory; use fewer lines or a longer step";
+  }
   trace_summary = TraceSummaryJson(traced);
   return trace_error.empty() ? 1 : 0;
 }

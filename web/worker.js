@@ -1,6 +1,7 @@
 // The rebuilds: traces a scene's text with the panel's field settings and sends back the
 // points, so that the page keeps drawing while a trace runs. A request that arrives while
-// one is traced waits; only the newest waiting one is traced.
+// one is traced waits; only the newest waiting one is traced. Each trace is announced as it
+// starts, so that the page can end a worker whose trace a newer request made useless.
 'use strict';
 importScripts('page_module.js');
 
@@ -8,6 +9,7 @@ let module = null;
 let waiting = null;
 
 function Trace(request) {
+  postMessage({started: request.id});
   const started = performance.now();
   const ok = WithStrings(module, [request.text, request.name], (text, name) =>
     module._trace_run(text, name, request.step, request.power, request.lines, request.colour));
@@ -32,7 +34,12 @@ function Next() {
   if (module === null || waiting === null) return;
   const request = waiting;
   waiting = null;
-  Trace(request);
+  try {
+    Trace(request);
+  } catch (e) {
+    // The page waits for an answer to every trace it asked for.
+    postMessage({id: request.id, error: request.name + ': the rebuild failed (' + e + ')'});
+  }
   setTimeout(Next, 0);  // read the messages that came meanwhile first
 }
 

@@ -183,6 +183,28 @@ inline void ShadeSpan(const Disc& disc, RGBQUAD* row, int32_t x0, int32_t x1, do
 }
 
 #if defined(__wasm_simd128__)
+// The pairs [x0, x0 + 2 Pairs) of rows y0 to y1 (rows of w pixels) with the coverage of
+// their own columns: with Pairs fixed, a row is straight code and only the row loop
+// branches.
+template <typename Variant, int Pairs>
+[[gnu::always_inline]] inline void ShadePairRows(const Disc& disc, ShadeLanes<Variant>& lanes,
+                                                 RGBQUAD* pixels, int32_t w, int32_t x0, int32_t y0,
+                                                 int32_t y1) {
+  const __m128d two = _mm_set1_pd(2.0);
+  const __m128d first = _mm_set_pd(double(x0) + 1, double(x0));
+  for (int32_t y = y0; y <= y1; ++y) {
+    const double dy = y - disc.cy;
+    lanes.dyy = _mm_set1_pd(dy * dy);
+    RGBQUAD* row = pixels + int64_t(y) * w + x0;
+    __m128d column = first;
+#pragma clang loop unroll(full)
+    for (int32_t k = 0; k < Pairs; ++k, column = _mm_add_pd(column, two)) {
+      __m128i* at = reinterpret_cast<__m128i*>(row + 2 * k);
+      _mm_storel_epi64(at, lanes.Shade(_mm_loadl_epi64(at), column));
+    }
+  }
+}
+
 // The pixels of the square [x0, x1] x [y0, y1] of a disc (rows of w pixels), each with its
 // own coverage. Where the rows have an odd number of pixels, each row's pairs go first and
 // the last column then goes two rows at a time, so that a lane works on nothing only in a
@@ -192,17 +214,24 @@ template <typename Variant>
 inline void ShadeSquare(const Disc& disc, RGBQUAD* pixels, int32_t w, int32_t x0, int32_t x1,
                         int32_t y0, int32_t y1) {
   ShadeLanes<Variant> lanes(disc, 0.0);
-  const __m128d two = _mm_set1_pd(2.0);
   const bool odd = ((x1 - x0) & 1) == 0;
-  const int32_t pairs_end = odd ? x1 : x1 + 1;  // the pairs are [x0, pairs_end)
-  for (int32_t y = y0; y <= y1; ++y) {
-    const double dy = y - disc.cy;
-    lanes.dyy = _mm_set1_pd(dy * dy);
-    RGBQUAD* row = pixels + int64_t(y) * w;
-    __m128d column = _mm_set_pd(double(x0) + 1, double(x0));
-    for (int32_t x = x0; x < pairs_end; x += 2, column = _mm_add_pd(column, two)) {
-      __m128i* at = reinterpret_cast<__m128i*>(row + x);
-      _mm_storel_epi64(at, lanes.Shade(_mm_loadl_epi64(at), column));
+  // Squares of 4 to 7 pixels a row, most small discs', in straight rows.
+  switch ((x1 - x0 + 1) >> 1) {
+    case 2: ShadePairRows<Variant, 2>(disc, lanes, pixels, w, x0, y0, y1); break;
+    case 3: ShadePairRows<Variant, 3>(disc, lanes, pixels, w, x0, y0, y1); break;
+    default: {
+      const __m128d two = _mm_set1_pd(2.0);
+      const int32_t pairs_end = odd ? x1 : x1 + 1;  // the pairs are [x0, pairs_end)
+      for (int32_t y = y0; y <= y1; ++y) {
+        const double dy = y - disc.cy;
+        lanes.dyy = _mm_set1_pd(dy * dy);
+        RGBQUAD* row = pixels + int64_t(y) * w;
+        __m128d column = _mm_set_pd(double(x0) + 1, double(x0));
+        for (int32_t x = x0; x < pairs_end; x += 2, column = _mm_add_pd(column, two)) {
+          __m128i* at = reinterpret_cast<__m128i*>(row + x);
+          _mm_storel_epi64(at, lanes.Shade(_mm_loadl_epi64(at), column));
+        }
+      }
     }
   }
   if (!odd) return;

@@ -86,6 +86,14 @@ class WebPage(unittest.TestCase):
         self.assertEqual(option(command, '--scene'), 'scenes/dipole.toml')
         self.assertEqual(option(command, '--ppu'), '3779.527587890625')
         self.assertTrue(page.js('return module.simd'))
+        # At rest the page asks for no animation frames; a held key wakes it and flies.
+        wait_for(lambda: page.js('return !frameAsked'), 'the page to stop asking for frames')
+        ActionChains(self.browser.driver).key_down(Keys.ARROW_UP).perform()
+        x0 = vector(command, '--pos')[0]
+        wait_for(lambda: vector(page.command(), '--pos')[0] > x0 + 0.05, 'the flight forward')
+        ActionChains(self.browser.driver).key_up(Keys.ARROW_UP).perform()
+        self.assert_shows_tool(page)
+        wait_for(lambda: page.js('return !frameAsked'), 'the page to rest again')
 
     def test_canvas_presenters_equal_the_tool(self):
         # The surface through WebGL 2, and in the canvas's order through putImageData: when
@@ -250,6 +258,39 @@ class WebPage(unittest.TestCase):
                           'scenes/dipole.toml')
         wait_for(other.message, 'the refusal')
         self.assertIn('only scenes of this site', other.message())
+
+    def test_long_rebuild_made_useless_is_abandoned(self):
+        page = self.open('?scene=scenes/like_charges.toml')
+        page.at_rest()
+        # 6000 lines at a step of 0.1 mm trace for many seconds; the worker is ended once a
+        # newer rebuild waits behind it, and a new one traces that.
+        page.set_panel({'lines': '3000', 'step': '0.0001'})
+        wait_for(lambda: page.js("return workerBusy !== null && workerBusy.id === requested"
+                                 " && pendingField.lines === 3000 && pendingField.step === 0.0001"),
+                 'the long rebuild')
+        starts = page.js('return workerStarts')
+        page.set_panel({'lines': '40'})
+        command = self.assert_shows_tool(page)
+        self.assertIn('--lines 40', command)
+        self.assertIn('--step 0.0001', command)
+        self.assertEqual(page.js('return workerStarts'), starts + 1)
+        self.assertEqual(page.js('return Call("page_point_count")'), page.js(
+            'return lastSummary.points'))
+
+    def test_trace_beyond_the_modules_memory_is_refused(self):
+        page = self.open('?scene=scenes/like_charges.toml')
+        command = self.assert_shows_tool(page)
+        _, _, picture = page.canvas_rgba()
+        page.set_panel({'step': '0.0001', 'lines': '3000'})
+        message = wait_for(page.message, 'the refusal', limit=300)
+        self.assertIn("too many points for the page's memory", message)
+        self.assertEqual(page.at_rest(), command)
+        self.assertEqual(page.canvas_rgba()[2], picture)
+        self.assertEqual(self.browser.errors(), [])
+        # The page goes on: the next settings are traced and shown.
+        page.set_panel({'step': '0.005', 'lines': '41'})
+        wait_for(lambda: page.message() == '', 'the message to go')
+        self.assertIn('--lines 41', self.assert_shows_tool(page))
 
     def test_primary_colours_over_one_another_equal_the_tool(self):
         # Each colour's discs blend over the others' pixels, in every disc renderer.
