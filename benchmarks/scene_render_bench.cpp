@@ -18,7 +18,7 @@
 #include "raster/scene_picture.h"
 #include "scene/scene_file.h"
 #include "scene/scene_trace.h"
-#include "tools/fieldlines/scene_request.h"
+#include "sceneview/scene_request.h"
 
 namespace {
 
@@ -43,11 +43,9 @@ void BM_RenderScene(benchmark::State& st, std::string path) {
     st.SkipWithError(std::get<SceneError>(read).Describe().c_str());
     return;
   }
-  ToolRequest request;
-  request.verb = Verb::Render;
+  SceneRequest request;
+  request.viewPicture = true;
   request.sceneFile = path;
-  request.width = kWidth;
-  request.height = kHeight;
   request.pixelsPerUnit = kPixelsPerUnit;
   std::variant<SceneJob, std::string> made =
       MakeSceneJob(request, std::move(std::get<SceneSetup>(read)));

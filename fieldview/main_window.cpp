@@ -30,7 +30,7 @@
 #include "platform/qt/wayland_link.h"
 #include "platform/qt/xcb_link.h"
 #include "platform/wayland/lock_notice.h"
-#include "tools/fieldlines/scene_request.h"
+#include "sceneview/scene_request.h"
 #include "viewer/startup_state.h"
 
 namespace {

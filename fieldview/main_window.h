@@ -14,10 +14,10 @@
 #include "fieldview/flight_recorder.h"
 #include "fieldview/look_pointer.h"
 #include "fieldview/rebuild_worker.h"
-#include "fieldview/view_command.h"
 #include "raster/renderer.h"
 #include "raster/scene_picture.h"
 #include "scene/scene_file.h"
+#include "sceneview/view_command.h"
 #include "viewer/frame_key.h"
 #include "viewer/navigation.h"
 

@@ -97,11 +97,9 @@ void Page::Drag(int32_t buttons, float x, float y, double dpr) {
 
 SceneJob Page::PictureJob() const {
   const ViewDescription view = View();
-  ToolRequest request;
-  request.verb = Verb::Render;
+  SceneRequest request;
+  request.viewPicture = true;
   request.sceneFile = view.scene;
-  request.width = view.width;
-  request.height = view.height;
   request.pixelsPerUnit = view.pixelsPerUnit;
   SceneOverrides& o = request.scene;
   o.pos = view.pos;

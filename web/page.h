@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "base/records.h"
-#include "fieldview/view_command.h"
 #include "geometry/camera.h"
 #include "platform/core/bitmaps.h"
 #include "raster/pixel_surface.h"
 #include "raster/renderer.h"
 #include "scene/scene_file.h"
-#include "tools/fieldlines/scene_request.h"
+#include "sceneview/scene_request.h"
+#include "sceneview/view_command.h"
 #include "viewer/frame_key.h"
 #include "viewer/navigation.h"
 

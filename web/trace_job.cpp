@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "tools/fieldlines/scene_request.h"
+#include "sceneview/scene_request.h"
 
 TraceOutcome TraceWith(std::string_view text, const std::string& name, const FieldChoice& field) {
   TraceOutcome outcome;
@@ -12,8 +12,7 @@ TraceOutcome TraceWith(std::string_view text, const std::string& name, const Fie
     return outcome;
   }
   // The settings written over the file's as the tool writes its options over them.
-  ToolRequest request;
-  request.verb = Verb::Trace;
+  SceneRequest request;
   request.sceneFile = name;
   request.scene.step = field.step;
   request.scene.power = field.power;

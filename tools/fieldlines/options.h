@@ -14,7 +14,7 @@
 // and --threads, and render takes --renderer, --anaglyph, --swap-eyes and the flights
 // (--path FILE or --orbit N, --frames FROM:TO, --fps F). With --program, every value left
 // out is filled in from the program's start-up state, so the request is complete; with
-// --scene, what is left out comes from the file once it is read (scene_request.h).
+// --scene, what is left out comes from the file once it is read (sceneview/scene_request.h).
 
 #include <cstdint>
 #include <optional>
@@ -25,25 +25,9 @@
 #include "base/records.h"
 #include "geometry/camera.h"
 #include "scene/scene_file.h"
+#include "sceneview/scene_request.h"
 #include "tools/fieldlines/output_format.h"
 #include "viewer/program_variant.h"
-
-// What the command line sets for a scene file, over the file's own values.
-struct SceneOverrides {
-  std::optional<double> step;  // metres
-  std::optional<double> power;
-  std::optional<double> bound;  // metres
-  std::optional<Integrator> integrator;
-  std::optional<Seeding> seeding;
-  std::optional<int32_t> lines;
-  std::optional<LineColouring> colour;
-  // render only.
-  std::optional<Vector3> pos, forward, up, lookAt;
-  std::optional<double> viewDistance, eyeDistance;
-  std::optional<SceneRenderer> renderer;
-  std::optional<bool> anaglyph;
-  bool swapEyes = false;
-};
 
 // Frames FROM to TO - 1 of a flight; a side left out is the start or the end.
 struct FrameRange {

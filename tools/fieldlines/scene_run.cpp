@@ -7,6 +7,7 @@
 
 #include "base/error.h"
 #include "scene/tracer.h"
+#include "sceneview/scene_request.h"
 #include "tools/fieldlines/ffmpeg_pipe.h"
 #include "tools/fieldlines/flight_render.h"
 #include "tools/fieldlines/frame_names.h"
@@ -14,7 +15,6 @@
 #include "tools/fieldlines/point_formats.h"
 #include "tools/fieldlines/progress.h"
 #include "tools/fieldlines/scene_painter.h"
-#include "tools/fieldlines/scene_request.h"
 #include "tools/fieldlines/scene_stats.h"
 
 namespace {
@@ -135,11 +135,20 @@ int RunFlight(const ToolRequest& request, const SceneJob& job) {
 
 }  // namespace
 
+SceneRequest SceneRequestOf(const ToolRequest& request) {
+  SceneRequest r;
+  r.sceneFile = request.sceneFile;
+  r.scene = request.scene;
+  r.pixelsPerUnit = request.pixelsPerUnit;
+  r.viewPicture = request.verb == Verb::Render && !request.flight.Any();
+  return r;
+}
+
 int RunSceneRequest(const ToolRequest& request) {
   SceneResult read = ReadSceneFile(request.sceneFile);
   if (auto* e = std::get_if<SceneError>(&read)) return Refused(e->Describe());
   std::variant<SceneJob, std::string> made =
-      MakeSceneJob(request, std::get<SceneSetup>(std::move(read)));
+      MakeSceneJob(SceneRequestOf(request), std::get<SceneSetup>(std::move(read)));
   if (auto* e = std::get_if<std::string>(&made)) return Refused(*e);
   const SceneJob& job = std::get<SceneJob>(made);
 

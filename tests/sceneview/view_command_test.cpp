@@ -2,7 +2,7 @@
 // settings and style the window draws with, and a shell splits the line back into the
 // words.
 
-#include "fieldview/view_command.h"
+#include "sceneview/view_command.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,9 @@
 #include <fstream>
 #include <variant>
 
+#include "sceneview/scene_request.h"
 #include "tools/fieldlines/options.h"
-#include "tools/fieldlines/scene_request.h"
+#include "tools/fieldlines/scene_run.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ TEST(RenderArguments, TheToolReadsBackTheViewExactly) {
 
   const SceneResult read = ReadSceneFile(scene);
   ASSERT_TRUE(std::holds_alternative<SceneSetup>(read));
-  const auto job = MakeSceneJob(request, std::get<SceneSetup>(read));
+  const auto job = MakeSceneJob(SceneRequestOf(request), std::get<SceneSetup>(read));
   ASSERT_TRUE(std::holds_alternative<SceneJob>(job)) << std::get<std::string>(job);
   const SceneJob& j = std::get<SceneJob>(job);
   const ViewCamera expected = CommandCamera(view);

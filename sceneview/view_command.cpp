@@ -1,4 +1,4 @@
-#include "fieldview/view_command.h"
+#include "sceneview/view_command.h"
 
 #include <charconv>
 #include <string_view>

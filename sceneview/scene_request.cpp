@@ -1,4 +1,4 @@
-#include "tools/fieldlines/scene_request.h"
+#include "sceneview/scene_request.h"
 
 #include <cmath>
 
@@ -7,7 +7,7 @@
 double DefaultSceneViewDistance() { return StartupSettingsFor(kFlyviewA).ViewDistance; }
 double DefaultSceneEyeDistance() { return StartupSettingsFor(kStereoview).EyeDistance; }
 
-std::variant<SceneJob, std::string> MakeSceneJob(const ToolRequest& request, SceneSetup setup) {
+std::variant<SceneJob, std::string> MakeSceneJob(const SceneRequest& request, SceneSetup setup) {
   const SceneOverrides& o = request.scene;
   FieldSettings& f = setup.field;
   if (o.step) f.step = *o.step;
@@ -40,7 +40,7 @@ std::variant<SceneJob, std::string> MakeSceneJob(const ToolRequest& request, Sce
   cam.ViewDistance = v.viewDistance ? *v.viewDistance : DefaultSceneViewDistance();
   cam.PixelsPerUnit = request.pixelsPerUnit;
   CameraUpdate(cam);
-  if (request.verb == Verb::Render && !request.flight.Any()) {
+  if (request.viewPicture) {
     const Vector3& r = cam.Right;
     if (!(std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.z)) ||
         (r.x == 0 && r.y == 0 && r.z == 0))

@@ -1,0 +1,60 @@
+#pragma once
+// A request on a scene file made whole: the file's scene with the command line's settings
+// written over it, and for render the camera and the picture's style. The tool makes the
+// request of its options, fieldview and the web page of the view's command.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "base/records.h"
+#include "geometry/camera.h"
+#include "raster/scene_picture.h"
+#include "scene/scene_file.h"
+
+// What the command line sets for a scene file, over the file's own values.
+struct SceneOverrides {
+  std::optional<double> step;  // metres
+  std::optional<double> power;
+  std::optional<double> bound;  // metres
+  std::optional<Integrator> integrator;
+  std::optional<Seeding> seeding;
+  std::optional<int32_t> lines;
+  std::optional<LineColouring> colour;
+  // render only.
+  std::optional<Vector3> pos, forward, up, lookAt;
+  std::optional<double> viewDistance, eyeDistance;
+  std::optional<SceneRenderer> renderer;
+  std::optional<bool> anaglyph;
+  bool swapEyes = false;
+};
+
+// The settings of a request on a scene file.
+struct SceneRequest {
+  std::string sceneFile;  // the file, named in a refusal
+  SceneOverrides scene;
+  double pixelsPerUnit = 0;  // render
+  // render of the one picture of the view (no flight): the camera must have a right
+  // direction.
+  bool viewPicture = false;
+};
+
+struct SceneJob {
+  SceneSetup setup;         // what is traced
+  ViewCamera camera;        // render: the start camera, updated
+  ScenePictureStyle style;  // render
+};
+
+// The start values where neither the file nor the command line gives one: the view
+// distance of flyview-a and the eye distance of stereoview after their start-up.
+double DefaultSceneViewDistance();
+double DefaultSceneEyeDistance();
+
+// The job, or one line saying what is wrong (the file is named in it).
+std::variant<SceneJob, std::string> MakeSceneJob(const SceneRequest& request, SceneSetup setup);
+
+// The middle of the charges (the mean of their positions), and the largest distance of a
+// charge from it.
+Vector3 ChargesCentre(const ChargeArray& charges);
+double ChargesExtent(const ChargeArray& charges, const Vector3& centre);
