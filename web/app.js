@@ -104,8 +104,10 @@ function ApplyFragment() {
 
 // ---- rebuilds
 
-// A rebuild that has run this long when a newer one waits is abandoned: the worker is ended
-// and a new one started, which costs less than the rest of a long trace.
+// A rebuild that has run this long when a newer one waits, and twice as long as the last
+// rebuild that finished, is abandoned: the worker is ended and a new one started, which
+// costs less than the rest of a long trace. Rebuilds as long as the ones before (a slider
+// dragged) run to their end, so that their pictures come meanwhile.
 const kAbandonAfterMs = 300;
 
 function Rebuild() {
@@ -124,7 +126,8 @@ function Rebuild() {
 function AbandonLongRebuild() {
   clearTimeout(restartTimer);
   if (workerBusy === null || workerBusy.id === requested) return;
-  const left = workerBusy.since + kAbandonAfterMs - performance.now();
+  const limit = Math.max(kAbandonAfterMs, 2 * lastRebuildMs);
+  const left = workerBusy.since + limit - performance.now();
   if (left > 0) {
     restartTimer = setTimeout(AbandonLongRebuild, left);
     return;
@@ -236,8 +239,9 @@ function Frame() {
     command.dataset.rest = String(rest);
     UpdateStatus();
   }
-  // Held keys fly on every frame; otherwise the next input, rebuild or resize wakes the page.
-  const idle = drew !== 1 && shownTrace === requested && flight.held === 0;
+  // Held keys fly on every frame; otherwise the next input, finished rebuild or resize wakes
+  // the page.
+  const idle = drew !== 1 && flight.held === 0;
   if (!idle) Wake();
 }
 
