@@ -12,9 +12,9 @@
 #include <cstring>
 
 #include "fieldview/picture_pane.h"
-#include "tools/fieldlines/output.h"
-#include "tools/fieldlines/point_formats.h"
-#include "tools/fieldlines/render_picture.h"
+#include "formats/output_file.h"
+#include "formats/picture_formats.h"
+#include "formats/point_formats.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "formats/picture_formats.h"
 #include "geometry/camera.h"
 #include "raster/scene_picture.h"
 #include "scene/scene_trace.h"
 #include "tools/fieldlines/flight_path.h"
-#include "tools/fieldlines/render_picture.h"
 
 struct FlightFrames {
   const TracedScene* scene = nullptr;

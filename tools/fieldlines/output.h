@@ -1,54 +1,20 @@
 #pragma once
-// Where the tool's result goes: a file, replaced whole only once it is fully written, or
-// standard output. The destination is opened before the work, so that a path that cannot
-// be written is reported at once and not after a long render.
+// The tool's habits with its output: binary bytes are never written to a terminal, and the
+// progress bar shows only on one.
 
 #include <string>
-#include <string_view>
 
-class OutputFile {
- public:
-  enum class Opened {
-    Ok,
-    Refused,  // binary bytes to a terminal: a bad request (exit status 2)
-    Failed,   // the path cannot be written (exit status 1)
-  };
+#include "formats/output_file.h"
 
-  OutputFile() = default;
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-  // Removes the temporary file of an output that was not committed.
-  ~OutputFile();
-
-  // Opens path; empty: standard output. A regular file (or nothing yet) is written as a
-  // temporary file beside it that Commit renames over it, so that a failed run leaves no
-  // file (and an old file as it was); a symbolic link is followed and its target written
-  // so; what is neither (a device such as /dev/null, a pipe) is written in place. binary
-  // refuses a terminal. On failure sets error to one line.
-  Opened Open(const std::string& path, bool binary, std::string& error);
-
-  // Writes all of bytes, then makes the file the path's; once per output.
-  bool WriteAndCommit(std::string_view bytes, std::string& error);
-
-  // The descriptor to write to, for output that streams.
-  int Descriptor() const { return fd_; }
-  // Gives the path the bytes written to Descriptor().
-  bool Commit(std::string& error);
-
-  // The file the bytes are in until Commit (the temporary name, or the path).
-  const std::string& WritingPath() const { return writing_; }
-
- private:
-  int fd_ = -1;
-  bool ownsFd_ = false;
-  std::string path_;     // the path as given, for messages
-  std::string target_;   // the file that receives the bytes
-  std::string writing_;  // the temporary file, or the target written in place
-  bool temporary_ = false;
+enum class Opened {
+  Ok,
+  Refused,  // binary bytes to a terminal: a bad request (exit status 2)
+  Failed,   // the path cannot be written (exit status 1)
 };
 
-// Writes bytes to path in one go, as OutputFile does (no terminal check).
-bool WriteOutput(const std::string& path, std::string_view bytes, std::string& error);
+// Opens file on path (empty: standard output) as OutputFile::Open does; binary refuses a
+// terminal. On failure sets error to one line.
+Opened OpenOutput(OutputFile& file, const std::string& path, bool binary, std::string& error);
 
 // Whether the standard error is a terminal (for the progress bar).
 bool StandardErrorIsTerminal();

@@ -3,9 +3,10 @@
 #include <cstdio>
 
 #include "base/error.h"
+#include "formats/picture_formats.h"
+#include "formats/point_formats.h"
 #include "scene/tracer.h"
 #include "tools/fieldlines/output.h"
-#include "tools/fieldlines/point_formats.h"
 #include "tools/fieldlines/render_picture.h"
 #include "tools/fieldlines/scene_painter.h"
 #include "tools/fieldlines/scene_run.h"
@@ -83,14 +84,10 @@ int RunTool(const std::vector<std::string>& args) {
   // The destination is opened before the work, so that it is refused at once.
   std::string bytes, error;
   OutputFile out;
-  switch (out.Open(request.out, InfoOf(request.format).binary, error)) {
-    case OutputFile::Opened::Ok: break;
-    case OutputFile::Opened::Refused:
-      std::fprintf(stderr, "fieldlines: %s\n", error.c_str());
-      return 2;
-    case OutputFile::Opened::Failed:
-      std::fprintf(stderr, "fieldlines: %s\n", error.c_str());
-      return 1;
+  switch (OpenOutput(out, request.out, InfoOf(request.format).binary, error)) {
+    case Opened::Ok: break;
+    case Opened::Refused: std::fprintf(stderr, "fieldlines: %s\n", error.c_str()); return 2;
+    case Opened::Failed: std::fprintf(stderr, "fieldlines: %s\n", error.c_str()); return 1;
   }
   std::vector<std::string> warnings;
   const bool made = ProduceOutput(request, bytes, error, &warnings);

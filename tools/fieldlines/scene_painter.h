@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
+#include "formats/picture_formats.h"
 #include "raster/renderer.h"
 #include "raster/scene_picture.h"
-#include "tools/fieldlines/render_picture.h"
 
 class ScenePainter {
  public:

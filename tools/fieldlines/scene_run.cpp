@@ -6,13 +6,14 @@
 #include <optional>
 
 #include "base/error.h"
+#include "formats/picture_formats.h"
+#include "formats/point_formats.h"
 #include "scene/tracer.h"
 #include "sceneview/scene_request.h"
 #include "tools/fieldlines/ffmpeg_pipe.h"
 #include "tools/fieldlines/flight_render.h"
 #include "tools/fieldlines/frame_names.h"
 #include "tools/fieldlines/output.h"
-#include "tools/fieldlines/point_formats.h"
 #include "tools/fieldlines/progress.h"
 #include "tools/fieldlines/scene_painter.h"
 #include "tools/fieldlines/scene_stats.h"
@@ -83,15 +84,14 @@ int RunFlight(const ToolRequest& request, const SceneJob& job) {
   FfmpegPipe ffmpeg;
   std::optional<FrameNamePattern> pattern;
   if (video) {
-    if (video_file.Open(request.out, true, error) != OutputFile::Opened::Ok) return Failed(error);
+    if (OpenOutput(video_file, request.out, true, error) != Opened::Ok) return Failed(error);
     if (!ffmpeg.Start(request.width, request.height, request.flight.fps, video_file.WritingPath(),
                       error))
       return Failed(error);
   } else {
     pattern = ParseFrameNamePattern(request.out);
     OutputFile probe;
-    if (probe.Open(FrameName(*pattern, from), false, error) != OutputFile::Opened::Ok)
-      return Failed(error);
+    if (!probe.Open(FrameName(*pattern, from), error)) return Failed(error);
   }
 
   TracedScene scene;
@@ -157,10 +157,10 @@ int RunSceneRequest(const ToolRequest& request) {
 
     std::string error;
     OutputFile out;
-    switch (out.Open(request.out, InfoOf(request.format).binary, error)) {
-      case OutputFile::Opened::Ok: break;
-      case OutputFile::Opened::Refused: return Refused(error);
-      case OutputFile::Opened::Failed: return Failed(error);
+    switch (OpenOutput(out, request.out, InfoOf(request.format).binary, error)) {
+      case Opened::Ok: break;
+      case Opened::Refused: return Refused(error);
+      case Opened::Failed: return Failed(error);
     }
     TracedScene scene;
     Trace(request, job, scene);

@@ -1,4 +1,4 @@
-#include "tools/fieldlines/point_formats.h"
+#include "formats/point_formats.h"
 
 #include <bit>
 #include <charconv>

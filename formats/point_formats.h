@@ -1,5 +1,6 @@
 #pragma once
-// The point-list formats of `fieldlines trace`, encoded in memory.
+// The point-list formats that `fieldlines trace` and the explorer's Export points write,
+// encoded in memory.
 
 #include <string>
 

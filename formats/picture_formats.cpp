@@ -1,0 +1,62 @@
+#include "formats/picture_formats.h"
+
+#include <csetjmp>
+
+#include <png.h>
+
+std::string EncodeRawPicture(const Picture& picture) {
+  std::string out(picture.pixels.size() * 4, '\0');
+  for (size_t k = 0; k < picture.pixels.size(); ++k) {
+    const RGBQUAD& px = picture.pixels[k];
+    out[4 * k + 0] = char(px.rgbBlue);
+    out[4 * k + 1] = char(px.rgbGreen);
+    out[4 * k + 2] = char(px.rgbRed);
+    out[4 * k + 3] = char(px.rgbAlpha);
+  }
+  return out;
+}
+
+namespace {
+
+void AppendToString(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<std::string*>(png_get_io_ptr(png));
+  out->append(reinterpret_cast<const char*>(data), length);
+}
+
+void NoFlush(png_structp) {}
+
+// libpng reports errors by longjmp, so nothing with a destructor lives in this frame.
+bool WritePng(const Picture& picture, png_bytep* rows, std::string* out) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, out, AppendToString, NoFlush);
+  png_set_IHDR(png, info, png_uint_32(picture.w), png_uint_32(picture.h), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_set_bgr(png);                          // the rows hold blue, green, red
+  png_set_filler(png, 0, PNG_FILLER_AFTER);  // and a fourth byte to leave out
+  png_write_image(png, rows);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+std::string EncodePngPicture(const Picture& picture) {
+  std::vector<png_bytep> rows(size_t(picture.h));
+  auto* base = reinterpret_cast<png_bytep>(const_cast<RGBQUAD*>(picture.pixels.data()));
+  for (int32_t y = 0; y < picture.h; ++y) rows[y] = base + size_t(y) * size_t(picture.w) * 4;
+  std::string out;
+  if (!WritePng(picture, rows.data(), &out)) return {};
+  return out;
+}

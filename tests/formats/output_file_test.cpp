@@ -1,0 +1,159 @@
+// The output file: a regular file replaced whole at the commit and never half-written, a
+// link followed, a device written in place, a path that cannot be written reported in one
+// line.
+
+#include "formats/output_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = (fs::temp_directory_path() / "formats-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~ScratchDir() { fs::remove_all(path_); }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(path_)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  fs::path path_;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Until the commit the old file stays as it was and the bytes go to a temporary file
+// beside it; the commit renames that over the path, with the usual permissions.
+TEST(OutputFile, ARegularFileIsReplacedWholeAtTheCommit) {
+  ScratchDir dir;
+  const std::string path = dir / "picture.png";
+  WriteFile(path, "old bytes");
+  const mode_t mask = ::umask(027);
+  OutputFile out;
+  std::string error;
+  ASSERT_TRUE(out.Open(path, error)) << error;
+  EXPECT_NE(out.WritingPath(), path);
+  EXPECT_EQ(fs::path(out.WritingPath()).parent_path(), fs::path(path).parent_path());
+  ASSERT_EQ(::write(out.Descriptor(), "new", 3), 3);
+  EXPECT_EQ(ReadFile(path), "old bytes");
+  EXPECT_EQ(ReadFile(out.WritingPath()), "new");
+  ASSERT_TRUE(out.Commit(error)) << error;
+  ::umask(mask);
+  EXPECT_EQ(ReadFile(path), "new");
+  EXPECT_EQ(dir.Files(), std::vector<std::string>{"picture.png"});
+  EXPECT_EQ(fs::status(path).permissions(), fs::perms(0640));
+}
+
+// An output dropped before its commit leaves no file, and an old one as it was.
+TEST(OutputFile, AnOutputNotCommittedLeavesNothing) {
+  ScratchDir dir;
+  WriteFile(dir / "kept.csv", "old");
+  for (const std::string name : {"kept.csv", "new.csv"}) {
+    SCOPED_TRACE(name);
+    {
+      OutputFile out;
+      std::string error;
+      ASSERT_TRUE(out.Open(dir / name, error)) << error;
+      ASSERT_EQ(::write(out.Descriptor(), "partial", 7), 7);
+    }
+    EXPECT_EQ(dir.Files(), std::vector<std::string>{"kept.csv"});
+    EXPECT_EQ(ReadFile(dir / "kept.csv"), "old");
+  }
+}
+
+// A symbolic link stays a link and its target gets the bytes, whether the target exists
+// or not yet.
+TEST(OutputFile, ALinkIsFollowed) {
+  ScratchDir dir;
+  WriteFile(dir / "target.ply", "old");
+  fs::create_symlink(dir / "target.ply", dir / "link.ply");
+  fs::create_symlink(dir / "later.ply", dir / "dangling.ply");
+  const std::pair<std::string, std::string> cases[] = {{"link.ply", "target.ply"},
+                                                       {"dangling.ply", "later.ply"}};
+  for (const auto& [link, target] : cases) {
+    SCOPED_TRACE(link);
+    std::string error;
+    ASSERT_TRUE(WriteOutput(dir / link, "through " + link, error)) << error;
+    EXPECT_TRUE(fs::is_symlink(dir / link));
+    EXPECT_EQ(ReadFile(dir / target), "through " + link);
+  }
+  EXPECT_EQ(dir.Files(),
+            (std::vector<std::string>{"dangling.ply", "later.ply", "link.ply", "target.ply"}));
+}
+
+// What is not a regular file is written in place and stays what it was: a pipe gets the
+// bytes, /dev/null takes them.
+TEST(OutputFile, ADeviceOrAPipeIsWrittenInPlace) {
+  ScratchDir dir;
+  const std::string fifo = dir / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  std::string error;
+  ASSERT_TRUE(WriteOutput(fifo, "into the pipe", error)) << error;
+  char got[64];
+  const ssize_t n = ::read(reader, got, sizeof got);
+  ::close(reader);
+  EXPECT_EQ(std::string(got, size_t(n > 0 ? n : 0)), "into the pipe");
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(dir.Files(), std::vector<std::string>{"pipe"});
+
+  OutputFile out;
+  ASSERT_TRUE(out.Open("/dev/null", error)) << error;
+  EXPECT_EQ(out.WritingPath(), "/dev/null");
+  ASSERT_TRUE(out.WriteAndCommit("gone", error)) << error;
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+// A path that cannot be written: false, one line naming the path and the reason, no file.
+TEST(OutputFile, APathThatCannotBeWrittenIsReported) {
+  ScratchDir dir;
+  const std::string missing = dir / "no-such-folder/out.png";
+  std::string error;
+  OutputFile out;
+  EXPECT_FALSE(out.Open(missing, error));
+  EXPECT_EQ(error, "cannot create a file beside '" + missing + "': No such file or directory");
+  error.clear();
+  EXPECT_FALSE(WriteOutput(missing, "bytes", error));
+  EXPECT_EQ(error, "cannot create a file beside '" + missing + "': No such file or directory");
+  EXPECT_TRUE(dir.Files().empty());
+}
+
+// The empty path is standard output, which a commit leaves open.
+TEST(OutputFile, TheEmptyPathIsStandardOutput) {
+  OutputFile out;
+  std::string error;
+  ASSERT_TRUE(out.Open("", error)) << error;
+  EXPECT_EQ(out.Descriptor(), STDOUT_FILENO);
+  EXPECT_TRUE(out.Commit(error)) << error;
+  EXPECT_NE(::fcntl(STDOUT_FILENO, F_GETFD), -1);
+}
+
+}  // namespace
