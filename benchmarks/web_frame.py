@@ -6,8 +6,11 @@ the size of the modules. Not a test: it prints figures.
 
 The machine is shared: the two sides are measured in turns, ROUNDS times, each round's web
 frame divided by that round's native frames, and the medians of those ratios reported.
+--cpu N runs the browser and fieldbench on that one processor, so that both sides share its
+load and neither moves between processors.
 
-    benchmarks/web_frame.py --site build-web/site --fieldbench build/bin/fieldbench [--scene dipole]
+    benchmarks/web_frame.py --site build-web/site --fieldbench build/bin/fieldbench \
+        [--scene dipole] [--cpu N]
 """
 
 import argparse
@@ -20,8 +23,8 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'web'))
 import web_session  # noqa: E402
 
-FRAMES = 100
-ROUNDS = 7
+FRAMES = 50
+ROUNDS = 15
 
 # Medians of runs of FRAMES frames: the frame drawn into the surface, the same with the copy
 # in canvas order that a 2D canvas needs, and (where the page shows frames through WebGL)
@@ -64,7 +67,8 @@ def native_frame(fieldbench, scene, kernel):
     if kernel:
         env['FIELDLINES_DISC_KERNEL'] = kernel
     done = subprocess.run([fieldbench, '--benchmark_filter=^render/scene/%s$' % scene,
-                           '--benchmark_repetitions=3', '--benchmark_format=json'],
+                           '--benchmark_repetitions=3', '--benchmark_min_time=0.2',
+                           '--benchmark_format=json'],
                           env=env, capture_output=True, check=True, text=True)
     runs = [b for b in json.loads(done.stdout)['benchmarks'] if b.get('run_type') == 'iteration']
     return statistics.median(b['real_time'] for b in runs)
@@ -75,7 +79,10 @@ def main():
     parser.add_argument('--site', required=True)
     parser.add_argument('--fieldbench', required=True)
     parser.add_argument('--scene', default='dipole')
+    parser.add_argument('--cpu', type=int, help='the one processor both sides run on')
     args = parser.parse_args()
+    if args.cpu is not None:
+        os.sched_setaffinity(0, {args.cpu})  # the browser and fieldbench inherit it
 
     server = web_session.SiteServer(args.site)
     browser = web_session.Browser()
@@ -96,7 +103,9 @@ def main():
         return statistics.median(key(*r) for r in rounds)
 
     web = rounds[0][0]
-    print('scene %s at 1920x1080, %d points; %d rounds' % (args.scene, web['points'], ROUNDS))
+    print('scene %s at 1920x1080, %d points; %d rounds%s'
+          % (args.scene, web['points'], ROUNDS,
+             '' if args.cpu is None else ', on processor %d' % args.cpu))
     print('web frame (%s): %.3f ms; with the copy for a 2D canvas: %.3f ms'
           % ('wasm SIMD' if web['simd'] else 'wasm scalar',
              median(lambda w, a, s: w['frame']), median(lambda w, a, s: w['copied'])))
@@ -106,9 +115,10 @@ def main():
     print('  putImageData of the frame (2D canvas): %.3f ms' % median(lambda w, a, s: w['put']))
     print('native frame, AVX2 kernel: %.3f ms; SSE2 kernel: %.3f ms'
           % (median(lambda w, a, s: a), median(lambda w, a, s: s)))
-    print('web / native AVX2: %.2fx (frame), %.2fx (with the copy); per round %s'
+    frame_ratios = sorted(w['frame'] / a for w, a, s in rounds)
+    print('web / native AVX2: %.2fx (frame), %.2fx (with the copy); the frame\'s quartiles %.2f, %.2f'
           % (median(lambda w, a, s: w['frame'] / a), median(lambda w, a, s: w['copied'] / a),
-             ', '.join('%.2f' % (w['frame'] / a) for w, a, s in rounds)))
+             frame_ratios[len(frame_ratios) // 4], frame_ratios[3 * len(frame_ratios) // 4]))
     print('web / native SSE2: %.2fx (frame), %.2fx (with the copy)'
           % (median(lambda w, a, s: w['frame'] / s), median(lambda w, a, s: w['copied'] / s)))
     for name in ('fieldlines.wasm', 'fieldlines-scalar.wasm', 'fieldlines.js'):
