@@ -26,15 +26,9 @@ WAIT_LIMIT = 60.0  # seconds
 _held_ports = []  # lock files of the ports this process took, held until it ends
 
 
-def _take(port):
-    """Takes port for this process unless another test process holds it or anything
-    listens on it; 0 takes a port the system chooses."""
-    with socket.socket() as s:
-        try:
-            s.bind(('127.0.0.1', port))
-        except OSError:
-            return None
-        port = s.getsockname()[1]
+def _lock(port):
+    """The lock file of port, held by this process, or None when another test process holds
+    it or this one took the port already."""
     lock = open(os.path.join(tempfile.gettempdir(), 'fieldlines-web-port-%d.lock' % port), 'w')
     try:
         fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
@@ -43,6 +37,34 @@ def _take(port):
         return None
     if any(held.name == lock.name for held in _held_ports):
         lock.close()  # this process took it already
+        return None
+    return lock
+
+
+def _listenable(port):
+    """The port when nothing listens on it (0: one the system chooses), else None."""
+    with socket.socket() as s:
+        try:
+            s.bind(('127.0.0.1', port))
+        except OSError:
+            return None
+        return s.getsockname()[1]
+
+
+def _take(port):
+    """Takes port for this process unless another test process holds it or anything
+    listens on it; 0 takes a port the system chooses. The lock comes first: a port that
+    another test holds is never bound here, not even for a moment, since its own server
+    may be binding it just then."""
+    if port == 0:
+        port = _listenable(0)
+        if port is None:
+            return None
+    lock = _lock(port)
+    if lock is None:
+        return None
+    if _listenable(port) is None:
+        lock.close()
         return None
     _held_ports.append(lock)
     return port
