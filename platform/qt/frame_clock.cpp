@@ -172,6 +172,7 @@ void FrameClock::Check() {
     // A tick for each blank the server counted since the last, a few at most (after a stall
     // the flight does not leap).
     const int64_t blanks = std::clamp<int64_t>(link_->TakeBlanks(), 1, kCatchUp);
+    caught_up_ += blanks - 1;
     link_->NotifyNextBlank(window_);
     for (int64_t i = 0; i < blanks && running_; ++i) Fire();
   }

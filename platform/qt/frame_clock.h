@@ -63,6 +63,9 @@ class FrameClock {
   Pace Mode() const { return pace_; }
   // Ticks due since the clock was made (the tick function ran for each), for tests.
   int64_t Due() const { return due_; }
+  // Of those, the ticks beyond one per notification: those of blanks a late notification
+  // let pass, for tests.
+  int64_t CaughtUp() const { return caught_up_; }
   // The refresh timer's period for the window's monitor now.
   std::chrono::nanoseconds Period() const;
 
@@ -96,6 +99,7 @@ class FrameClock {
   bool shown_ = false;        // a new frame since the tick before
   bool timer_armed_ = false;  // the refresh timer ticks
   int64_t due_ = 0;
+  int64_t caught_up_ = 0;
 
   std::unique_ptr<QSocketNotifier> link_notifier_;
   std::unique_ptr<QSocketNotifier> frames_notifier_;

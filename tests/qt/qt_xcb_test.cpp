@@ -378,7 +378,8 @@ TEST(QtXcbPacing, FramesArePresentedAtTheBlankWhereTheServerHasPresent) {
 }
 
 // Each tick follows the completion of the request before it: at most one tick (and one tick
-// due) per completion, whether the ticks present a frame each or nothing at all.
+// due) per completion, whether the ticks present a frame each or nothing at all, and beyond
+// those only the ticks of blanks that a late notification let pass (up to 2 more each).
 TEST(QtXcbPacing, TicksFollowPresentsCompletionsAtMostOnePerCompletion) {
   ShownPicture shown;
   ASSERT_TRUE(shown.Exposed());
@@ -395,12 +396,14 @@ TEST(QtXcbPacing, TicksFollowPresentsCompletionsAtMostOnePerCompletion) {
       shown.Toolkit.Refresh(ControlId::Pic);
     };
     const int64_t due = clock.Due(), completions = link->Completions();
-    const int64_t presented = link->Presented();
+    const int64_t presented = link->Presented(), caught_up = clock.CaughtUp();
     const int32_t ticks = shown.Events.Ticks;
     ASSERT_TRUE(WaitUntil([&] { return shown.Events.Ticks >= ticks + 30; }));
     const int64_t completed = link->Completions() - completions;
-    EXPECT_LE(shown.Events.Ticks - ticks, completed + 1);
-    EXPECT_LE(clock.Due() - due, completed + 1);
+    const int64_t extra = clock.CaughtUp() - caught_up;
+    EXPECT_LE(extra, 2 * completed);
+    EXPECT_LE(shown.Events.Ticks - ticks, completed + 1 + extra);
+    EXPECT_LE(clock.Due() - due, completed + 1 + extra);
     if (frames) {
       // A frame is presented once the one before it has been shown; until then the newest
       // waits. A late notification gives up to 3 ticks, so at least one tick's frame in 3 is
