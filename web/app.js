@@ -121,8 +121,8 @@ function Rebuild() {
   UpdateStatus();
 }
 
-// Ends a worker that still traces an older rebuild kAbandonAfterMs after it began, and asks
-// a new one for the newest.
+// Ends a worker that still traces an older rebuild once the rule above says so, and asks a
+// new one for the newest; until then, looks again when the time comes.
 function AbandonLongRebuild() {
   clearTimeout(restartTimer);
   if (workerBusy === null || workerBusy.id === requested) return;
