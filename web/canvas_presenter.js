@@ -27,31 +27,49 @@ void main() {
   colour = vec4(texelFetch(surface, at, 0).bgr, 1.0);
 }`;
 
-// Whether WebGL 2 runs here on a graphics processor, asked of a canvas of its own (a canvas
-// keeps the first kind of context it gives). A browser that hides the renderer's name is
-// taken at its word.
-function HasHardwareWebGl2() {
+// The shaders' program, or null where they do not compile and link.
+function LinkProgram(gl) {
+  const shader = (type, source) => {
+    const s = gl.createShader(type);
+    gl.shaderSource(s, source);
+    gl.compileShader(s);
+    return s;
+  };
+  const program = gl.createProgram();
+  gl.attachShader(program, shader(gl.VERTEX_SHADER, kVertexShader));
+  gl.attachShader(program, shader(gl.FRAGMENT_SHADER, kFragmentShader));
+  gl.linkProgram(program);
+  return gl.getProgramParameter(program, gl.LINK_STATUS) ? program : null;
+}
+
+// Whether WebGL 2 can show the frames here (with hardware: on a graphics processor), asked
+// of a canvas of its own, since a canvas keeps the first kind of context it gives and the
+// picture's must then still be able to fall back to 2D. A browser that hides the renderer's
+// name is taken at its word.
+function WebGl2Works(hardware) {
   const gl = document.createElement('canvas').getContext('webgl2');
   if (!gl) return false;
   const info = gl.getExtension('WEBGL_debug_renderer_info');
   const renderer = info ? String(gl.getParameter(info.UNMASKED_RENDERER_WEBGL)) : '';
+  const works = LinkProgram(gl) !== null &&
+                !(hardware && /swiftshader|llvmpipe|softpipe|software/i.test(renderer));
   const lose = gl.getExtension('WEBGL_lose_context');
   if (lose) lose.loseContext();
-  return !/swiftshader|llvmpipe|softpipe|software/i.test(renderer);
+  return works;
 }
 
 class CanvasPresenter {
   constructor(canvas, module) {
     this.canvas = canvas;
     this.module = module;
-    const wanted = new URLSearchParams(self.location.search).get('canvas');
-    const useGl = wanted === 'webgl' || (wanted !== '2d' && HasHardwareWebGl2());
-    this.gl = useGl ? this.startGl() : null;
-    this.kind = this.gl ? 'WebGL 2' : '2D';
-    if (!this.gl) this.context = canvas.getContext('2d');
     // A lost context comes back empty: it is made again and the next frame redrawn.
     this.lost = false;
     this.onRestored = null;
+    const wanted = new URLSearchParams(self.location.search).get('canvas');
+    const useGl = wanted !== '2d' && WebGl2Works(wanted !== 'webgl');
+    this.gl = useGl ? this.startGl() : null;
+    this.kind = this.gl ? 'WebGL 2' : '2D';
+    if (!this.gl) this.context = canvas.getContext('2d');
     canvas.addEventListener('webglcontextlost', (e) => {
       e.preventDefault();
       this.lost = true;
@@ -70,22 +88,16 @@ class CanvasPresenter {
     });
     if (!gl) return null;
     this.gl = gl;
-    return this.makeGlResources() ? gl : null;
+    // The probe linked the same program: failing here, the context was lost meanwhile, and
+    // it is made again when the browser gives it back.
+    if (!this.makeGlResources()) this.lost = true;
+    return gl;
   }
 
   makeGlResources() {
     const gl = this.gl;
-    const shader = (type, source) => {
-      const s = gl.createShader(type);
-      gl.shaderSource(s, source);
-      gl.compileShader(s);
-      return s;
-    };
-    const program = gl.createProgram();
-    gl.attachShader(program, shader(gl.VERTEX_SHADER, kVertexShader));
-    gl.attachShader(program, shader(gl.FRAGMENT_SHADER, kFragmentShader));
-    gl.linkProgram(program);
-    if (!gl.getProgramParameter(program, gl.LINK_STATUS)) return false;
+    const program = LinkProgram(gl);
+    if (program === null) return false;
     gl.useProgram(program);
     gl.bindVertexArray(gl.createVertexArray());
     this.texture = gl.createTexture();
