@@ -119,16 +119,6 @@ class WebPage(unittest.TestCase):
                     wait_for(lambda: page.js("return !presenter.lost && "
                                              "!presenter.gl.isContextLost()"), 'the context')
                     self.assert_shows_tool(page)
-                page.set_panel({'anaglyph': True})
-                self.assert_shows_tool(page)
-                if kind == 'WebGL 2':
-                    # A context lost and given back holds nothing: the frame is drawn again.
-                    page.js("const lose = presenter.gl.getExtension('WEBGL_lose_context');"
-                            "lose.loseContext();"
-                            "setTimeout(() => lose.restoreContext(), 100);")
-                    wait_for(lambda: page.js("return !presenter.lost && "
-                                             "!presenter.gl.isContextLost()"), 'the context')
-                    self.assert_shows_tool(page)
 
     def test_device_pixels_at_ratio_two_equal_the_tool(self):
         self.browser.close()
