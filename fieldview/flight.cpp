@@ -14,7 +14,7 @@ bool Flight::ChangeSpeed(int32_t direction) {
 }
 
 void FlyTick(Flight& flight, int64_t dx, int64_t dy, double device_pixel_ratio, uint32_t held) {
-  if (flight.paused) return;
+  if (flight.paused || StillTick(dx, dy, held)) return;
   TurnByTravel(flight.camera, dx, dy, device_pixel_ratio);
   MoveByKeys(flight.camera, held, flight.Step());
   CameraUpdate(flight.camera);

@@ -23,6 +23,7 @@ struct Flight {
 
 // One tick of the flight: the camera turned by a cursor travel of (dx, dy) device pixels,
 // moved by the held keys (a mask of kMoveKeyCodes) at the flight's speed, then updated.
-// Nothing moves while paused; an unpaused tick with no travel and no key still updates the
-// camera, as the viewers' tick does.
+// Nothing moves while paused, nor at a still tick (no travel, no key): the viewers' tick
+// would change the camera's last bits there, and the explorer's camera, which its command
+// and its recorded flights print in full, rests.
 void FlyTick(Flight& flight, int64_t dx, int64_t dy, double device_pixel_ratio, uint32_t held);

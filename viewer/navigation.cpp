@@ -82,7 +82,7 @@ uint32_t HeldMoveKeys(Toolkit& toolkit) {
   return held;
 }
 
-void FlyCamera(Toolkit& toolkit, FlyState& fly, ViewCamera& Camera) {
+bool FlyCamera(Toolkit& toolkit, FlyState& fly, ViewCamera& Camera) {
   // Measure the screen once, and again on another monitor, and centre the cursor.
   if (!fly.Started || fly.Screen != toolkit.ScreenChanges()) {
     fly.Started = true;
@@ -98,10 +98,13 @@ void FlyCamera(Toolkit& toolkit, FlyState& fly, ViewCamera& Camera) {
   fly.Cursor = toolkit.GetCursorPos();
   toolkit.SetCursorPos(fly.CenterX, fly.CenterY);
 
-  TurnByTravel(Camera, int64_t(fly.Cursor.x) - fly.CenterX, int64_t(fly.Cursor.y) - fly.CenterY,
-               toolkit.DevicePixelRatio());
-  MoveByKeys(Camera, HeldMoveKeys(toolkit), kKeyStep);
+  const int64_t dx = int64_t(fly.Cursor.x) - fly.CenterX;
+  const int64_t dy = int64_t(fly.Cursor.y) - fly.CenterY;
+  const uint32_t held = HeldMoveKeys(toolkit);
+  TurnByTravel(Camera, dx, dy, toolkit.DevicePixelRatio());
+  MoveByKeys(Camera, held, kKeyStep);
   CameraUpdate(Camera);
+  return StillTick(dx, dy, held);
 }
 
 void ToggleFlight(Toolkit& toolkit, PointerScope scope) {
@@ -163,8 +166,13 @@ void MarkPress(const PixelSurface& surface, int32_t x, int32_t y) {
 // The handlers of frm3D.
 
 void frm3D::Timer1_Timer() {
-  FlyCamera(toolkit_, program_.Fly, program_.Camera);
+  const bool showing = shown_plain_ && SameFrame(CurrentFrame(), shown_);
+  const bool still = FlyCamera(toolkit_, program_.Fly, program_.Camera);
   // The picture on the screen is this frame already: nothing to draw or show.
+  if (showing && still) {
+    shown_ = CurrentFrame();
+    return;
+  }
   if (shown_plain_ && SameFrame(CurrentFrame(), shown_)) return;
   RenderView();
   Refr();

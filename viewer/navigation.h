@@ -69,11 +69,20 @@ void MoveByKeys(ViewCamera& Camera, uint32_t held, double step);
 // The mask of the movement keys the toolkit reports held, each read once in order.
 uint32_t HeldMoveKeys(Toolkit& toolkit);
 
+// A tick with no cursor travel and no movement key held turns by zero and moves by nothing.
+// Its arithmetic still takes the basis apart and puts it together again, which changes the
+// last bits of a tilted camera on every such tick (they circle within a few units in the
+// fifteenth decimal place and never settle), which moves a point of the picture by some
+// 1e-11 pixel: the frame on the screen stands for the camera after it.
+inline bool StillTick(int64_t dx, int64_t dy, uint32_t held) {
+  return dx == 0 && dy == 0 && held == 0;
+}
+
 // The tick up to its render: on the first tick the screen is measured and the cursor
 // centred; then the cursor is read and put back at the centre, the basis turned by the
 // travel (1/1000 radian per layout pixel), the position moved by the held keys, and the
-// camera updated.
-void FlyCamera(Toolkit& toolkit, FlyState& fly, ViewCamera& Camera);
+// camera updated. True when the tick was still (StillTick).
+bool FlyCamera(Toolkit& toolkit, FlyState& fly, ViewCamera& Camera);
 
 // Esc: switches the timer, the pointer of the picture or the whole screen, and puts the
 // cursor at the screen's centre (halved before rounding).

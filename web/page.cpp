@@ -83,6 +83,8 @@ void Page::SetCamera(const Vector3& pos, const Vector3& forward, const Vector3& 
 }
 
 void Page::Fly(uint32_t held, int32_t dx, int32_t dy) {
+  // A still frame leaves the camera as it is (see StillTick), so that the page rests.
+  if (StillTick(dx, dy, held)) return;
   // The travel is in CSS pixels, the page's layout pixels: a ratio of 1.
   TurnByTravel(camera_, dx, dy, 1.0);
   MoveByKeys(camera_, held, kKeyStep);

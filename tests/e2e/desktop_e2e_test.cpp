@@ -52,6 +52,8 @@ constexpr int kStereoClientH = 352;
 constexpr int kStereoPanelHeight = 102;
 // Ticks, counted by the viewer's pointer reads, that stand for "a while" at any tick rate.
 constexpr int64_t kQuietTicks = 30;
+// Ticks of a few seconds at rest.
+constexpr int64_t kRestTicks = 180;
 constexpr std::chrono::seconds kLimit{60};
 
 std::string g_bin_dir = E2E_BIN_DIR;
@@ -226,13 +228,20 @@ TEST_P(FrameSkip, ShowsNothingWhileNothingChangesAndTheNextChangeAtOnce) {
   EXPECT_TRUE(WaitFor([&] { return Mismatches(run.Shown(), start) > 0; }, kLimit))
       << "the picture did not turn";
 
-  // Still again: nothing more is shown.
+  // Turns that tilt the camera off the vertical: after them every tick's arithmetic changes
+  // the camera's last bits, and still nothing more is shown, for a few seconds.
+  for (const char* move : {"0 4", "7 3", "-4 -6"}) {
+    const int64_t before = log.Count(Asked::Picture);
+    Xdotool(std::string("mousemove_relative -- ") + move);
+    ASSERT_TRUE(WaitFor([&] { return log.Count(Asked::Picture) > before; }, kLimit))
+        << "the move " << move << " showed no frame";
+  }
   ASSERT_TRUE(WaitFor([&] { return TicksSinceLastFrame(log.Read()) >= kQuietTicks; }, kLimit))
       << "frames go on after the turn";
   const QImage turned = run.Shown();
   const int64_t frames = log.Count(Asked::Picture);
-  ASSERT_TRUE(WaitForTicks(log, kQuietTicks));
-  EXPECT_EQ(log.Count(Asked::Picture), frames);
+  ASSERT_TRUE(WaitForTicks(log, kRestTicks));
+  EXPECT_EQ(log.Count(Asked::Picture), frames) << "frames shown at rest after a tilted turn";
   EXPECT_EQ(run.Shown(), turned);
 
   // A held key flies: frames come while it is held, and stop once it is let go.

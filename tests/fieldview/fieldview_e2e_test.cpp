@@ -23,6 +23,7 @@
 
 #include "tests/common/x_session.h"
 #include "tests/e2e/pictures.h"
+#include "tests/e2e/x_record.h"
 
 namespace {
 
@@ -104,6 +105,7 @@ class FieldviewRun {
 
   const std::string& Scene() const { return scene_; }
   const std::string& Name() const { return name_; }
+  pid_t Pid() const { return pid_; }
 
   bool FindWindow() {
     return WaitFor([&] {
@@ -117,6 +119,20 @@ class FieldviewRun {
     });
   }
   void Activate() { Xdotool("windowactivate --sync " + std::to_string(window_id_)); }
+
+  // Waits for the dialog of that title, then types the path into it and presses Return.
+  bool AnswerFileDialog(const std::string& title, const std::string& path) {
+    std::string dialog;
+    if (!WaitFor([&] {
+          dialog = Run("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null");
+          return !dialog.empty();
+        }))
+      return false;
+    dialog = dialog.substr(0, dialog.find('\n'));
+    Xdotool("windowactivate --sync " + dialog + " key ctrl+a type --delay 5 '" + path + "'");
+    Xdotool("key Return");
+    return true;
+  }
 
   // The command on the clipboard after Ctrl+C, as words.
   std::vector<std::string> CopyCommand() {
@@ -258,6 +274,45 @@ TEST_F(FieldviewEndToEnd, ThePictureIsTheCopiedCommandsBeforeAndAfterAFlightAndA
   EXPECT_NE(std::find(anaglyph.begin(), anaglyph.end(), "--anaglyph"), anaglyph.end());
 }
 
+// Pointer reads of the window (one a tick while it flies) since its last frame.
+int64_t TicksSinceLastFrame(const std::vector<Request>& log) {
+  int64_t ticks = 0;
+  for (size_t i = log.size(); i-- > 0;) {
+    if (!log[i].FromProgram) continue;
+    if (log[i].What == Asked::Picture) break;
+    ticks += log[i].What == Asked::PointerRead;
+  }
+  return ticks;
+}
+
+// Turns that tilt the camera off the vertical, then rest: a few seconds of ticks show no
+// frame, and the copied view stays the same to its last digit.
+TEST_F(FieldviewEndToEnd, AfterATiltedTurnTheWindowRests) {
+  FieldviewRun run("tilted", Preset("dipole.toml"));
+  ASSERT_TRUE(run.FindWindow()) << "no window appeared";
+  int64_t mismatches = -1;
+  ASSERT_TRUE(run.ShowsItsCommand("start", &mismatches)) << mismatches;
+  RequestLog log(run.Pid());
+  ASSERT_TRUE(log.Ready()) << "the X server records no requests of fieldview";
+  run.Activate();
+  for (const char* move : {"6 0", "0 4", "7 3", "-4 -6"}) {
+    const int64_t before = log.Count(Asked::Picture);
+    Xdotool(std::string("mousemove_relative -- ") + move);
+    ASSERT_TRUE(WaitFor([&] { return log.Count(Asked::Picture) > before; }))
+        << "the move " << move << " showed no frame";
+  }
+  ASSERT_TRUE(WaitFor([&] { return TicksSinceLastFrame(log.Read()) >= 30; }))
+      << "frames go on after the turns";
+  std::vector<std::string> first;
+  ASSERT_TRUE(run.ShowsItsCommand("tilted", &mismatches, &first)) << mismatches;
+  const int64_t frames = log.Count(Asked::Picture);
+  const int64_t ticks = log.Count(Asked::PointerRead);
+  ASSERT_TRUE(WaitFor([&] { return log.Count(Asked::PointerRead) >= ticks + 180; }))
+      << "the window does not tick";
+  EXPECT_EQ(log.Count(Asked::Picture), frames) << "frames shown at rest";
+  EXPECT_EQ(run.CopyCommand(), first);
+}
+
 TEST_F(FieldviewEndToEnd, ALiveFileShowsItsNewSceneAndAnInvalidOneItsMessage) {
   FieldviewRun run("live", Preset("dipole.toml"));
   ASSERT_TRUE(run.FindWindow());
@@ -356,8 +411,7 @@ TEST_F(FieldviewEndToEnd, SavePictureAndExportPointsWriteWhatTheToolWrites) {
   const std::string png = g_log_dir + "/saved picture.png";
   run.Activate();
   Xdotool("key ctrl+s");
-  Xdotool("sleep 1 key ctrl+a type --delay 5 '" + png + "'");
-  Xdotool("key Return");
+  ASSERT_TRUE(run.AnswerFileDialog("Save picture", png)) << "no dialog to save the picture";
   EXPECT_TRUE(WaitFor([&] { return !ReadFile(png).empty(); })) << "no picture was saved";
   std::vector<std::string> render = command;
   render[0] = g_bin_dir + "/fieldlines";
@@ -369,8 +423,7 @@ TEST_F(FieldviewEndToEnd, SavePictureAndExportPointsWriteWhatTheToolWrites) {
   const std::string ply = g_log_dir + "/exported points.ply";
   run.Activate();
   Xdotool("key ctrl+e");
-  Xdotool("sleep 1 key ctrl+a type --delay 5 '" + ply + "'");
-  Xdotool("key Return");
+  ASSERT_TRUE(run.AnswerFileDialog("Export points", ply)) << "no dialog to export the points";
   EXPECT_TRUE(WaitFor([&] { return !ReadFile(ply).empty(); })) << "no points were exported";
   const std::string tool_ply = g_log_dir + "/tool points.ply";
   ASSERT_EQ(RunArgs({g_bin_dir + "/fieldlines", "trace", "--scene", run.Scene(), "--out", tool_ply},
@@ -430,8 +483,7 @@ TEST_F(FieldviewEndToEnd, ARecordedFlightIsAPathTheToolFliesToTheSamePicture) {
   EXPECT_TRUE(WaitFor([&] { return run.Shown() != flown; }));
   Xdotool("key ctrl+r");
   const std::string path = g_log_dir + "/recorded flight.csv";
-  Xdotool("sleep 1 key ctrl+a type --delay 5 '" + path + "'");
-  Xdotool("key Return");
+  ASSERT_TRUE(run.AnswerFileDialog("Save flight", path)) << "no dialog to save the flight";
   ASSERT_TRUE(WaitFor([&] { return !ReadFile(path).empty(); })) << "no flight was saved";
   std::vector<std::string> end;
   ASSERT_TRUE(run.ShowsItsCommand("end", &mismatches, &end)) << mismatches;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "base/vectors.h"
 #include "viewer/navigation.h"
@@ -57,7 +58,7 @@ struct TickCase {
 
 TEST(FlyTick, IsTheViewersTickAtTheFlightsSpeed) {
   const TickCase cases[] = {
-      {0, 0, 1, 0, 0},
+      {0, 1, 1, 0, 0},
       {37, -12, 1, 0b000001, 0},
       {-250, 90, 2, 0b100101, 3},
       {5, 5, 1.5, 0b011010, -4},
@@ -83,6 +84,26 @@ TEST(FlyTick, PausedMovesNothing) {
   flight.paused = true;
   FlyTick(flight, 100, 100, 1, 0b111111);
   EXPECT_TRUE(SameBits(flight.camera, StartCamera()));
+}
+
+// The viewers' tick changes the last bits of a tilted camera at every tick without travel or
+// key; the explorer's camera rests there, so that its command stays the same.
+TEST(FlyTick, AStillTickLeavesATiltedCameraBitForBit) {
+  Flight flight;
+  flight.camera = StartCamera();
+  for (const auto& [dx, dy] : {std::pair{6, 0}, {0, 4}, {7, 3}, {-4, -6}})
+    FlyTick(flight, dx, dy, 1, 0);
+  const ViewCamera turned = flight.camera;
+  ViewCamera viewers = turned;
+  bool viewers_moved = false;
+  for (int tick = 0; tick < 100; ++tick) {
+    FlyTick(flight, 0, 0, 1, 0);
+    const ViewCamera before = viewers;
+    ReferenceTick(viewers, 0, 0, 1, 0, kKeyStep);
+    viewers_moved = viewers_moved || !SameBits(viewers, before);
+  }
+  EXPECT_TRUE(viewers_moved) << "the case no longer shows the viewers' drift";
+  EXPECT_TRUE(SameBits(flight.camera, turned));
 }
 
 TEST(FlightSpeed, DoublesAndHalvesWithinItsRange) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/vectors.h"
@@ -192,6 +193,45 @@ TEST(Timer1Timer, DrawsAndShowsOnlyWhenTheFrameWouldDiffer) {
     v.Toolkit.MouseMove(kRightButton, 100, 100);  // no travel: the camera stays, the mark shows
     EXPECT_EQ(shows(1), 1);
     EXPECT_EQ(shows(5), 0);
+  }
+}
+
+// A tilted camera's basis never settles under ticks without travel or key: each such tick
+// changes its last bits, as the tick's arithmetic does, and shows nothing; the frame on the
+// screen is still what a render from the camera after them draws.
+TEST(Timer1Timer, AfterATiltedTurnStillTicksKeepTheArithmeticAndShowNothing) {
+  for (const ProgramVariant* variant : kAllPrograms) {
+    SCOPED_TRACE(variant->Name);
+    Viewer v(*variant);
+    const ControlId pic =
+        variant->Window == WindowKind::Stereo ? ControlId::DisplayPic : ControlId::Pic;
+    ASSERT_TRUE(v.Toolkit.Tick());
+    ViewCamera expected = v.Camera();
+    for (const auto& [dx, dy] : {std::pair{6, 0}, {0, 4}, {7, 3}, {-4, -6}}) {
+      v.Toolkit.MoveCursor(960 + dx, 540 + dy);
+      ASSERT_TRUE(v.Toolkit.Tick());
+      ReferenceTick(expected, -dy, -dx, {});
+    }
+    const int32_t refreshes = v.Refreshes();
+    bool drifted = false;
+    for (int tick = 0; tick < 300; ++tick) {
+      const ViewCamera before = expected;
+      ASSERT_TRUE(v.Toolkit.Tick());
+      ReferenceTick(expected, 0, 0, {});
+      drifted = drifted || std::memcmp(&before, &expected, sizeof expected) != 0;
+    }
+    EXPECT_TRUE(drifted) << "the turns no longer tilt the camera off its settled bits";
+    ExpectSameCamera(v.Camera(), expected);
+    EXPECT_EQ(v.Refreshes(), refreshes);
+    const std::vector<uint8_t> shown = v.Toolkit.Control(pic).Screen;
+    v.Window->RenderView();
+    const PixelSurface& surface = v.Window->Surface();
+    ASSERT_EQ(shown.size(), size_t(surface.w) * size_t(surface.h) * 4);
+    EXPECT_EQ(std::memcmp(shown.data(), surface.Data.Elements(), shown.size()), 0);
+    // The next travel draws again, from the camera the arithmetic left.
+    v.Toolkit.MoveCursor(961, 540);
+    ASSERT_TRUE(v.Toolkit.Tick());
+    EXPECT_EQ(v.Refreshes(), refreshes + 1);
   }
 }
 
