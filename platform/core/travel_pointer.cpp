@@ -41,6 +41,31 @@ void TravelPointer::Expect(PointAPI before, PointAPI expected) {
   check_ = Check{true, before, expected};
 }
 
+// Half the monitor's smaller side from `from`, level with `put`, on the side of `put` away
+// from `from`.
+PointAPI TravelPointer::ProbeFor(PointAPI from, PointAPI put) const {
+  const int32_t away = 2 * FarDistance();
+  const int64_t x = from.x >= put.x ? int64_t(put.x) - away : int64_t(put.x) + away;
+  const int64_t inside = std::clamp<int64_t>(x, 0, std::max(monitor_.Width - 1, 0));
+  return PointAPI{int32_t(inside - put.x), 0};
+}
+
+// The device's pointer goes where it is taken to be.
+void TravelPointer::DropProbe() {
+  if (Same(probe_, PointAPI{})) return;
+  device_.PutBy(-probe_.x, -probe_.y);
+  probe_ = PointAPI{};
+}
+
+void TravelPointer::Hold(bool held) {
+  if (!held && mode_ == Mode::kHolds && !Same(probe_, PointAPI{})) {
+    DropProbe();
+    check_.Pending = false;
+  }
+  held_ = held;
+  device_.Hold(held);
+}
+
 void TravelPointer::SayOnce() {
   if (said_) return;
   said_ = true;
@@ -93,13 +118,15 @@ PointAPI TravelPointer::ReadHeld(PointAPI r) {
     const int64_t far = Distance(r, check_.Expected);
     const int64_t near = Distance(r, check_.Before);
     if (far >= FarDistance() && 4 * near <= far) {  // where it was, not where it was put
-      cursor_ = Plus(check_.Expected, Minus(r, check_.Before));
+      cursor_ = Plus(Minus(check_.Expected, probe_), Minus(r, check_.Before));
+      probe_ = PointAPI{};
       StartTravel(r);
       return cursor_;
     }
+    if (Distance(check_.Before, check_.Expected) >= 2 * FarDistance()) known_ = true;
   }
   real_ = r;
-  return r;
+  return Minus(r, probe_);
 }
 
 void TravelPointer::PutAt(int32_t x, int32_t y) {
@@ -107,8 +134,15 @@ void TravelPointer::PutAt(int32_t x, int32_t y) {
   if (mode_ == Mode::kHolds) {
     // Where the user's pointer is, for the first reading after the put to be judged by.
     real_ = device_.Read();
-    device_.PutAt(x, y);
-    Expect(real_, PointAPI{x, y});
+    const PointAPI put{x, y};
+    const PointAPI taken = Minus(real_, probe_);  // where the window takes the pointer to be
+    if (known_ || !held_) {
+      probe_ = PointAPI{};
+    } else if (!check_.Pending) {
+      probe_ = Distance(taken, put) < 2 * FarDistance() ? ProbeFor(taken, put) : PointAPI{};
+    }
+    device_.PutAt(x + probe_.x, y + probe_.y);
+    Expect(real_, Plus(put, probe_));
     return;
   }
   cursor_ = PointAPI{x, y};
@@ -119,8 +153,11 @@ void TravelPointer::PutAt(int32_t x, int32_t y) {
 void TravelPointer::PutBy(int32_t dx, int32_t dy) {
   KnowDevice();
   if (mode_ == Mode::kHolds) {
-    device_.PutBy(dx, dy);
-    Expect(real_, Plus(real_, PointAPI{dx, dy}));
+    // Once the puts are known to hold, the probe's offset goes with this put.
+    const PointAPI by = known_ ? Minus(PointAPI{dx, dy}, probe_) : PointAPI{dx, dy};
+    if (known_) probe_ = PointAPI{};
+    device_.PutBy(by.x, by.y);
+    Expect(real_, Plus(real_, by));
     return;
   }
   cursor_ = Plus(cursor_, PointAPI{dx, dy});

@@ -26,6 +26,14 @@
 // that moves the pointer so far in one tick, twice over in the same direction, is rare; one
 // that moves it at an even pace reads the same place tick after tick as a pointer that stays
 // does, so nearer readings decide nothing.
+//
+// So that the answer does not depend on where the user's pointer happens to be, the first
+// put while the pointer is held goes, where the pointer is nearer than half the monitor's
+// smaller side to where it is to be put, that far beside it instead (the probe), and readings
+// are given as if the put had gone where asked. The first reading that differs then tells:
+// near the probe, the put held, and the next put takes the pointer where it belongs; near
+// where the user left it, it did not. Letting go of the pointer before that puts it back
+// where it belongs, and the next hold probes again.
 
 #include <cstdint>
 #include <string>
@@ -43,7 +51,7 @@ class TravelPointer final : public PointerDevice {
   PointAPI Read() override;
   void PutAt(int32_t x, int32_t y) override;
   void PutBy(int32_t dx, int32_t dy) override;
-  void Hold(bool held) override { device_.Hold(held); }
+  void Hold(bool held) override;
 
   // Whether put-backs were found not to hold, and whether the pointer is put back at all.
   bool ByTravel() const { return mode_ != Mode::kHolds; }
@@ -59,6 +67,8 @@ class TravelPointer final : public PointerDevice {
   };
 
   void Expect(PointAPI before, PointAPI expected);
+  PointAPI ProbeFor(PointAPI from, PointAPI put) const;
+  void DropProbe();
   PointAPI ReadHeld(PointAPI r);
   void StartTravel(PointAPI r);
   void KnowDevice();
@@ -75,4 +85,7 @@ class TravelPointer final : public PointerDevice {
   PointAPI cursor_;  // by travel: the cursor the window core reads and puts
   int32_t edge_held_ = 0, edge_failed_ = 0;
   bool said_ = false;
+  bool held_ = false;
+  bool known_ = false;  // a put far from where the pointer was has been seen to hold
+  PointAPI probe_;  // held, not known: where the device's pointer is, less where it is taken to be
 };

@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -124,7 +125,12 @@ class NestedDisplay {
   const std::string& Outer() const { return outer_; }
   const std::string& Inner() const { return inner_; }
   const WindowGeometry& Picture() const { return picture_; }
-  std::string ViewerLog() const { return g_log_dir + "/" + kProgram + ".log"; }
+  // The viewer's log, one for each test.
+  std::string ViewerLog() const {
+    std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(test.begin(), test.end(), '/', '-');
+    return g_log_dir + "/" + kProgram + "-" + test + ".log";
+  }
 
   // Xephyr in a bare Xvfb of its size: its window at the outer screen's top left.
   bool StartXephyr() {
@@ -180,10 +186,10 @@ class NestedDisplay {
     return WaitForPicture(Rendered(""));
   }
 
-  // The user's pointer comes to rest over the inner screen, 312 px left of its centre and
-  // well inside it: the inner server has it there.
-  bool RestPointer() const {
-    const Point rest{kScreenW / 2 - 312, kScreenH / 2};
+  // The user's pointer comes to rest over the inner screen, (dx, dy) from its centre (by
+  // default 312 px left of it, well inside): the inner server has it there.
+  bool RestPointer(int dx = -312, int dy = 0) const {
+    const Point rest{kScreenW / 2 + dx, kScreenH / 2 + dy};
     // A relative move last: the client passes on motion, not the outer server's own warps.
     XdotoolOn(outer_, "mousemove " + std::to_string(rest.X - 1) + " " + std::to_string(rest.Y) +
                           " mousemove_relative -- 1 0");
@@ -307,16 +313,32 @@ int TurnOfMoves(NestedDisplay& d) {
   return -best;
 }
 
-TEST(NestedEndToEnd, XephyrDrivenByTheOuterPointerTurnsByTheTravel) {
+// Where the user's pointer rests when the viewer starts, about the centre: where a person
+// leaves it (the middle), near it, and far to one side.
+class XephyrRest : public testing::TestWithParam<Point> {};
+
+TEST_P(XephyrRest, DrivenByTheOuterPointerTurnsByTheTravel) {
+  const Point rest = GetParam();
   NestedDisplay d;
   ASSERT_TRUE(d.StartXephyr()) << "no Xephyr session; see " << g_log_dir;
-  ASSERT_TRUE(d.RestPointer()) << "the outer pointer does not reach the nested server";
+  ASSERT_TRUE(d.RestPointer(rest.X, rest.Y))
+      << "the outer pointer does not reach the nested server";
   ASSERT_TRUE(d.StartViewer()) << "the picture at rest is not fieldlines render's";
   const int turn = TurnOfMoves(d);
   EXPECT_NEAR(turn, 240, 4) << "240 px of travel turned " << turn << "/1000 rad";
   EXPECT_EQ(CountLines(d.ViewerLog(), "cannot be held"), 1)
       << "the viewer did not say once that the pointer cannot be held";
 }
+
+INSTANTIATE_TEST_SUITE_P(Nested, XephyrRest,
+                         testing::Values(Point{0, 0}, Point{-312, 0}, Point{25, -40},
+                                         Point{-150, 200}),
+                         [](const testing::TestParamInfo<Point>& info) {
+                           auto side = [](int v) {
+                             return (v < 0 ? "m" : "p") + std::to_string(v < 0 ? -v : v);
+                           };
+                           return "at_" + side(info.param.X) + "_" + side(info.param.Y);
+                         });
 
 TEST(NestedEndToEnd, TigerVncClientTurnsByTheTravel) {
   NestedDisplay d;

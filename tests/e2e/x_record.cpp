@@ -113,7 +113,8 @@ RequestLog::~RequestLog() {
 // (presentproto.h): PresentPixmap's window 4, serial 12, options 40, target_msc 48, divisor
 // 56, remainder 64; NotifyMSC's window 4, serial 8, target_msc 16, divisor 24, remainder 32;
 // CompleteNotify's evtype 8, kind 10, mode 11, window 16, serial 20 (RECORD keeps an
-// event's first 32 bytes).
+// event's first 32 bytes). In the core protocol and MIT-SHM: PutImage's width 12, height
+// 14; CopyArea's width 24, height 26; ShmPutImage's source width 20, height 22.
 void RequestLog::Intercept(char* closure, void* raw) {
   auto* self = reinterpret_cast<RequestLog*>(closure);
   auto* data = static_cast<XRecordInterceptData*>(raw);
@@ -147,9 +148,18 @@ void RequestLog::Intercept(char* closure, void* raw) {
       r.TargetMsc = At<uint64_t>(b, 16);
       r.Divisor = At<uint64_t>(b, 24);
       r.Remainder = At<uint64_t>(b, 32);
+    } else if (major == X_PutImage && bytes >= 16) {
+      r.Width = At<uint16_t>(b, 12);
+      r.Height = At<uint16_t>(b, 14);
+    } else if (major == X_CopyArea && bytes >= 28) {
+      r.Width = At<uint16_t>(b, 24);
+      r.Height = At<uint16_t>(b, 26);
+    } else if (major >= kFirstExtension && major == self->shm_ && minor == kShmPutImage &&
+               bytes >= 24) {
+      r.Width = At<uint16_t>(b, 20);  // the part of the segment's image drawn
+      r.Height = At<uint16_t>(b, 22);
     } else {
-      known = major == X_PutImage || major == X_CopyArea ||
-              (major >= kFirstExtension && major == self->shm_ && minor == kShmPutImage);
+      known = false;
     }
   } else if (data->category == XRecordFromServer && bytes >= 32 && b[0] == GenericEvent &&
              self->present_ != 0 && b[1] == self->present_ &&

@@ -35,6 +35,9 @@ struct Request {
   // 2 skipped for a later one, 3 copied suboptimally).
   uint8_t Kind = 0, Mode = 0;
   uint64_t Msc = 0;  // a Completion's blank counter
+  // A Picture by PutImage, ShmPutImage or CopyArea: the size of what it draws (Present's
+  // requests carry none).
+  uint16_t Width = 0, Height = 0;
 };
 
 class RequestLog {

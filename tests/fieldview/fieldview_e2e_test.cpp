@@ -274,13 +274,24 @@ TEST_F(FieldviewEndToEnd, ThePictureIsTheCopiedCommandsBeforeAndAfterAFlightAndA
   EXPECT_NE(std::find(anaglyph.begin(), anaglyph.end(), "--anaglyph"), anaglyph.end());
 }
 
+// A frame of the picture, not a repaint of a strip of the window (the status bar's message
+// going, and the strip beside the panel with it).
+bool PictureFrame(const Request& r) {
+  return r.FromProgram && r.What == Asked::Picture &&
+         (r.Presented || (r.Width >= 100 && r.Height >= 100));
+}
+
+int64_t PictureFrames(RequestLog& log) {
+  const std::vector<Request>& r = log.Read();
+  return std::count_if(r.begin(), r.end(), PictureFrame);
+}
+
 // Pointer reads of the window (one a tick while it flies) since its last frame.
 int64_t TicksSinceLastFrame(const std::vector<Request>& log) {
   int64_t ticks = 0;
   for (size_t i = log.size(); i-- > 0;) {
-    if (!log[i].FromProgram) continue;
-    if (log[i].What == Asked::Picture) break;
-    ticks += log[i].What == Asked::PointerRead;
+    if (PictureFrame(log[i])) break;
+    ticks += log[i].FromProgram && log[i].What == Asked::PointerRead;
   }
   return ticks;
 }
@@ -296,20 +307,23 @@ TEST_F(FieldviewEndToEnd, AfterATiltedTurnTheWindowRests) {
   ASSERT_TRUE(log.Ready()) << "the X server records no requests of fieldview";
   run.Activate();
   for (const char* move : {"6 0", "0 4", "7 3", "-4 -6"}) {
-    const int64_t before = log.Count(Asked::Picture);
+    const int64_t before = PictureFrames(log);
     Xdotool(std::string("mousemove_relative -- ") + move);
-    ASSERT_TRUE(WaitFor([&] { return log.Count(Asked::Picture) > before; }))
+    ASSERT_TRUE(WaitFor([&] { return PictureFrames(log) > before; }))
         << "the move " << move << " showed no frame";
   }
-  ASSERT_TRUE(WaitFor([&] { return TicksSinceLastFrame(log.Read()) >= 30; }))
-      << "frames go on after the turns";
   std::vector<std::string> first;
   ASSERT_TRUE(run.ShowsItsCommand("tilted", &mismatches, &first)) << mismatches;
-  const int64_t frames = log.Count(Asked::Picture);
+  // The copy's Ctrl may have flown a tick: still again, as far as the record has come.
+  ASSERT_TRUE(WaitFor([&] { return TicksSinceLastFrame(log.Read()) >= 30; }))
+      << "frames go on after the turns";
+  first = run.CopyCommand();
+  ASSERT_TRUE(WaitFor([&] { return TicksSinceLastFrame(log.Read()) >= 30; }));
+  const int64_t frames = PictureFrames(log);
   const int64_t ticks = log.Count(Asked::PointerRead);
   ASSERT_TRUE(WaitFor([&] { return log.Count(Asked::PointerRead) >= ticks + 180; }))
       << "the window does not tick";
-  EXPECT_EQ(log.Count(Asked::Picture), frames) << "frames shown at rest";
+  EXPECT_EQ(PictureFrames(log), frames) << "frames shown at rest";
   EXPECT_EQ(run.CopyCommand(), first);
 }
 

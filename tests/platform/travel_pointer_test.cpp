@@ -61,6 +61,7 @@ struct Look {
 
   Look(Kind kind, PointAPI user) : Device(kind, user), Pointer(Device, "flyview-a") {
     Pointer.SetMonitor(kMonitor);
+    Pointer.Hold(true);  // flying, the window active
   }
   void Tick() {
     if (!Started) {
@@ -111,31 +112,58 @@ const TravelCase kCases[] = {
 
 class Travel : public testing::TestWithParam<TravelCase> {};
 
+// Where the user's pointer rests when the viewer starts, about the centre: far to the left,
+// at the centre itself, and nearby.
+const PointAPI kRests[] = {{-312, 0}, {0, 0}, {30, 0}, {-20, 45}, {150, -100}, {0, 300}};
+
 TEST_P(Travel, TurnsByTheTravelAndSaysSoOnceWherePutsDoNotHold) {
   const TravelCase& c = GetParam();
-  // The user's pointer rests 312 px left of the centre.
-  Look look(c.Pointer, PointAPI{kCentre.x - 312, kCentre.y});
-  testing::internal::CaptureStderr();
-  for (int i = 0; i < 5; ++i) look.Tick();
-  ASSERT_EQ(look.TurnX, 0) << "the first put turned the camera";
-  for (size_t i = 0; i < c.Moves.size(); ++i) {
-    look.Device.Move(c.Moves[i].Dx, c.Moves[i].Dy);
-    if ((i + 1) % size_t(c.Moves[i].PerTick) == 0) look.Tick();
+  for (const PointAPI rest : kRests) {
+    SCOPED_TRACE("rest " + std::to_string(rest.x) + "," + std::to_string(rest.y));
+    Look look(c.Pointer, PointAPI{kCentre.x + rest.x, kCentre.y + rest.y});
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 5; ++i) look.Tick();
+    ASSERT_EQ(look.TurnX, 0) << "the first put turned the camera";
+    for (size_t i = 0; i < c.Moves.size(); ++i) {
+      look.Device.Move(c.Moves[i].Dx, c.Moves[i].Dy);
+      if ((i + 1) % size_t(c.Moves[i].PerTick) == 0) look.Tick();
+    }
+    for (int i = 0; i < 5; ++i) look.Tick();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(look.TurnX, c.Travel);
+    EXPECT_EQ(look.TurnY, 0);
+    EXPECT_EQ(look.Pointer.ByTravel(), c.ByTravel);
+    const size_t line = said.find("cannot be held");
+    EXPECT_EQ(line != std::string::npos, c.ByTravel) << said;
+    if (line != std::string::npos) {
+      EXPECT_EQ(said.find("cannot be held", line + 1), std::string::npos);
+    }
+    if (!c.ByTravel) {
+      EXPECT_EQ(look.Device.Server().x, kCentre.x) << "the pointer is not back at the centre";
+      EXPECT_EQ(look.Device.Server().y, kCentre.y);
+    }
   }
-  for (int i = 0; i < 5; ++i) look.Tick();
-  const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(look.TurnX, c.Travel);
-  EXPECT_EQ(look.TurnY, 0);
-  EXPECT_EQ(look.Pointer.ByTravel(), c.ByTravel);
-  const size_t line = said.find("cannot be held");
-  EXPECT_EQ(line != std::string::npos, c.ByTravel) << said;
-  if (line != std::string::npos) {
-    EXPECT_EQ(said.find("cannot be held", line + 1), std::string::npos);
-  }
-  if (!c.ByTravel) {
-    EXPECT_EQ(look.Device.Server().x, kCentre.x) << "the pointer is not back at the centre";
-    EXPECT_EQ(look.Device.Server().y, kCentre.y);
-  }
+}
+
+// Let go before the pointer first moved, a desktop's pointer is where the viewer took it to
+// be; held again, the turns are the travel.
+TEST(TravelPointer, LetGoBeforeAnyMoveTheDesktopsPointerIsWhereTheViewerPutIt) {
+  Look look(Kind::Desktop, kCentre);
+  look.Tick();
+  look.Tick();
+  look.Pointer.Hold(false);
+  EXPECT_EQ(look.Device.Server().x, kCentre.x);
+  EXPECT_EQ(look.Device.Server().y, kCentre.y);
+  look.Pointer.Hold(true);
+  look.Started = false;
+  look.Tick();
+  look.Device.Move(25, -7);
+  look.Tick();
+  look.Tick();
+  EXPECT_EQ(look.TurnX, 25);
+  EXPECT_EQ(look.TurnY, -7);
+  EXPECT_FALSE(look.Pointer.ByTravel());
+  EXPECT_EQ(look.Device.Server().x, kCentre.x);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pointers, Travel, testing::ValuesIn(kCases),
