@@ -37,7 +37,7 @@ FieldviewLine ParseFieldviewLine(const std::vector<std::string>& args) {
     }
     if (!options_end && arg == "--version") {
       line.kind = FieldviewLine::Kind::Version;
-      line.text = std::string("fieldview ") + kFieldviewVersion + "\n";
+      line.text = std::string("fieldview ") + kProjectVersion + "\n";
       return line;
     }
     if (!options_end && arg.size() > 1 && arg[0] == '-')

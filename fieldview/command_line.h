@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-inline constexpr const char* kFieldviewVersion = "1.0";
+#include "base/version.h"
 
 struct FieldviewLine {
   enum class Kind {

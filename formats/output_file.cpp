@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,11 +25,59 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
+// The temporary files open now, for a signal that ends the process to remove: a fixed table
+// of their names, which the handler reads without a lock or an allocation.
+constexpr int kTemporarySlots = 16;
+std::atomic<const char*> g_temporaries[kTemporarySlots];
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void RemoveTemporariesAndEnd(int signal_number) {
+  for (std::atomic<const char*>& slot : g_temporaries) {
+    const char* name = slot.exchange(nullptr);
+    if (name != nullptr) ::unlink(name);
+  }
+  // Ended by the signal, as without the handler.
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+// Once, for each ending signal the process has left to its default action.
+void RemoveTemporariesOnSignals() {
+  static const bool installed = [] {
+    for (const int signal_number : kEndingSignals) {
+      struct sigaction now;
+      if (::sigaction(signal_number, nullptr, &now) != 0 || now.sa_handler != SIG_DFL) continue;
+      struct sigaction removal {};
+      removal.sa_handler = RemoveTemporariesAndEnd;
+      sigemptyset(&removal.sa_mask);
+      for (const int other : kEndingSignals) sigaddset(&removal.sa_mask, other);
+      ::sigaction(signal_number, &removal, nullptr);
+    }
+    return true;
+  }();
+  (void)installed;
+}
+
+// The slot of name, or -1 when the table is full (the file is then left as before).
+int Register(const char* name) {
+  RemoveTemporariesOnSignals();
+  for (int k = 0; k < kTemporarySlots; ++k) {
+    const char* empty = nullptr;
+    if (g_temporaries[k].compare_exchange_strong(empty, name)) return k;
+  }
+  return -1;
+}
+
+void Unregister(int slot) {
+  if (slot >= 0) g_temporaries[slot].store(nullptr);
+}
+
 }  // namespace
 
 OutputFile::~OutputFile() {
   if (ownsFd_ && fd_ >= 0) ::close(fd_);
   if (temporary_) ::unlink(writing_.c_str());
+  Unregister(slot_);
 }
 
 bool OutputFile::Open(const std::string& path, std::string& error) {
@@ -70,6 +120,7 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
   }
   ownsFd_ = true;
   temporary_ = true;
+  slot_ = Register(writing_.c_str());
   // mkstemp makes the file private; give it the usual permissions.
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -102,6 +153,8 @@ bool OutputFile::Commit(std::string& error) {
       error = "cannot write " + Quoted(path_) + ": " + std::strerror(errno);
       return false;  // the destructor removes the temporary
     }
+    Unregister(slot_);
+    slot_ = -1;
     temporary_ = false;
   }
   return true;

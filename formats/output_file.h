@@ -18,7 +18,8 @@ class OutputFile {
   // temporary file beside it that Commit renames over it, so that a failed run leaves no
   // file (and an old file as it was); a symbolic link is followed and its target written
   // so; what is neither (a device such as /dev/null, a pipe) is written in place. On
-  // failure sets error to one line.
+  // failure sets error to one line. A process ended by SIGINT, SIGTERM or SIGHUP (where it
+  // left them to their default action) removes its temporary files first.
   bool Open(const std::string& path, std::string& error);
 
   // Writes all of bytes, then makes the file the path's; once per output.
@@ -39,6 +40,7 @@ class OutputFile {
   std::string target_;   // the file that receives the bytes
   std::string writing_;  // the temporary file, or the target written in place
   bool temporary_ = false;
+  int slot_ = -1;  // in the table of temporaries that SIGINT, SIGTERM and SIGHUP remove
 };
 
 // Writes bytes to path in one go, as OutputFile does.

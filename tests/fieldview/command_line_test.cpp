@@ -36,7 +36,7 @@ TEST(FieldviewLine, TakesOneSceneFileHelpAndVersion) {
       EXPECT_EQ(line.text.find('\n'), std::string::npos) << line.text;
     }
     if (c.kind == K::Version) {
-      EXPECT_EQ(line.text, std::string("fieldview ") + kFieldviewVersion + "\n");
+      EXPECT_EQ(line.text, std::string("fieldview ") + kProjectVersion + "\n");
     }
   }
 }

@@ -224,3 +224,39 @@ TEST(ToolHabits, BinaryOutputIsNotWrittenToATerminal) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ended by a signal while it writes a large picture, the tool leaves nothing beside the
+// destination: no file of that name, no temporary one.
+TEST(ToolHabits, EndedBySignalItLeavesNoPartialFile) {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    ScratchDir dir;
+    const std::string out = (dir / "big.png").string();
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, STDERR_FILENO);
+      execl(FIELDLINES_BINARY, FIELDLINES_BINARY, "render", "--program", "flyview-a", "--size",
+            "12000x12000", "--out", out.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // The temporary file is made before the work, which takes seconds.
+    bool writing = false;
+    for (int k = 0; k < 6000 && !writing; ++k) {
+      writing = !dir.Files().empty();
+      if (!writing) usleep(10000);
+    }
+    EXPECT_TRUE(writing) << "no file was made beside the destination";
+    kill(pid, signal_number);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number)
+        << "the tool did not end by the signal (status " << status << ")";
+    EXPECT_EQ(dir.Files(), std::vector<std::string>{});
+  }
+}
+
+}  // namespace

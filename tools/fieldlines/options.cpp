@@ -5,15 +5,12 @@
 
 #include <CLI/CLI.hpp>
 
+#include "base/version.h"
 #include "scene/scene_names.h"
 #include "tools/fieldlines/frame_names.h"
 #include "viewer/startup_state.h"
 
-#ifndef FIELDLINES_VERSION
-#error "FIELDLINES_VERSION must hold the project's version"
-#endif
-
-std::string VersionText() { return std::string("fieldlines ") + FIELDLINES_VERSION + "\n"; }
+std::string VersionText() { return std::string("fieldlines ") + kProjectVersion + "\n"; }
 
 namespace {
 
