@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/one_line.h"
 #include "fieldview/command_line.h"
 #include "fieldview/main_window.h"
 #include "fieldview/scene_paths.h"
@@ -42,7 +43,9 @@ int main(int argc, char** argv) {
   switch (line.kind) {
     case FieldviewLine::Kind::Help:
     case FieldviewLine::Kind::Version: std::fputs(line.text.c_str(), stdout); return 0;
-    case FieldviewLine::Kind::Refused: std::fprintf(stderr, "%s\n", line.text.c_str()); return 2;
+    case FieldviewLine::Kind::Refused:
+      std::fprintf(stderr, "%s\n", OneLine(line.text).c_str());
+      return 2;
     case FieldviewLine::Kind::Run: break;
   }
 
@@ -55,7 +58,7 @@ int main(int argc, char** argv) {
   }
   SceneResult scene = ReadSceneFile(path);
   if (const auto* error = std::get_if<SceneError>(&scene)) {
-    std::fprintf(stderr, "%s\n", error->Describe().c_str());
+    std::fprintf(stderr, "%s\n", OneLine(error->Describe()).c_str());
     return 2;
   }
   if (!HasDisplay()) {
@@ -78,7 +81,7 @@ int main(int argc, char** argv) {
     window.show();
     return app.exec();
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "fieldview: %s\n", e.what());
+    std::fprintf(stderr, "fieldview: %s\n", OneLine(e.what()).c_str());
     return 1;
   }
 }

@@ -26,6 +26,7 @@
 #define TOML_UNREACHABLE __builtin_unreachable()
 #include <toml++/toml.h>
 
+#include "base/one_line.h"
 #include "base/vectors.h"
 #include "scene/scene_names.h"
 #include "scene/scene_rules.h"
@@ -287,19 +288,9 @@ SceneSetup ReadScene(const toml::table& root, std::string_view file) {
 
 // The message as one line of reasonable length: control characters (from the text, the
 // parser's description or a quoted key) written as escapes, a long message cut short.
-std::string OneLine(const std::string& message) {
+std::string ShortLine(const std::string& message) {
   constexpr size_t kLongest = 400;
-  std::string line;
-  for (char c : message) {
-    const auto byte = uint8_t(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      static const char kHex[] = "0123456789abcdef";
-      line +=
-          c == '\n' ? std::string("\\n") : std::string("\\x") + kHex[byte >> 4] + kHex[byte & 15];
-    } else {
-      line += c;
-    }
-  }
+  std::string line = OneLine(message);
   if (line.size() <= kLongest) return line;
   size_t cut = kLongest;
   while (cut > 0 && (uint8_t(line[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
@@ -309,8 +300,8 @@ std::string OneLine(const std::string& message) {
 }  // namespace
 
 std::string SceneError::Describe() const {
-  if (line <= 0) return file + ": " + message;
-  return file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + message;
+  if (line <= 0) return OneLine(file + ": " + message);
+  return OneLine(file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + message);
 }
 
 SceneResult ParseSceneText(std::string_view text, std::string_view file) {
@@ -323,11 +314,11 @@ SceneResult ParseSceneText(std::string_view text, std::string_view file) {
     const Place place = PlaceOf(e.source());
     error.line = place.line;
     error.column = place.column;
-    error.message = OneLine("not a TOML file: " + std::string(e.description()));
+    error.message = ShortLine("not a TOML file: " + std::string(e.description()));
   } catch (const Refusal& r) {
     error.line = r.place.line;
     error.column = r.place.column;
-    error.message = OneLine(r.message);
+    error.message = ShortLine(r.message);
   }
   return error;
 }

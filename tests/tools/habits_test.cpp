@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,37 @@ TEST(ToolHabits, EndedBySignalItLeavesNoPartialFile) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number)
         << "the tool did not end by the signal (status " << status << ")";
     EXPECT_EQ(dir.Files(), std::vector<std::string>{});
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A message names what it refuses as it is, with its control characters as escapes: every
+// refusal is one line, whatever a file's name or text holds.
+TEST(ToolHabits, EveryRefusalIsOneLine) {
+  ScratchDir dir;
+  const std::string named = (dir / "two\nlines.toml").string();
+  std::ofstream(named) << "[field]\nstep = [0.01\n";
+  const std::string saw = (dir / "saw.toml").string();
+  std::ofstream(saw) << "[field\n]\n";
+  const std::string control = (dir / "control.toml").string();
+  std::ofstream(control) << "name = \"a\x01\tb\"\n";
+  const std::vector<std::vector<std::string>> cases = {
+      {"trace", "--scene", named},
+      {"trace", "--scene", saw},
+      {"trace", "--scene", control},
+      {"trace", "--scene", (dir / "no\nsuch.toml").string()},
+      {"render", "--program", "flyview-a", "--out", (dir / "no\ndir" / "x.png").string()},
+      {"render", "--program", "fly\nview", "--out", (dir / "x.png").string()},
+      {"render", "--size", "10\nx10", "--program", "flyview-a"},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    const ToolResult r = RunFieldlines(args, dir);
+    EXPECT_NE(r.status, 0) << Joined(args);
+    EXPECT_TRUE(OneLine(r.err)) << Joined(args) << "\n" << r.err;
+    EXPECT_EQ(r.err.find_first_of(std::string("\x01\t\r", 3)), std::string::npos) << r.err;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/error.h"
+#include "base/one_line.h"
 #include "formats/picture_formats.h"
 #include "formats/point_formats.h"
 #include "scene/tracer.h"
@@ -75,7 +76,9 @@ int RunTool(const std::vector<std::string>& args) {
   const ParseOutcome parsed = ParseToolArguments(args);
   switch (parsed.kind) {
     case ParseOutcome::Kind::Help: std::fputs(parsed.text.c_str(), stdout); return 0;
-    case ParseOutcome::Kind::Refused: std::fprintf(stderr, "%s\n", parsed.text.c_str()); return 2;
+    case ParseOutcome::Kind::Refused:
+      std::fprintf(stderr, "%s\n", OneLine(parsed.text).c_str());
+      return 2;
     case ParseOutcome::Kind::Run: break;
   }
   const ToolRequest& request = parsed.request;
@@ -86,14 +89,17 @@ int RunTool(const std::vector<std::string>& args) {
   OutputFile out;
   switch (OpenOutput(out, request.out, InfoOf(request.format).binary, error)) {
     case Opened::Ok: break;
-    case Opened::Refused: std::fprintf(stderr, "fieldlines: %s\n", error.c_str()); return 2;
-    case Opened::Failed: std::fprintf(stderr, "fieldlines: %s\n", error.c_str()); return 1;
+    case Opened::Refused:
+      std::fprintf(stderr, "fieldlines: %s\n", OneLine(error).c_str());
+      return 2;
+    case Opened::Failed: std::fprintf(stderr, "fieldlines: %s\n", OneLine(error).c_str()); return 1;
   }
   std::vector<std::string> warnings;
   const bool made = ProduceOutput(request, bytes, error, &warnings);
-  for (const std::string& w : warnings) std::fprintf(stderr, "fieldlines: %s\n", w.c_str());
+  for (const std::string& w : warnings)
+    std::fprintf(stderr, "fieldlines: %s\n", OneLine(w).c_str());
   if (!made || !out.WriteAndCommit(bytes, error)) {
-    std::fprintf(stderr, "fieldlines: %s\n", error.c_str());
+    std::fprintf(stderr, "fieldlines: %s\n", OneLine(error).c_str());
     return 1;
   }
   return 0;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/error.h"
+#include "base/one_line.h"
 #include "formats/picture_formats.h"
 #include "formats/point_formats.h"
 #include "scene/tracer.h"
@@ -20,7 +21,9 @@
 
 namespace {
 
-void Say(const std::string& line) { std::fprintf(stderr, "fieldlines: %s\n", line.c_str()); }
+void Say(const std::string& line) {
+  std::fprintf(stderr, "fieldlines: %s\n", OneLine(line).c_str());
+}
 
 int Refused(const std::string& line) {
   Say(line);
