@@ -22,6 +22,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/processors.h"
 #include "scene/field_sum.h"
 #include "scene/line_tracer.h"
 #include "scene/scene_file.h"
@@ -91,8 +92,7 @@ void BM_RebuildScene(benchmark::State& state, const Preset* preset, int threads)
   state.counters["points"] = double(scene.points.size());
   state.counters["lines"] = double(scene.lines.size());
   state.counters["longest"] = double(longest);  // the points of the longest line
-  state.counters["threads"] =
-      double(threads > 0 ? threads : int(std::thread::hardware_concurrency()));
+  state.counters["threads"] = double(threads > 0 ? threads : UsableProcessors());
 }
 
 void BM_FieldFloor(benchmark::State& state, const Preset* preset) {

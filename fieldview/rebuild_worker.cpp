@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "base/processors.h"
+
 struct RebuildWorker::Job {
   uint64_t generation = 0;
   TraceControl control;
@@ -24,8 +26,7 @@ size_t LineCount(const SceneSetup& setup) {
 
 }  // namespace
 
-RebuildWorker::RebuildWorker(int threads)
-    : threads_(threads > 0 ? threads : int(std::max(1u, std::thread::hardware_concurrency()))) {}
+RebuildWorker::RebuildWorker(int threads) : threads_(threads > 0 ? threads : UsableProcessors()) {}
 
 RebuildWorker::~RebuildWorker() {
   for (auto& job : jobs_) job->control.cancel = true;
@@ -41,6 +42,9 @@ uint64_t RebuildWorker::Start(const SceneSetup& setup, const std::string& source
   Job* j = job.get();
   const int threads = threads_;
   j->thread = std::thread([j, setup, source, threads] {
+    // Below the window's thread, which keeps flying at the display's pace meanwhile; the
+    // trace's workers, made by this thread, start at its priority.
+    LowerThisThreadsPriority();
     auto built = std::make_unique<BuiltScene>();
     built->generation = j->generation;
     built->source = source;

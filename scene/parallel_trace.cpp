@@ -7,6 +7,7 @@
 #include <exception>
 #include <thread>
 
+#include "base/processors.h"
 #include "scene/layouts.h"
 #include "scene/line_tracer.h"
 #include "scene/scene_trace.h"
@@ -40,7 +41,7 @@ std::vector<LineJob> LineJobs(const SceneSetup& setup) {
 constexpr size_t kMaxTraceThreads = 256;
 
 size_t ThreadCount(int threads, size_t lines) {
-  size_t n = threads > 0 ? size_t(threads) : size_t(std::thread::hardware_concurrency());
+  size_t n = threads > 0 ? size_t(threads) : size_t(UsableProcessors());
   return std::max<size_t>(1, std::min({n, lines, kMaxTraceThreads}));
 }
 

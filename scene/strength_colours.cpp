@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/processors.h"
 #include "scene/scene_trace.h"
 #include "scene/worker_pool.h"
 
@@ -65,8 +66,7 @@ void ColourByStrength(TracedScene& scene, int threads) {
   constexpr size_t kBlock = 2048;
   const size_t blocks = (scene.points.size() + kBlock - 1) / kBlock;
   const size_t workers = std::max<size_t>(
-      1, std::min(blocks,
-                  threads > 0 ? size_t(threads) : size_t(std::thread::hardware_concurrency())));
+      1, std::min(blocks, threads > 0 ? size_t(threads) : size_t(UsableProcessors())));
   std::atomic<size_t> next{0};
   RunOnWorkers(workers, [&](size_t) {
     for (size_t b; (b = next.fetch_add(1, std::memory_order_relaxed)) < blocks;) {

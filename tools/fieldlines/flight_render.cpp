@@ -5,6 +5,7 @@
 #include <memory>
 #include <thread>
 
+#include "base/processors.h"
 #include "tools/fieldlines/scene_painter.h"
 
 namespace {
@@ -31,9 +32,7 @@ bool RenderFlight(const FlightFrames& flight,
                   std::atomic<size_t>& done, int64_t& emptyFrames, std::string& error) {
   const int64_t frames = flight.to - flight.from;
   if (frames <= 0) return true;
-  const int64_t cores = flight.threads > 0
-                            ? flight.threads
-                            : std::max<int64_t>(1, std::thread::hardware_concurrency());
+  const int64_t cores = flight.threads > 0 ? flight.threads : int64_t(UsableProcessors());
   const int64_t picture_bytes = int64_t(flight.w) * flight.h * 4;
   const int64_t count = std::max<int64_t>(
       1, std::min({cores, frames, kPainterBytes / std::max<int64_t>(1, picture_bytes)}));
