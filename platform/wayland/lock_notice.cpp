@@ -12,6 +12,15 @@ std::string Missing(const LockFacts& facts) {
 
 LockNotice::Line LockNotice::Update(bool wanted, bool granted, bool has_pointer,
                                     std::chrono::steady_clock::time_point now) {
+  // The line that the seat has no pointer holds only until it has one.
+  if (has_pointer && said_no_pointer_) {
+    said_no_pointer_ = false;
+    if (wanted && !granted) {
+      waiting_ = true;  // the grace for the lock starts with the pointer
+      since_ = now;
+    }
+    return Line::kPointerCame;
+  }
   if (!wanted || granted) {
     waiting_ = false;
     hint_ = false;
@@ -45,8 +54,10 @@ std::string LineText(LockNotice::Line line, const std::string& program) {
              "camera once it does; a click in the picture asks again\n";
     case LockNotice::Line::kNoPointer:
       return program +
-             ": the Wayland compositor's seat has no pointer: the mouse does not turn the "
-             "camera\n";
+             ": the Wayland compositor's seat has no pointer for now: the mouse turns the "
+             "camera once it has one\n";
+    case LockNotice::Line::kPointerCame:
+      return program + ": the Wayland compositor's seat has a pointer now\n";
   }
   return "";
 }

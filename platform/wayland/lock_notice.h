@@ -6,7 +6,9 @@
 // for now is said while flying: a lock asked for and not granted within a short grace (a
 // compositor may grant it only once the pointer is over the window, or after a click in
 // it) shows a hint over the picture that says to click it, and one line on standard error,
-// once; a seat with no pointer shows no hint (a click cannot help) but its own line, once.
+// once; a seat with no pointer shows no hint (a click cannot help) but its own line, which
+// holds only while it is true: once the seat has a pointer (a remote desktop's, say), a line
+// says so, and the first line may come again if it goes.
 // The hint goes as soon as the lock is granted or the flight ends.
 
 #include <chrono>
@@ -26,11 +28,11 @@ class LockNotice {
  public:
   static constexpr std::chrono::milliseconds kGrace{500};
 
-  enum class Line { kNone, kNotGranted, kNoPointer };
+  enum class Line { kNone, kNotGranted, kNoPointer, kPointerCame };
 
   // wanted: flying with the window active (the lock is asked for); granted: the compositor
   // holds the pointer; has_pointer: the seat has one. Returns the line to print now, if
-  // any (each at most once per run).
+  // any (the lock's at most once per run; the pointer's at each change they tell).
   Line Update(bool wanted, bool granted, bool has_pointer,
               std::chrono::steady_clock::time_point now);
   // The hint over the picture is shown.

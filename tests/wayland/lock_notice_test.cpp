@@ -83,13 +83,30 @@ TEST(LockNotice, ASeatWithoutAPointerSaysSoOnceAndShowsNoHint) {
   EXPECT_EQ(n.Update(true, false, false, t0 + LockNotice::kGrace), Line::kNoPointer);
   EXPECT_FALSE(n.HintShown()) << "a click cannot give a seat a pointer";
   EXPECT_EQ(n.Update(true, false, false, t0 + milliseconds(3000)), Line::kNone);
-  // The seat gains a pointer, and the lock is still not granted.
-  EXPECT_EQ(n.Update(true, false, true, t0 + milliseconds(3001)), Line::kNotGranted);
+  // The seat gains a pointer: the line is no longer true, and another says so; the lock,
+  // still not granted after its grace, brings the hint.
+  EXPECT_EQ(n.Update(true, false, true, t0 + milliseconds(3001)), Line::kPointerCame);
+  EXPECT_EQ(n.Update(true, false, true, t0 + milliseconds(3002)), Line::kNone);
+  EXPECT_EQ(n.Update(true, false, true, t0 + milliseconds(3001) + LockNotice::kGrace),
+            Line::kNotGranted);
   EXPECT_TRUE(n.HintShown());
+  // The pointer goes again: the first line comes again, once.
+  EXPECT_EQ(n.Update(true, false, false, t0 + milliseconds(5000)), Line::kNoPointer);
+  EXPECT_FALSE(n.HintShown());
+  EXPECT_EQ(n.Update(true, false, false, t0 + milliseconds(9000)), Line::kNone);
+}
+
+TEST(LockNotice, APointerThatComesWhileNotFlyingIsSaidToo) {
+  LockNotice n;
+  const Clock::time_point t0{};
+  n.Update(true, false, false, t0);
+  EXPECT_EQ(n.Update(true, false, false, t0 + LockNotice::kGrace), Line::kNoPointer);
+  EXPECT_EQ(n.Update(false, false, true, t0 + milliseconds(2000)), Line::kPointerCame);
+  EXPECT_EQ(n.Update(false, false, true, t0 + milliseconds(2001)), Line::kNone);
 }
 
 TEST(LockNotice, TheLinesNameTheProgramAndEndTheirLine) {
-  for (Line line : {Line::kNotGranted, Line::kNoPointer}) {
+  for (Line line : {Line::kNotGranted, Line::kNoPointer, Line::kPointerCame}) {
     const std::string text = LineText(line, "flyview-a");
     EXPECT_EQ(text.rfind("flyview-a: ", 0), 0u) << text;
     EXPECT_EQ(text.back(), '\n');
