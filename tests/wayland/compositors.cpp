@@ -37,9 +37,11 @@ CageSession::CageSession(const std::string& dir, const std::string& program,
   std::vector<std::string> variables = {"WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1",
                                         "WLR_RENDERER=pixman"};
   variables.insert(variables.end(), env.begin(), env.end());
+  // As a person starts it: no namespaces of the session's own, the program where it was
+  // built when the session's user may run it there.
   if (!Start(
-          {"cage", "--", Install(program)}, variables, true,
-          [&] { return access(socket.c_str(), F_OK) == 0; }, "cage"))
+          {"cage", "--", RunnableBySessionUser(program) ? program : Install(program)},
+          variables, false, [&] { return access(socket.c_str(), F_OK) == 0; }, "cage"))
     return;
   AddVariables({"WAYLAND_DISPLAY=wayland-0"});
 }

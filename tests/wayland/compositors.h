@@ -9,9 +9,10 @@
 
 #include "tests/wayland/wayland_session.h"
 
-// cage running program (installed into the session) as its client, as a kiosk runs one,
-// maximised on its 1280x720 output, with the variables env (NAME=VALUE each); the
-// program's output goes to the session's compositor.log.
+// cage running program as its client, as a kiosk runs one and as a person starts it (in the
+// session's fresh runtime directory, with no namespaces of its own), maximised on its
+// 1280x720 output, with the variables env (NAME=VALUE each); the program's output goes to
+// the session's compositor.log.
 class CageSession : public WaylandSession {
  public:
   CageSession(const std::string& dir, const std::string& program,

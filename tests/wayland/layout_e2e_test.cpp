@@ -53,17 +53,14 @@ std::string Describe(const Rect& r) {
 TEST(Kiosk, UnderCageThePictureFillsTheWindowAndEqualsTheToolsOfItsSize) {
   constexpr int kW = 1280, kH = 720;  // cage's headless output
   const std::string dir = NewDir();
-  // The viewer's requests and events in cage's log: the first shot is taken once the window
-  // was given the output (a shot makes cage paint, which may hide a fault of the resize).
-  CageSession cage(dir, g_bin_dir + "/flyview-a", {"WAYLAND_DEBUG=client"});
+  // Started as a person starts it. The shots come from the start, as a person watching the
+  // output sees each frame: cage 0.1.4 shows a window that covers its output by handing the
+  // window's own buffer to the output, and a shot taken only after that composes the
+  // picture from the damage of later commits alone, which at rest are none (cage's, not the
+  // viewer's: with the output turned, where it cannot do so, a late shot shows the window
+  // as it is).
+  CageSession cage(dir, g_bin_dir + "/flyview-a");
   ASSERT_TRUE(cage.Ready()) << cage.Why();
-  ASSERT_TRUE(WaitFor([&] {
-    std::ifstream in(dir + "/compositor.log");
-    const std::string log((std::istreambuf_iterator<char>(in)), {});
-    return log.find(".configure(" + std::to_string(kW) + ", " + std::to_string(kH)) !=
-           std::string::npos;
-  })) << "cage did not give the window its output; see "
-      << dir;
   Rect picture;
   std::vector<uint8_t> tool;
   std::optional<Rect> differs;

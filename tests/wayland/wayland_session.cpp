@@ -188,6 +188,14 @@ std::string WaylandSession::Install(const std::string& path) {
   return to;
 }
 
+bool WaylandSession::RunnableBySessionUser(const std::string& path) const {
+  if (!as_other_user_) return access(path.c_str(), X_OK) == 0;
+  std::vector<std::string> test = AsSessionUser();
+  test.insert(test.end(), {"test", "-x", path});
+  const pid_t pid = ::Spawn(test, dir_ + "/calls.log");
+  return WaitForExit(pid, std::chrono::seconds(30)) == 0;
+}
+
 std::vector<std::string> WaylandSession::Command(const std::vector<std::string>& argv,
                                                  const std::vector<std::string>& extra) const {
   std::vector<std::string> command;

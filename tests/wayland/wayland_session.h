@@ -42,6 +42,8 @@ class WaylandSession {
 
   // Copies a program into the session (where its user may run it) and returns its path.
   std::string Install(const std::string& path);
+  // Whether the session's user may run the program at path where it is.
+  bool RunnableBySessionUser(const std::string& path) const;
   // Starts argv in the session as its user, with the session's environment and extra
   // (NAME=VALUE each) on top; output to log_path. Returns the process id.
   pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extra,
