@@ -145,6 +145,10 @@ class Weston : public testing::Test {
     dir_ = NewDir();
     x_ = std::make_unique<XSession>(kW + 100, kH + 100, dir_);
     ASSERT_TRUE(x_->Ready()) << "no X server";
+    // Where weston's output will be: its window opens at the screen's top left.
+    if (PointerOverTheOutputFirst()) {
+      ASSERT_TRUE(Xdotool({"mousemove", "--sync", "640", "360"}));
+    }
     weston_ = std::make_unique<WestonSession>(dir_, x_->Display(), kW, kH);
     ASSERT_TRUE(weston_->Ready()) << weston_->Why();
     // weston's output is the X window of its class.
@@ -162,6 +166,8 @@ class Weston : public testing::Test {
     weston_.reset();
     x_.reset();
   }
+  // The X pointer rests where weston's output opens before weston starts.
+  virtual bool PointerOverTheOutputFirst() const { return false; }
 
   QImage Shot() {
     const QImage screen = XScreenshot(x_->Display(), dir_ + "/shot.png");
@@ -188,10 +194,28 @@ class Weston : public testing::Test {
   WindowGeometry output_;
 };
 
-TEST_F(Weston, OneClickInThePictureGivesTheLockAndThenTheMouseTurnsExactly) {
+// Where the pointer is when the viewer starts: coming into weston's output after the window
+// is there, already inside the output, or over the output since before weston started
+// (weston then saw no pointer enter its output at all).
+enum class PointerStart { kEnteringLater, kInsideFirst, kBeforeWeston };
+
+class WestonStart : public Weston, public testing::WithParamInterface<PointerStart> {
+ protected:
+  bool PointerOverTheOutputFirst() const override {
+    return GetParam() == PointerStart::kBeforeWeston;
+  }
+};
+
+TEST_P(WestonStart, OneClickInThePictureGivesTheLockAndThenTheMouseTurnsExactly) {
+  const bool inside_first = GetParam() == PointerStart::kInsideFirst;
   const std::string log = dir_ + "/" + kProgram + ".log";
+  if (inside_first) {
+    ASSERT_TRUE(PointTo(kW / 2, kH / 2));
+  }
   const pid_t viewer = weston_->Spawn({dir_ + "/bin/" + kProgram}, {}, log);
-  ASSERT_TRUE(PointTo(kW / 2, kH / 2));
+  if (GetParam() == PointerStart::kEnteringLater) {
+    ASSERT_TRUE(PointTo(kW / 2, kH / 2));
+  }
   QImage shot;
   Rect picture;
   std::vector<uint8_t> tool;
@@ -211,6 +235,14 @@ TEST_F(Weston, OneClickInThePictureGivesTheLockAndThenTheMouseTurnsExactly) {
       << "no hint over the picture before the click (the last shot: last.png); see "
       << (shot.save(QString::fromStdString(dir_ + "/last.png")), dir_);
 
+  // A pointer that rested over weston's output since before weston started is nowhere for
+  // weston: its X11 backend places its pointer by the pointer entering its window and then
+  // moves it by the motion from there, so no motion reaches a window and a click lands
+  // where weston last had it (weston's: the viewer is told nothing of the pointer). Once the
+  // pointer comes in from outside, the click gives the lock as it does otherwise.
+  if (GetParam() == PointerStart::kBeforeWeston) {
+    ASSERT_TRUE(PointTo(kW / 2, kH / 2));
+  }
   ASSERT_TRUE(Xdotool({"click", "1"}));
   ASSERT_TRUE(WaitFor([&] { return !Difference(Shot(), picture, tool); }))
       << "the hint stayed after the click, or the picture moved; see " << dir_;
@@ -226,5 +258,17 @@ TEST_F(Weston, OneClickInThePictureGivesTheLockAndThenTheMouseTurnsExactly) {
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
   Stop(viewer);
 }
+
+INSTANTIATE_TEST_SUITE_P(Pointer, WestonStart,
+                         testing::Values(PointerStart::kEnteringLater, PointerStart::kInsideFirst,
+                                         PointerStart::kBeforeWeston),
+                         [](const testing::TestParamInfo<PointerStart>& info) {
+                           switch (info.param) {
+                             case PointerStart::kEnteringLater: return std::string("EnteringLater");
+                             case PointerStart::kInsideFirst: return std::string("InsideFirst");
+                             case PointerStart::kBeforeWeston: return std::string("BeforeWeston");
+                           }
+                           return std::string();
+                         });
 
 }  // namespace
