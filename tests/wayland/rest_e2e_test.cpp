@@ -13,10 +13,12 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/common/x_session.h"
 #include "tests/wayland/compositors.h"
+#include "tests/wayland/sway_session.h"
 
 namespace {
 
@@ -28,6 +30,9 @@ constexpr auto kSpan = std::chrono::seconds(3);
 struct Desktop {
   std::string Name;
   std::function<std::unique_ptr<WaylandSession>(const std::string& dir)> Make;
+  // The program that moves the pointer in the session as a remote desktop does (empty: the
+  // test has none for this compositor).
+  std::function<std::vector<std::string>(WaylandSession&, const std::string& dir)> Pointer;
 };
 
 void PrintTo(const Desktop& d, std::ostream* out) { *out << d.Name; }
@@ -55,32 +60,61 @@ TEST_P(AtRest, ViewerAndCompositorTakeASmallShareOfACoreAndNothingIsCommitted) {
   std::unique_ptr<WaylandSession> session = GetParam().Make(dir);
   ASSERT_TRUE(session->Ready()) << session->Why();
   session->Install(g_bin_dir + "/flyview-a");
+  session->Install(g_bin_dir + "/remote_pointer");
   const std::string log = dir + "/flyview-a.log";
   const pid_t viewer = session->Spawn({dir + "/bin/flyview-a"}, {"WAYLAND_DEBUG=client"}, log);
   ASSERT_TRUE(WaitFor([&] { return PaintRequests(ReadFile(log)) > 0; }, std::chrono::seconds(60)))
       << "the viewer showed no picture; see " << dir;
 
   // Spans of kSpan until one is quiet: the start-up's work is over within the limit.
-  double share = 1;
-  int64_t requests = -1;
-  const bool rested = WaitFor(
-      [&] {
-        const int64_t before = ProcessorTicks(viewer) + ProcessorTicks(session->Compositor());
-        const int64_t asked = PaintRequests(ReadFile(log));
-        const auto start = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(kSpan);  // the span measured, not a wait for a condition
-        const auto span = std::chrono::steady_clock::now() - start;
-        share = CoreShare(ProcessorTicks(viewer) + ProcessorTicks(session->Compositor()) - before,
-                          span);
-        requests = PaintRequests(ReadFile(log)) - asked;
-        std::printf("%s at rest: %.1f %% of a core, %lld buffers and frames asked\n",
-                    GetParam().Name.c_str(), share * 100, (long long)requests);
-        return share <= kMostShare && requests == 0;
-      },
-      std::chrono::seconds(45));
-  EXPECT_TRUE(rested) << "at rest the viewer and " << GetParam().Name << " take " << share * 100
-                      << " % of a core, and the viewer asked " << requests
-                      << " buffers and frames in " << kSpan.count() << " s; see " << dir;
+  auto rests = [&](const char* when) {
+    double share = 1;
+    int64_t requests = -1;
+    const bool rested = WaitFor(
+        [&] {
+          const int64_t before = ProcessorTicks(viewer) + ProcessorTicks(session->Compositor());
+          const int64_t asked = PaintRequests(ReadFile(log));
+          const auto start = std::chrono::steady_clock::now();
+          std::this_thread::sleep_for(kSpan);  // the span measured, not a wait for a condition
+          const auto span = std::chrono::steady_clock::now() - start;
+          share = CoreShare(ProcessorTicks(viewer) + ProcessorTicks(session->Compositor()) - before,
+                            span);
+          requests = PaintRequests(ReadFile(log)) - asked;
+          std::printf("%s at rest %s: %.1f %% of a core, %lld buffers and frames asked\n",
+                      GetParam().Name.c_str(), when, share * 100, (long long)requests);
+          return share <= kMostShare && requests == 0;
+        },
+        std::chrono::seconds(45));
+    EXPECT_TRUE(rested) << "at rest " << when << " the viewer and " << GetParam().Name << " take "
+                        << share * 100 << " % of a core, and the viewer asked " << requests
+                        << " buffers and frames in " << kSpan.count() << " s; see " << dir;
+  };
+  rests("after the start");
+
+  // A click in the picture for the pointer lock, then turns that tilt the camera off the
+  // vertical: frames while it turns, and rest again after.
+  if (!GetParam().Pointer) {
+    Stop(viewer);
+    return;
+  }
+  SessionPointer pointer(*session, GetParam().Pointer(*session, dir));
+  ASSERT_TRUE(pointer.Ready()) << "no remote-desktop pointer; see " << dir;
+  // Over the picture (the window fills the output but for its menu bar and panel); a
+  // remote desktop's pointer moves by relative motion alone, from the output's top left.
+  pointer.Move(kW / 2, kH / 2);
+  pointer.Press(1);
+  pointer.Release(1);
+  ASSERT_TRUE(pointer.Sync());
+  ASSERT_TRUE(WaitFor([&] { return ReadFile(log).find(".locked()") != std::string::npos; }))
+      << "no pointer lock after a click in the picture; see " << dir;
+  for (const auto& [dx, dy] : {std::pair{6, 0}, {0, 4}, {7, 3}, {-4, -6}}) {
+    const int64_t before = PaintRequests(ReadFile(log));
+    pointer.Move(dx, dy);
+    ASSERT_TRUE(pointer.Sync());
+    EXPECT_TRUE(WaitFor([&] { return PaintRequests(ReadFile(log)) > before; }))
+        << "the move " << dx << "," << dy << " showed no frame; see " << dir;
+  }
+  rests("after a tilted turn");
   Stop(viewer);
 }
 
@@ -89,11 +123,17 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Desktop{"mutter",
                             [](const std::string& dir) -> std::unique_ptr<WaylandSession> {
                               return std::make_unique<MutterSession>(dir, kW, kH);
+                            },
+                            [](WaylandSession& session, const std::string& dir) {
+                              return std::vector<std::string>{
+                                  dir + "/bin/remote_pointer",
+                                  static_cast<MutterSession&>(session).Bus()};
                             }},
                     Desktop{"kwin",
                             [](const std::string& dir) -> std::unique_ptr<WaylandSession> {
                               return std::make_unique<KwinSession>(dir, kW, kH);
-                            }}),
+                            },
+                            nullptr}),
     [](const testing::TestParamInfo<Desktop>& info) { return info.param.Name; });
 
 }  // namespace
