@@ -40,8 +40,8 @@ CageSession::CageSession(const std::string& dir, const std::string& program,
   // As a person starts it: no namespaces of the session's own, the program where it was
   // built when the session's user may run it there.
   if (!Start(
-          {"cage", "--", RunnableBySessionUser(program) ? program : Install(program)},
-          variables, false, [&] { return access(socket.c_str(), F_OK) == 0; }, "cage"))
+          {"cage", "--", RunnableBySessionUser(program) ? program : Install(program)}, variables,
+          false, [&] { return access(socket.c_str(), F_OK) == 0; }, "cage"))
     return;
   AddVariables({"WAYLAND_DISPLAY=wayland-0"});
 }
