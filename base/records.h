@@ -41,7 +41,7 @@ struct TracePoint {
   RGBQUAD Colour;
 };
 
-// The scene's growable arrays. An empty vector is the unallocated state; an allocated
-// array always has at least one element, and indices start at 0.
+// The scene's growable arrays, indexed from 0; an empty one may still hold its storage
+// for the next rebuild.
 using PointArray = std::vector<TracePoint>;
 using ChargeArray = std::vector<FieldCharge>;

@@ -39,7 +39,7 @@ class MainWindow final : public QMainWindow {
   MainWindow(const QString& path, const SceneSetup& setup, const QString& presets);
   ~MainWindow() override;
 
-  // For tests: the frame clock, the picture's surface.
+  // For tests: the frame clock.
   FrameClock* Clock() { return clock_.get(); }
 
  protected:

@@ -8,7 +8,7 @@
 double ComputePi() { return 4 * std::atan(1.0); }
 
 Vector3 RingSeed(const Vector3& centre, double lift, int i, double step, double pi) {
-  const double theta = 2 * i * pi / 30;  // steps of 12 degrees from 0
+  const double theta = 2 * i * pi / kSeedsPerRing;  // steps of 12 degrees from 0
   Vector3 dir{std::cos(theta), lift, std::sin(theta)};
   VecNormalize(dir);
   // Just outside the stop radius of the charge, so the trace does not end at once.

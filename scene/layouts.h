@@ -20,7 +20,8 @@ ChargeArray FieldLineCharges(RGBQUAD colour);
 
 // Replaces Charges and Points by the field-line arrangement: the two charges in colour,
 // a white marker on each, then the 90 lines traced with power and step, in ring order.
-// Serves MakeELines and the load handler that builds the same arrangement itself.
+// Serves the window's load and rebuild (frm3D) and the programs' start-up state, which the
+// tool traces.
 // The storage of the Points being replaced is used again: a rebuild of a scene no larger
 // than the last one traces without growing, and one of the same size allocates nothing
 // but the charges. Points ends with no spare room.

@@ -188,7 +188,7 @@ void frm3D::MakePoints() {
   ++scene_;
   switch (variant_.Scene.Kind) {
     case SceneKind::FieldLines:
-      Points_.clear();  // MakeELines
+      Points_.clear();  // the arrangement is traced anew
       MakeFieldLineScene(Points_, Charges_, variant_.Scene.LineColour, FallDownPower_,
                          program_.IntegStep, program_.Pi);
       return;
