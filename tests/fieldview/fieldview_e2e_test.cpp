@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/shell_words.h"
 #include "tests/common/x_session.h"
 #include "tests/e2e/pictures.h"
 #include "tests/e2e/x_record.h"
@@ -50,36 +51,6 @@ void SaveAs(const std::string& path, const std::string& text) {
 
 std::string Preset(const std::string& name) {
   return ReadFile(std::string(E2E_SCENES_DIR) + "/" + name);
-}
-
-// The words of a line as a POSIX shell splits one without expansions: blanks separate,
-// single quotes keep everything up to the next one, a backslash keeps the next character.
-std::vector<std::string> ShellWords(const std::string& line) {
-  std::vector<std::string> words;
-  std::string word;
-  bool in_word = false;
-  for (size_t k = 0; k < line.size(); ++k) {
-    const char c = line[k];
-    if (c == ' ' || c == '\n' || c == '\t') {
-      if (in_word) words.push_back(word);
-      word.clear();
-      in_word = false;
-    } else if (c == '\'') {
-      const size_t end = line.find('\'', k + 1);
-      if (end == std::string::npos) return {};
-      word += line.substr(k + 1, end - k - 1);
-      k = end;
-      in_word = true;
-    } else if (c == '\\' && k + 1 < line.size()) {
-      word += line[++k];
-      in_word = true;
-    } else {
-      word += c;
-      in_word = true;
-    }
-  }
-  if (in_word) words.push_back(word);
-  return words;
 }
 
 // Runs a program with an argument list (no shell between) and waits for it; its exit status.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/shell_words.h"
 #include "tests/common/x_session.h"
 #include "tests/e2e/pictures.h"
 #include "tests/wayland/sway_session.h"
@@ -25,35 +26,6 @@ const std::string g_bin_dir = FIELDVIEW_BIN_DIR;
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// The words of the command line the window copies: it quotes with single quotes only.
-std::vector<std::string> ShellWords(const std::string& line) {
-  std::vector<std::string> words;
-  std::string word;
-  bool in_word = false;
-  for (size_t k = 0; k < line.size(); ++k) {
-    const char c = line[k];
-    if (c == ' ' || c == '\n') {
-      if (in_word) words.push_back(word);
-      word.clear();
-      in_word = false;
-    } else if (c == '\'') {
-      const size_t end = line.find('\'', k + 1);
-      if (end == std::string::npos) return {};
-      word += line.substr(k + 1, end - k - 1);
-      k = end;
-      in_word = true;
-    } else if (c == '\\' && k + 1 < line.size()) {
-      word += line[++k];
-      in_word = true;
-    } else {
-      word += c;
-      in_word = true;
-    }
-  }
-  if (in_word) words.push_back(word);
-  return words;
 }
 
 class FieldviewOnWayland : public testing::Test {
