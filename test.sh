@@ -12,6 +12,9 @@ cd "$(dirname "$0")"
 # The sources stay in the layout of .clang-format.
 find . \( -path './build*' -o -path ./.git \) -prune -o \( -name '*.cpp' -o -name '*.h' \) -print0 |
   xargs -0 clang-format-14 --dry-run --Werror
+# Includes run one way between the folders (base, scene, geometry, raster, ... up to the
+# front ends).
+python3 scripts/check_layers.py
 ./scripts/build.sh build -DFIELDLINES_WERROR=ON
 # The web page's site, which the web tests (label web) open in headless chromium.
 ./scripts/build-web.sh
