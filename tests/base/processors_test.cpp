@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -19,15 +20,17 @@ TEST(UsableProcessors, FollowTheAffinityMask) {
   std::vector<int> allowed;
   for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
     if (CPU_ISSET(cpu, &all)) allowed.push_back(cpu);
-  EXPECT_LE(UsableProcessors(), int(allowed.size()));
-  EXPECT_GE(UsableProcessors(), 1);
+  // A control group's quota may allow fewer than the mask.
+  const int usable = UsableProcessors();
+  EXPECT_LE(usable, int(allowed.size()));
+  EXPECT_GE(usable, 1);
   for (size_t keep : {size_t(1), size_t(2)}) {
     if (keep > allowed.size()) continue;
     cpu_set_t some;
     CPU_ZERO(&some);
     for (size_t k = 0; k < keep; ++k) CPU_SET(allowed[k], &some);
     ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
-    EXPECT_EQ(UsableProcessors(), int(keep));
+    EXPECT_EQ(UsableProcessors(), std::min(int(keep), usable));
   }
   ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
 }
