@@ -41,8 +41,8 @@ void TravelPointer::Expect(PointAPI before, PointAPI expected) {
   check_ = Check{true, before, expected};
 }
 
-// Half the monitor's smaller side from `from`, level with `put`, on the side of `put` away
-// from `from`.
+// Half the monitor's smaller side beside `put`, level with it, on its side away from `from`
+// (so at least that far from `from`), kept on the monitor.
 PointAPI TravelPointer::ProbeFor(PointAPI from, PointAPI put) const {
   const int32_t away = 2 * FarDistance();
   const int64_t x = from.x >= put.x ? int64_t(put.x) - away : int64_t(put.x) + away;

@@ -81,17 +81,6 @@ int64_t CountFrom(const std::vector<Request>& log, size_t from, Asked what) {
   return n;
 }
 
-// The program's pointer reads after its latest frame: ticks that showed nothing.
-int64_t TicksSinceLastFrame(const std::vector<Request>& log) {
-  int64_t ticks = 0;
-  for (size_t i = log.size(); i-- > 0;) {
-    if (!log[i].FromProgram) continue;
-    if (log[i].What == Asked::Picture) break;
-    ticks += log[i].What == Asked::PointerRead;
-  }
-  return ticks;
-}
-
 // One run of a program on the desktop and where its picture is.
 class DesktopRun {
  public:

@@ -98,17 +98,6 @@ std::string YawedCamera(int k) {
   return camera;
 }
 
-// The program's pointer reads after its latest frame: ticks that showed nothing.
-int64_t TicksSinceLastFrame(const std::vector<Request>& log) {
-  int64_t ticks = 0;
-  for (size_t i = log.size(); i-- > 0;) {
-    if (!log[i].FromProgram) continue;
-    if (log[i].What == Asked::Picture) break;
-    ticks += log[i].What == Asked::PointerRead;
-  }
-  return ticks;
-}
-
 // An outer server, the inner one the viewer runs on (with openbox), and the viewer.
 class NestedDisplay {
  public:

@@ -187,3 +187,12 @@ int64_t RequestLog::Count(Asked what, bool from_program) {
     return r.What == what && r.FromProgram == from_program;
   });
 }
+
+int64_t TicksSinceLastFrame(const std::vector<Request>& log, bool (*frame)(const Request&)) {
+  int64_t ticks = 0;
+  for (size_t i = log.size(); i-- > 0;) {
+    if (frame(log[i])) break;
+    ticks += log[i].FromProgram && log[i].What == Asked::PointerRead;
+  }
+  return ticks;
+}

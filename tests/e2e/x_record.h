@@ -67,3 +67,11 @@ class RequestLog {
   std::vector<unsigned long> program_clients_;  // resource bases of the program's connections
   std::vector<Request> requests_;
 };
+
+// A picture the program sent (every way a frame reaches a window).
+inline bool ProgramPicture(const Request& r) { return r.FromProgram && r.What == Asked::Picture; }
+
+// The program's pointer reads (one a tick while it holds the pointer) after its latest frame,
+// a frame being what `frame` takes for one: ticks that showed nothing.
+int64_t TicksSinceLastFrame(const std::vector<Request>& log,
+                            bool (*frame)(const Request&) = ProgramPicture);

@@ -248,23 +248,12 @@ TEST_F(FieldviewEndToEnd, ThePictureIsTheCopiedCommandsBeforeAndAfterAFlightAndA
 // A frame of the picture, not a repaint of a strip of the window (the status bar's message
 // going, and the strip beside the panel with it).
 bool PictureFrame(const Request& r) {
-  return r.FromProgram && r.What == Asked::Picture &&
-         (r.Presented || (r.Width >= 100 && r.Height >= 100));
+  return ProgramPicture(r) && (r.Presented || (r.Width >= 100 && r.Height >= 100));
 }
 
 int64_t PictureFrames(RequestLog& log) {
   const std::vector<Request>& r = log.Read();
   return std::count_if(r.begin(), r.end(), PictureFrame);
-}
-
-// Pointer reads of the window (one a tick while it flies) since its last frame.
-int64_t TicksSinceLastFrame(const std::vector<Request>& log) {
-  int64_t ticks = 0;
-  for (size_t i = log.size(); i-- > 0;) {
-    if (PictureFrame(log[i])) break;
-    ticks += log[i].FromProgram && log[i].What == Asked::PointerRead;
-  }
-  return ticks;
 }
 
 // Turns that tilt the camera off the vertical, then rest: a few seconds of ticks show no
@@ -286,10 +275,10 @@ TEST_F(FieldviewEndToEnd, AfterATiltedTurnTheWindowRests) {
   std::vector<std::string> first;
   ASSERT_TRUE(run.ShowsItsCommand("tilted", &mismatches, &first)) << mismatches;
   // The copy's Ctrl may have flown a tick: still again, as far as the record has come.
-  ASSERT_TRUE(WaitFor([&] { return TicksSinceLastFrame(log.Read()) >= 30; }))
+  ASSERT_TRUE(WaitFor([&] { return TicksSinceLastFrame(log.Read(), PictureFrame) >= 30; }))
       << "frames go on after the turns";
   first = run.CopyCommand();
-  ASSERT_TRUE(WaitFor([&] { return TicksSinceLastFrame(log.Read()) >= 30; }));
+  ASSERT_TRUE(WaitFor([&] { return TicksSinceLastFrame(log.Read(), PictureFrame) >= 30; }));
   const int64_t frames = PictureFrames(log);
   const int64_t ticks = log.Count(Asked::PointerRead);
   ASSERT_TRUE(WaitFor([&] { return log.Count(Asked::PointerRead) >= ticks + 180; }))

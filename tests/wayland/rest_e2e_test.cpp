@@ -71,18 +71,16 @@ std::optional<Spot> LastPointerSpot(const std::string& log) {
 }
 
 // The region of the viewer's latest pointer lock (its picture), in surface coordinates.
-struct Rect {
-  int X = 0, Y = 0, Width = 0, Height = 0;
-};
-std::optional<Rect> LockRegion(const std::string& log) {
+std::optional<WindowGeometry> LockRegion(const std::string& log) {
   static const std::regex add(R"(wl_region@\d+\.add\((-?\d+), (-?\d+), (\d+), (\d+)\))");
   const size_t lock = log.rfind(".lock_pointer(");
   if (lock == std::string::npos) return std::nullopt;
   const std::string before = log.substr(0, lock);
-  std::optional<Rect> last;
+  std::optional<WindowGeometry> last;
   for (auto it = std::sregex_iterator(before.begin(), before.end(), add);
        it != std::sregex_iterator(); ++it)
-    last = Rect{std::stoi((*it)[1]), std::stoi((*it)[2]), std::stoi((*it)[3]), std::stoi((*it)[4])};
+    last = WindowGeometry{std::stoi((*it)[1]), std::stoi((*it)[2]), std::stoi((*it)[3]),
+                          std::stoi((*it)[4])};
   return last;
 }
 
@@ -153,7 +151,7 @@ TEST_P(AtRest, ViewerAndCompositorTakeASmallShareOfACoreAndNothingIsCommitted) {
     at = LastPointerSpot(ReadFile(log));
   }
   ASSERT_TRUE(at) << "the pointer never entered the window; see " << dir;
-  const std::optional<Rect> region = LockRegion(ReadFile(log));
+  const std::optional<WindowGeometry> region = LockRegion(ReadFile(log));
   ASSERT_TRUE(region) << "the viewer asked for no pointer lock; see " << dir;
   pointer.Move(region->X + region->Width / 2 - at->X, region->Y + region->Height / 2 - at->Y);
   ASSERT_TRUE(pointer.Sync());
