@@ -4,8 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-# The programs' names, one a line in programs/programs.txt ('#' starts a comment line).
-PROGRAMS="$(grep -v -e '^#' -e '^$' programs/programs.txt | paste -sd ' ' -) fieldview"
+# The programs' names, from the rows of the program table.
+PROGRAMS="$(sed -n -E 's/^ +\.Name = "([a-z-]+)",$/\1/p' program_table/program_table.h | paste -sd ' ' -) fieldview"
 usage() {
   echo "usage: ./run.sh PROGRAM   (one of: $PROGRAMS; fieldview takes a scene file)" >&2
   exit 2

@@ -34,8 +34,8 @@
 #include <utility>
 #include <vector>
 
+#include "program_table/program_table.h"
 #include "tests/common/x_session.h"
-#include "viewer/program_variant.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "base/vectors.h"
+#include "program_table/program_table.h"
+#include "program_table/slider_mapping.h"
+#include "program_table/start_state.h"
 #include "scene/layouts.h"
 #include "scene/tracer.h"
-#include "viewer/program_variant.h"
-#include "viewer/slider_mapping.h"
-#include "viewer/startup_state.h"
 
 namespace {
 

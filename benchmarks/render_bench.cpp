@@ -22,14 +22,14 @@
 #include <vector>
 
 #include "geometry/camera.h"
-#include "raster/array_view.h"
+#include "program_table/program_table.h"
+#include "program_table/start_state.h"
 #include "raster/detail/render_math.h"
-#include "raster/pixel_surface.h"
 #include "raster/renderer.h"
-#include "raster/stereo.h"
-#include "raster/surface_lender.h"
-#include "viewer/program_variant.h"
-#include "viewer/startup_state.h"
+#include "viewer/array_view.h"
+#include "viewer/pixel_surface.h"
+#include "viewer/stereo.h"
+#include "viewer/surface_lender.h"
 
 namespace {
 
@@ -168,7 +168,7 @@ void BM_Render(benchmark::State& st, const BenchSize* size, const ProgramVariant
       case RendererKind::DiscBlendAll:
       case RendererKind::PixelDepth:
       case RendererKind::Pixel:
-        RenderPoints(variant->Drawing.Renderer, s.surface.Data, points, cam, state, true);
+        RenderPoints(variant->Drawing.Renderer, PixelImage(s.surface), points, cam, state, true);
         break;
     }
     benchmark::ClobberMemory();

@@ -12,13 +12,12 @@
 #include <string>
 #include <variant>
 
-#include "platform/core/bitmaps.h"
-#include "raster/pixel_surface.h"
+#include "raster/image.h"
 #include "raster/renderer.h"
 #include "raster/scene_picture.h"
+#include "request/scene_request.h"
 #include "scene/scene_file.h"
 #include "scene/scene_trace.h"
-#include "sceneview/scene_request.h"
 
 namespace {
 
@@ -26,14 +25,8 @@ constexpr int32_t kWidth = 1920;
 constexpr int32_t kHeight = 1080;
 constexpr double kPixelsPerUnit = 3779.527587890625;
 
-struct Surface {
-  HDC dc = CreateDeviceContext();
-  PixelSurface surface;
-  Surface() { DIBCreate32(kWidth, kHeight, surface, dc); }
-};
-
-Surface& TheSurface() {
-  static Surface s;
+ImageBuffer& TheSurface() {
+  static ImageBuffer s = MakeImageBuffer(kWidth, kHeight);
   return s;
 }
 
@@ -53,18 +46,18 @@ void BM_RenderScene(benchmark::State& st, std::string path) {
   TracedScene scene;
   TraceScene(job.setup, 0, scene);
   RenderState state;
-  const PixelSurface& s = TheSurface().surface;
+  const Image s = TheSurface().View();
   for (auto _ : st) {
-    DrawScenePicture(s.Data, scene.points, job.setup.charges, job.camera, job.style, state);
+    DrawScenePicture(s, scene.points, job.setup.charges, job.camera, job.style, state);
     benchmark::ClobberMemory();
   }
   st.counters["points"] = double(scene.points.size());
 }
 
 void BM_ZeroFill(benchmark::State& st) {
-  const PixelSurface& s = TheSurface().surface;
+  const Image s = TheSurface().View();
   for (auto _ : st) {
-    std::memset(static_cast<void*>(s.Data.Elements()), 0, size_t(kWidth) * kHeight * 4);
+    std::memset(static_cast<void*>(s.pixels), 0, size_t(kWidth) * kHeight * 4);
     benchmark::ClobberMemory();
   }
 }

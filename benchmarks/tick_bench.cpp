@@ -35,11 +35,11 @@
 
 #include "platform/testing/ignoring_events.h"
 #include "platform/testing/scripted_toolkit.h"
-#include "raster/pixel_surface.h"
+#include "program_table/start_state.h"
 #include "tests/common/counting_allocator.h"
 #include "viewer/frm3D.h"
 #include "viewer/navigation.h"
-#include "viewer/startup_state.h"
+#include "viewer/pixel_surface.h"
 #include "viewer/window_definition.h"
 
 #if FIELDLINES_BENCH_QT

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "viewer/navigation.h"
+#include "flight/flight.h"
 
 double Flight::Step() const { return std::ldexp(kKeyStep, doublings); }
 

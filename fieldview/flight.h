@@ -1,5 +1,5 @@
 #pragma once
-// The explorer's flight: the viewers' tick arithmetic (viewer/navigation.h) with a speed,
+// The explorer's flight: the viewers' tick arithmetic (flight/flight.h) with a speed,
 // the distance a held key moves the camera per tick, which the wheel, + and - double or
 // halve. Qt-free.
 
@@ -22,7 +22,7 @@ struct Flight {
 };
 
 // One tick of the flight: the camera turned by a cursor travel of (dx, dy) device pixels,
-// moved by the held keys (a mask of kMoveKeyCodes) at the flight's speed, then updated.
+// moved by the held keys (a mask of MoveBit) at the flight's speed, then updated.
 // Nothing moves while paused, nor at a still tick (no travel, no key): the viewers' tick
 // would change the camera's last bits there, and the explorer's camera, which its command
 // and its recorded flights print in full, rests.

@@ -1,6 +1,6 @@
 #include "fieldview/flight_recorder.h"
 
-#include "sceneview/view_command.h"
+#include "request/view_command.h"
 
 void FlightRecorder::Start() {
   recording_ = true;

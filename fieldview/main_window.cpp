@@ -30,16 +30,14 @@
 #include "platform/qt/wayland_link.h"
 #include "platform/qt/xcb_link.h"
 #include "platform/wayland/lock_notice.h"
-#include "sceneview/scene_request.h"
-#include "viewer/startup_state.h"
+#include "program_table/start_state.h"
+#include "request/scene_request.h"
+#include "scene/scene_names.h"
 
 namespace {
 
 constexpr int kRecentFiles = 8;
 constexpr int kProgressSteps = 1000;
-constexpr SceneRenderer kRenderers[4] = {SceneRenderer::Discs, SceneRenderer::DiscsBlended,
-                                         SceneRenderer::Pixels, SceneRenderer::PixelsNearest};
-constexpr const char* kRendererTitles[4] = {"Discs", "Discs blended", "Pixels", "Pixels nearest"};
 
 QString FromStd(const std::string& text) { return QString::fromStdString(text); }
 
@@ -67,11 +65,12 @@ MainWindow::MainWindow(const QString& path, const SceneSetup& setup, const QStri
     Redraw();
   };
   pane_->MouseDown = [this](int32_t, float x, float y) {
-    PressPicture(drag_, pane_->Surface(), flight_.camera, x, y);
+    const Image image = pane_->Surface();
+    PressPicture(drag_, image.w, image.h, flight_.camera, x, y);
   };
   pane_->MouseMove = [this](int32_t buttons, float x, float y) {
-    const DragAction action =
-        DragPicture(drag_, flight_.camera, buttons, x, y, pane_->Picture().devicePixelRatio());
+    const DragAction action = DragPicture(drag_, flight_.camera, DragButtonOf(buttons), x, y,
+                                          pane_->Picture().devicePixelRatio());
     if (action != DragAction::Moved) return;
     DrawIfChanged();
     MarkPress(pane_->Surface(), drag_.DownX, drag_.DownY);
@@ -201,12 +200,13 @@ void MainWindow::BuildMenus(const QString& presets) {
 
   QMenu* view = menuBar()->addMenu(tr("&View"));
   auto* renderers = new QActionGroup(this);
-  for (int k = 0; k < 4; ++k) {
-    QAction* action =
-        AddAction(view, tr(kRendererTitles[k]), QKeySequence(Qt::Key_1 + k), [this, k] {
-          look_.renderer = kRenderers[k];
-          ++looks_;
-        });
+  for (int k = 0; k < kRendererCount; ++k) {
+    const std::string_view title = kRendererTitles[k];
+    const QString text = QString::fromUtf8(title.data(), qsizetype(title.size()));
+    QAction* action = AddAction(view, text, QKeySequence(Qt::Key_1 + k), [this, k] {
+      look_.renderer = kRenderers[k].second;
+      ++looks_;
+    });
     action->setCheckable(true);
     renderers->addAction(action);
     renderer_actions_[k] = action;
@@ -293,7 +293,8 @@ void MainWindow::Adopt(const QString& path, const SceneSetup& setup, bool live) 
     look_.anaglyph = setup.view.anaglyph;
     look_.renderer = setup.view.renderer;
     colour_ = setup.field.colour;
-    for (int k = 0; k < 4; ++k) renderer_actions_[k]->setChecked(kRenderers[k] == look_.renderer);
+    for (int k = 0; k < kRendererCount; ++k)
+      renderer_actions_[k]->setChecked(kRenderers[k].second == look_.renderer);
     anaglyph_action_->setChecked(look_.anaglyph);
     colour_action_->setChecked(colour_ == LineColouring::Strength);
     watch_.Watch(path_);
@@ -383,7 +384,7 @@ void MainWindow::Redraw() { shown_plain_ = false; }
 
 ViewDescription MainWindow::Description() const {
   ViewDescription d;
-  const PixelSurface& surface = pane_->Surface();
+  const Image surface = pane_->Surface();
   d.scene = scene_ ? scene_->source : path_.toStdString();
   d.width = surface.w;
   d.height = surface.h;
@@ -410,19 +411,18 @@ const PointArray& MainWindow::ShownPoints() const {
 
 // Draws and shows a frame unless the one on the screen is the same.
 bool MainWindow::DrawIfChanged() {
-  const PixelSurface& surface = pane_->Surface();
-  if (surface.hDIB == 0) return false;
+  const Image surface = pane_->Surface();
+  if (surface.pixels == nullptr) return false;
   const ViewCamera& flown = flight_.camera;
   const ViewCamera camera = CommandCamera(flown.Position, flown.Forward, flown.Up,
                                           flown.ViewDistance, flown.PixelsPerUnit);
-  const FrameKey key{camera, looks_, look_.eyeDistance, surface.hDIB, surface.w, surface.h};
+  const FrameKey key{camera, looks_, look_.eyeDistance, pane_->SurfaceId(), surface.w, surface.h};
   if (shown_plain_ && SameFrame(key, shown_)) return false;
   if (scene_) {
-    DrawScenePicture(surface.Data, ShownPoints(), scene_->setup.charges, camera, look_,
-                     render_state_);
+    DrawScenePicture(surface, ShownPoints(), scene_->setup.charges, camera, look_, render_state_);
   } else {
-    std::memset(static_cast<void*>(surface.Data.Elements()), 0,
-                size_t(surface.w) * size_t(surface.h) * sizeof(RGBQUAD));
+    std::memset(static_cast<void*>(surface.pixels), 0,
+                size_t(surface.stride) * size_t(surface.h) * sizeof(RGBQUAD));
   }
   shown_ = key;
   shown_plain_ = true;

@@ -14,12 +14,14 @@
 #include "fieldview/flight_recorder.h"
 #include "fieldview/look_pointer.h"
 #include "fieldview/rebuild_worker.h"
+#include "flight/drag.h"
+#include "flight/flight.h"
+#include "flight/frame_key.h"
 #include "raster/renderer.h"
 #include "raster/scene_picture.h"
+#include "request/view_command.h"
 #include "scene/scene_file.h"
-#include "sceneview/view_command.h"
-#include "viewer/frame_key.h"
-#include "viewer/navigation.h"
+#include "scene/scene_names.h"
 
 class FrameClock;
 class PointerDevice;
@@ -96,7 +98,7 @@ class MainWindow final : public QMainWindow {
   QLabel* speed_text_ = nullptr;
   QProgressBar* progress_ = nullptr;
   QMenu* recent_menu_ = nullptr;
-  QAction* renderer_actions_[4] = {};
+  QAction* renderer_actions_[kRendererCount] = {};
   QAction* anaglyph_action_ = nullptr;
   QAction* swap_action_ = nullptr;
   QAction* colour_action_ = nullptr;
@@ -113,7 +115,7 @@ class MainWindow final : public QMainWindow {
 
   Flight flight_;
   DragState drag_;
-  uint32_t held_ = 0;        // movement keys held, a mask of kMoveKeyCodes
+  uint32_t held_ = 0;        // movement keys held, a mask of MoveBit
   uint32_t chord_held_ = 0;  // keys held since Ctrl or Shift went down alone
   ViewCamera chord_camera_;  // the camera when they went down
   size_t chord_rows_ = 0;    // rows of a recorded flight then

@@ -20,8 +20,8 @@ constexpr int kWheelStep = 120;  // eighths of a degree per notch
 
 PicturePane::PicturePane(QWidget* parent, XcbLink* link, bool wayland, std::function<void()> shown)
     : QWidget(parent) {
-  dc_ = CreateDeviceContext();
-  picture_ = new PictureWidget(this, dc_, Qt::black);
+  picture_ = new PictureWidget(
+      this, [this] { return image_.View(); }, Qt::black);
   if (wayland) {
     auto presenter = std::make_unique<WaylandPresenter>(*picture_, std::move(shown));
     wayland_ = presenter.get();
@@ -59,14 +59,8 @@ PicturePane::PicturePane(QWidget* parent, XcbLink* link, bool wayland, std::func
 PicturePane::~PicturePane() {
   picture_->SetPresenter(nullptr);
   presenter_.reset();
-  delete picture_;  // the widget paints from the context: it goes first
+  delete picture_;  // the widget paints from the image: it goes first
   picture_ = nullptr;
-  try {
-    if (surface_.hObjectReplaced != 0) DIBRestoreReplaced(surface_, dc_);
-    DIBDelete(surface_);
-  } catch (...) {
-  }
-  DeleteDeviceContext(dc_);
 }
 
 QWidget& PicturePane::Picture() { return *picture_; }
@@ -103,11 +97,9 @@ void PicturePane::FitSurface() {
   const double ratio = picture_->devicePixelRatio();
   const int32_t w = DevicePixels(picture_->width(), ratio);
   const int32_t h = DevicePixels(picture_->height(), ratio);
-  if (w <= 0 || h <= 0 || (w == surface_.w && h == surface_.h)) return;
-  if (surface_.hObjectReplaced != 0) DIBRestoreReplaced(surface_, dc_);
-  DIBDelete(surface_);
-  DIBCreate32(w, h, surface_, dc_);
-  DIBSelect(surface_, dc_);
+  if (w <= 0 || h <= 0 || (w == image_.w && h == image_.h)) return;
+  image_ = MakeImageBuffer(w, h);
+  ++images_made_;
   if (SurfaceChanged) SurfaceChanged();
 }
 

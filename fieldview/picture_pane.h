@@ -7,8 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/core/bitmaps.h"
-#include "raster/pixel_surface.h"
+#include "raster/image.h"
 
 class FramePresenter;
 class WaylandPresenter;
@@ -24,8 +23,10 @@ class PicturePane final : public QWidget {
   PicturePane(QWidget* parent, XcbLink* link, bool wayland, std::function<void()> shown);
   ~PicturePane() override;
 
-  // The surface, made anew at the picture's device size whenever that changes.
-  const PixelSurface& Surface() const { return surface_; }
+  // The picture's image, made anew at the picture's device size whenever that changes, and
+  // which image it is (a count of the images made).
+  Image Surface() { return image_.View(); }
+  uint64_t SurfaceId() const { return images_made_; }
   QWidget& Picture();
   // Puts the surface on the screen.
   void Show();
@@ -47,8 +48,8 @@ class PicturePane final : public QWidget {
  private:
   void FitSurface();
 
-  HDC dc_ = 0;
-  PixelSurface surface_;
+  ImageBuffer image_;
+  uint64_t images_made_ = 0;
   PictureWidget* picture_ = nullptr;
   std::unique_ptr<FramePresenter> presenter_;  // of the picture's frames, chosen with the window
   WaylandPresenter* wayland_ = nullptr;        // presenter_, on Wayland

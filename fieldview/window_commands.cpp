@@ -20,28 +20,18 @@ namespace {
 
 QString FromStd(const std::string& text) { return QString::fromStdString(text); }
 
-Picture PictureOf(const PixelSurface& surface) {
-  Picture picture;
-  picture.w = surface.w;
-  picture.h = surface.h;
-  picture.pixels.resize(size_t(surface.w) * size_t(surface.h));
-  std::memcpy(picture.pixels.data(), surface.Data.Elements(),
-              picture.pixels.size() * sizeof(RGBQUAD));
-  return picture;
-}
-
 }  // namespace
 
 void MainWindow::SavePicture() {
   DrawIfChanged();  // without a press marker
-  const Picture picture = PictureOf(pane_->Surface());
+  const ImageBuffer picture = ImageCopy(pane_->Surface());
   const QString path = QFileDialog::getSaveFileName(
       this, tr("Save picture"),
       QFileInfo(path_).absolutePath() + "/" + QFileInfo(path_).completeBaseName() + ".png",
       tr("PNG pictures (*.png)"), nullptr, QFileDialog::DontUseNativeDialog);
   if (path.isEmpty()) return;
   std::string error;
-  if (!WriteOutput(path.toStdString(), EncodePngPicture(picture), error))
+  if (!WriteOutput(path.toStdString(), EncodePngPicture(picture.View()), error))
     pane_->SetMessage(FromStd(error));
 }
 
@@ -89,9 +79,9 @@ void MainWindow::CopyView() {
 
 void MainWindow::CopyPicture() {
   DrawIfChanged();
-  const PixelSurface& surface = pane_->Surface();
-  if (surface.hDIB == 0) return;
-  const QImage image(reinterpret_cast<const uchar*>(surface.Data.Elements()), surface.w, surface.h,
-                     qsizetype(surface.w) * 4, QImage::Format_RGB32);
+  const Image surface = pane_->Surface();
+  if (surface.pixels == nullptr) return;
+  const QImage image(reinterpret_cast<const uchar*>(surface.pixels), surface.w, surface.h,
+                     qsizetype(surface.stride) * 4, QImage::Format_RGB32);
   QGuiApplication::clipboard()->setImage(image.copy());
 }

@@ -12,21 +12,17 @@
 
 namespace {
 
-// The bit of a movement key among kMoveKeyCodes, or 0.
+// The bit of a movement key in the held mask, or 0.
 uint32_t MoveBit(int qt_key) {
-  int32_t vk = -1;
   switch (qt_key) {
-    case Qt::Key_Up: vk = kVkUp; break;
-    case Qt::Key_Down: vk = kVkDown; break;
-    case Qt::Key_Left: vk = kVkLeft; break;
-    case Qt::Key_Right: vk = kVkRight; break;
-    case Qt::Key_Control: vk = kVkControl; break;
-    case Qt::Key_Shift: vk = kVkShift; break;
+    case Qt::Key_Up: return MoveBit(MoveKey::Forward);
+    case Qt::Key_Down: return MoveBit(MoveKey::Back);
+    case Qt::Key_Left: return MoveBit(MoveKey::Left);
+    case Qt::Key_Right: return MoveBit(MoveKey::Right);
+    case Qt::Key_Control: return MoveBit(MoveKey::Down);
+    case Qt::Key_Shift: return MoveBit(MoveKey::Up);
     default: return 0;
   }
-  for (int k = 0; k < kMoveKeyCount; ++k)
-    if (kMoveKeyCodes[k] == vk) return uint32_t(1) << k;
-  return 0;
 }
 
 const uint32_t kModifierBits = MoveBit(Qt::Key_Control) | MoveBit(Qt::Key_Shift);

@@ -4,14 +4,18 @@
 
 #include <png.h>
 
-std::string EncodeRawPicture(const Picture& picture) {
-  std::string out(picture.pixels.size() * 4, '\0');
-  for (size_t k = 0; k < picture.pixels.size(); ++k) {
-    const RGBQUAD& px = picture.pixels[k];
-    out[4 * k + 0] = char(px.rgbBlue);
-    out[4 * k + 1] = char(px.rgbGreen);
-    out[4 * k + 2] = char(px.rgbRed);
-    out[4 * k + 3] = char(px.rgbAlpha);
+std::string EncodeRawPicture(const Image& picture) {
+  if (picture.pixels == nullptr || picture.w <= 0 || picture.h <= 0) return {};
+  std::string out(size_t(picture.w) * size_t(picture.h) * 4, '\0');
+  size_t k = 0;
+  for (int32_t y = 0; y < picture.h; ++y) {
+    const RGBQUAD* row = picture.Row(y);
+    for (int32_t x = 0; x < picture.w; ++x, ++k) {
+      out[4 * k + 0] = char(row[x].rgbBlue);
+      out[4 * k + 1] = char(row[x].rgbGreen);
+      out[4 * k + 2] = char(row[x].rgbRed);
+      out[4 * k + 3] = char(row[x].rgbAlpha);
+    }
   }
   return out;
 }
@@ -26,7 +30,7 @@ void AppendToString(png_structp png, png_bytep data, png_size_t length) {
 void NoFlush(png_structp) {}
 
 // libpng reports errors by longjmp, so nothing with a destructor lives in this frame.
-bool WritePng(const Picture& picture, png_bytep* rows, std::string* out) {
+bool WritePng(const Image& picture, png_bytep* rows, std::string* out) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -52,10 +56,10 @@ bool WritePng(const Picture& picture, png_bytep* rows, std::string* out) {
 
 }  // namespace
 
-std::string EncodePngPicture(const Picture& picture) {
+std::string EncodePngPicture(const Image& picture) {
+  if (picture.pixels == nullptr || picture.w <= 0 || picture.h <= 0) return {};
   std::vector<png_bytep> rows(size_t(picture.h));
-  auto* base = reinterpret_cast<png_bytep>(const_cast<RGBQUAD*>(picture.pixels.data()));
-  for (int32_t y = 0; y < picture.h; ++y) rows[y] = base + size_t(y) * size_t(picture.w) * 4;
+  for (int32_t y = 0; y < picture.h; ++y) rows[y] = reinterpret_cast<png_bytep>(picture.Row(y));
   std::string out;
   if (!WritePng(picture, rows.data(), &out)) return {};
   return out;

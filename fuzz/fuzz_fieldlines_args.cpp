@@ -22,8 +22,8 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "fuzz/fuzz_check.h"
+#include "program_table/start_state.h"
 #include "tools/fieldlines/options.h"
-#include "viewer/startup_state.h"
 
 namespace {
 

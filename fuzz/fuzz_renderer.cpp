@@ -20,10 +20,10 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/core/bitmaps.h"
-#include "raster/pixel_surface.h"
 #include "raster/renderer.h"
-#include "raster/stereo.h"
-#include "raster/surface_lender.h"
+#include "viewer/pixel_surface.h"
+#include "viewer/stereo.h"
+#include "viewer/surface_lender.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/testing/scripted_toolkit.h"
-#include "raster/array_view.h"
+#include "viewer/array_view.h"
 #include "viewer/frm3D.h"
 #include "viewer/window_definition.h"
 

@@ -26,11 +26,10 @@ double ChargeDiscRadius(double depth) {
   return std::max(kMinChargeDiscRadius, kChargeDiscScale / depth);
 }
 
-void DrawChargeDiscs(const PixelView& view, const ChargeArray& charges, const ViewCamera& cam,
+void DrawChargeDiscs(const Image& view, const ChargeArray& charges, const ViewCamera& cam,
                      bool DrawRed, bool DrawBlueGreen) {
-  const int32_t w = view.Count(1), h = view.Count(2);
-  if (w <= 0 || h <= 0) return;
-  RGBQUAD* pixels = view.Elements();
+  const int32_t w = view.w, h = view.h;
+  if (w <= 0 || h <= 0 || view.pixels == nullptr) return;
   for (const FieldCharge& charge : charges) {
     ProjectedPoint p;
     if (!ProjectPoint(cam, charge.Position, p)) continue;
@@ -46,7 +45,7 @@ void DrawChargeDiscs(const PixelView& view, const ChargeArray& charges, const Vi
         const double d = std::hypot(x - cx, y - cy);
         const double rim = Coverage(d, r), inside = Coverage(d, r - kRimWidth);
         if (rim <= 0) continue;
-        RGBQUAD& px = pixels[size_t(y) * size_t(w) + size_t(x)];
+        RGBQUAD& px = view.At(x, y);
         RGBQUAD c = px;
         c.rgbBlue = Blend(Blend(c.rgbBlue, kRim.rgbBlue, rim), fill.rgbBlue, inside);
         c.rgbGreen = Blend(Blend(c.rgbGreen, kRim.rgbGreen, rim), fill.rgbGreen, inside);

@@ -7,7 +7,7 @@
 
 #include "base/records.h"
 #include "geometry/camera.h"
-#include "raster/pixel_surface.h"
+#include "raster/image.h"
 
 inline constexpr double kChargeDiscScale = 40;     // pixels at Depth 1 (the cloud's is 10)
 inline constexpr double kMinChargeDiscRadius = 5;  // pixels
@@ -22,5 +22,5 @@ double ChargeDiscRadius(double depth);
 
 // Draws every charge in front of the camera as its disc, in order, blending its edge;
 // DrawRed and DrawBlueGreen switch the channels written, as the anaglyph's passes do.
-void DrawChargeDiscs(const PixelView& view, const ChargeArray& charges, const ViewCamera& cam,
+void DrawChargeDiscs(const Image& view, const ChargeArray& charges, const ViewCamera& cam,
                      bool DrawRed = true, bool DrawBlueGreen = true);

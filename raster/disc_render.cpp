@@ -64,7 +64,7 @@ void DrawDiscRows(const Disc& disc, RGBQUAD* pixels, int32_t w, int32_t iy0, int
 }  // namespace
 
 template <typename Variant>
-void DrawDiscs(const ViewSize& v, const PointArray& points, const ViewCamera& cam) {
+void DrawDiscs(const Image& v, const PointArray& points, const ViewCamera& cam) {
   const int32_t cw = v.w / 2, ch = v.h / 2;
   const double last_x = v.w - 1, last_y = v.h - 1;
   for (const TracePoint& point : points) {
@@ -73,20 +73,20 @@ void DrawDiscs(const ViewSize& v, const PointArray& points, const ViewCamera& ca
     if (!MakeDisc<Variant>(point, cam, cw, ch, last_x, last_y, disc, sq)) continue;
     if (ShadesSquare(disc)) {
 #if defined(__wasm_simd128__)
-      ShadeSquare<Variant>(disc, v.pixels, v.w, sq.ix0, sq.ix1, sq.iy0, sq.iy1);
+      ShadeSquare<Variant>(disc, v.pixels, v.stride, sq.ix0, sq.ix1, sq.iy0, sq.iy1);
 #else
       for (int32_t y = sq.iy0; y <= sq.iy1; ++y) {
         const double dy = y - disc.cy;
-        ShadeSpan<Variant>(disc, v.pixels + int64_t(y) * v.w, sq.ix0, sq.ix1, dy * dy);
+        ShadeSpan<Variant>(disc, v.pixels + int64_t(y) * v.stride, sq.ix0, sq.ix1, dy * dy);
       }
 #endif
       continue;
     }
-    DrawDiscRows<Variant>(disc, v.pixels, v.w, sq.iy0, sq.iy1, sq.ix0, sq.ix1);
+    DrawDiscRows<Variant>(disc, v.pixels, v.stride, sq.iy0, sq.iy1, sq.ix0, sq.ix1);
   }
 }
 
-template void DrawDiscs<DiscBlueGreen>(const ViewSize&, const PointArray&, const ViewCamera&);
-template void DrawDiscs<DiscRed>(const ViewSize&, const PointArray&, const ViewCamera&);
-template void DrawDiscs<DiscAllThree>(const ViewSize&, const PointArray&, const ViewCamera&);
-template void DrawDiscs<DiscCopyWhole>(const ViewSize&, const PointArray&, const ViewCamera&);
+template void DrawDiscs<DiscBlueGreen>(const Image&, const PointArray&, const ViewCamera&);
+template void DrawDiscs<DiscRed>(const Image&, const PointArray&, const ViewCamera&);
+template void DrawDiscs<DiscAllThree>(const Image&, const PointArray&, const ViewCamera&);
+template void DrawDiscs<DiscCopyWhole>(const Image&, const PointArray&, const ViewCamera&);

@@ -20,8 +20,8 @@ namespace {
 // pixels wide.
 template <typename Variant>
 FIELDLINES_AVX2 void DrawDiscRowsAvx2(const Disc& disc, const ShadeLanes4<Variant>& lanes,
-                                      RGBQUAD* pixels, int32_t w, int32_t iy0, int32_t iy1,
-                                      int32_t ix0, int32_t ix1) {
+                                      RGBQUAD* pixels, int32_t stride, int32_t w, int32_t iy0,
+                                      int32_t iy1, int32_t ix0, int32_t ix1) {
   constexpr int32_t kRun = 32;                          // even: rows go in pairs
   alignas(16) int32_t lefts[kRun][2], rights[kRun][2];  // outer, inner circle of each row
   alignas(16) double dy2s[kRun];
@@ -53,7 +53,7 @@ FIELDLINES_AVX2 void DrawDiscRowsAvx2(const Disc& disc, const ShadeLanes4<Varian
       _mm_store_pd(dy2s + i, _mm256_castpd256_pd128(_mm256_permute4x64_pd(dy2, 0x08)));
     }
     for (int32_t i = 0; i < rows; ++i) {
-      RGBQUAD* row = pixels + int64_t(top + i) * w;
+      RGBQUAD* row = pixels + int64_t(top + i) * stride;
       const int32_t L = lefts[i][0], IL = lefts[i][1], R = rights[i][0], IR = rights[i][1];
       if (L > R) continue;
       const __m256d dy2 = _mm256_set1_pd(dy2s[i]);
@@ -75,7 +75,7 @@ FIELDLINES_AVX2 void DrawDiscRowsAvx2(const Disc& disc, const ShadeLanes4<Varian
 }  // namespace
 
 template <typename Variant>
-FIELDLINES_AVX2 void DrawDiscsAvx2(const ViewSize& v, const PointArray& points,
+FIELDLINES_AVX2 void DrawDiscsAvx2(const Image& v, const PointArray& points,
                                    const ViewCamera& cam) {
   const int32_t cw = v.w / 2, ch = v.h / 2;
   const double last_x = v.w - 1, last_y = v.h - 1;
@@ -95,15 +95,17 @@ FIELDLINES_AVX2 void DrawDiscsAvx2(const ViewSize& v, const PointArray& points,
       const DiscSquare& sq = squares[k];
       const ShadeLanes4<Variant> lanes(disc);
       if (ShadesSquare(disc)) {
-        ShadeSquare4<Variant>(lanes, v.pixels, v.w, sq.ix0, sq.ix1, sq.iy0, sq.iy1, disc.cy);
+        ShadeSquare4<Variant>(lanes, v.pixels, v.stride, v.w, sq.ix0, sq.ix1, sq.iy0, sq.iy1,
+                              disc.cy);
         continue;
       }
-      DrawDiscRowsAvx2<Variant>(disc, lanes, v.pixels, v.w, sq.iy0, sq.iy1, sq.ix0, sq.ix1);
+      DrawDiscRowsAvx2<Variant>(disc, lanes, v.pixels, v.stride, v.w, sq.iy0, sq.iy1, sq.ix0,
+                                sq.ix1);
     }
   }
 }
 
-template void DrawDiscsAvx2<DiscBlueGreen>(const ViewSize&, const PointArray&, const ViewCamera&);
-template void DrawDiscsAvx2<DiscRed>(const ViewSize&, const PointArray&, const ViewCamera&);
-template void DrawDiscsAvx2<DiscAllThree>(const ViewSize&, const PointArray&, const ViewCamera&);
-template void DrawDiscsAvx2<DiscCopyWhole>(const ViewSize&, const PointArray&, const ViewCamera&);
+template void DrawDiscsAvx2<DiscBlueGreen>(const Image&, const PointArray&, const ViewCamera&);
+template void DrawDiscsAvx2<DiscRed>(const Image&, const PointArray&, const ViewCamera&);
+template void DrawDiscsAvx2<DiscAllThree>(const Image&, const PointArray&, const ViewCamera&);
+template void DrawDiscsAvx2<DiscCopyWhole>(const Image&, const PointArray&, const ViewCamera&);

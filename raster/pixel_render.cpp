@@ -41,7 +41,7 @@ inline void Shade(RGBQUAD& px, const RGBQUAD colour, double f) {
 }  // namespace
 
 template <bool kDepth>
-void DrawPixels(const ViewSize& v, const PointArray& points, const ViewCamera& Camera,
+void DrawPixels(const Image& v, const PointArray& points, const ViewCamera& Camera,
                 RenderState* state) {
   // A copy of the camera, which the byte stores below cannot alias: its fields stay in
   // registers.
@@ -67,7 +67,7 @@ void DrawPixels(const ViewSize& v, const PointArray& points, const ViewCamera& C
       const double fx = RoundHalfEven(cw + pp.ScreenX);
       const double fy = RoundHalfEven(ch - pp.ScreenY);
       if (!(fx >= 0 && fy >= 0 && fx < w && fy < h)) continue;
-      const int64_t index = int64_t(fy) * v.w + int64_t(fx);
+      const int64_t index = int64_t(fy) * v.stride + int64_t(fx);
       // The second loop writes there: its cache lines are asked for now, while the rest
       // of the batch is projected.
       __builtin_prefetch(pixels + index, 1);
@@ -98,16 +98,17 @@ void DrawPixels(const ViewSize& v, const PointArray& points, const ViewCamera& C
   if constexpr (kDepth) state->DepthWriteCount = count;
 }
 
-template void DrawPixels<true>(const ViewSize&, const PointArray&, const ViewCamera&, RenderState*);
-template void DrawPixels<false>(const ViewSize&, const PointArray&, const ViewCamera&,
-                                RenderState*);
+template void DrawPixels<true>(const Image&, const PointArray&, const ViewCamera&, RenderState*);
+template void DrawPixels<false>(const Image&, const PointArray&, const ViewCamera&, RenderState*);
 
-RenderState* PrepareDepthBuffer(RenderState& state, const ViewSize& v, size_t points) {
-  const size_t cells = size_t(v.w) * size_t(v.h);
+RenderState* PrepareDepthBuffer(RenderState& state, const Image& v, size_t points) {
+  // One cell for each pixel of the image's rows, the gaps between rows included, so that a
+  // pixel and its cell have one index.
+  const size_t cells = size_t(v.stride) * size_t(v.h);
   std::vector<float>& buffer = state.DepthBuffer;
-  if (state.DepthW != v.w || state.DepthH != v.h || buffer.size() != cells) {
+  if (state.DepthW != v.stride || state.DepthH != v.h || buffer.size() != cells) {
     buffer.assign(cells, 0.0f);
-    state.DepthW = v.w;
+    state.DepthW = v.stride;
     state.DepthH = v.h;
   } else {
     float* depth = buffer.data();

@@ -8,14 +8,9 @@
 
 namespace {
 
-ViewSize SizeOf(const PixelView& view) {
-  if (view.Descriptor == nullptr) return {};  // an unmapped view has no pixels
-  return {view.Elements(), view.UBound(1) + 1, view.UBound(2) + 1};
-}
-
 // The disc kernel, chosen once per call, outside every loop.
 template <typename Variant>
-void DrawDiscsWith(const ViewSize& v, const PointArray& points, const ViewCamera& cam) {
+void DrawDiscsWith(const Image& v, const PointArray& points, const ViewCamera& cam) {
 #if defined(__x86_64__)
   if (v.w >= 4 && ActiveDiscKernel() == DiscKernel::Avx2) {
     DrawDiscsAvx2<Variant>(v, points, cam);
@@ -27,13 +22,18 @@ void DrawDiscsWith(const ViewSize& v, const PointArray& points, const ViewCamera
 
 }  // namespace
 
-void RenderPoints(RendererKind kind, const PixelView& view, const PointArray& points,
+void RenderPoints(RendererKind kind, const Image& v, const PointArray& points,
                   const ViewCamera& Camera, RenderState& state, bool ClearFirst, bool DrawRed,
                   bool DrawBlueGreen) {
-  const ViewSize v = SizeOf(view);
-  if (ClearFirst && v.pixels)
-    std::memset(static_cast<void*>(v.pixels), 0, size_t(v.w) * size_t(v.h) * 4);
-  if (points.empty() || v.pixels == nullptr) return;  // a list never filled has no dimensions
+  if (v.pixels == nullptr || v.w <= 0 || v.h <= 0) return;
+  if (ClearFirst) {
+    if (v.stride == v.w)
+      std::memset(static_cast<void*>(v.pixels), 0, size_t(v.w) * size_t(v.h) * 4);
+    else
+      for (int32_t y = 0; y < v.h; ++y)
+        std::memset(static_cast<void*>(v.Row(y)), 0, size_t(v.w) * 4);
+  }
+  if (points.empty()) return;  // a list never filled has no dimensions
 
   switch (kind) {
     case RendererKind::DiscStereo:

@@ -1,6 +1,6 @@
 #pragma once
-// The point-cloud renderer: draws the scene's traced points into a pixel view through a
-// camera, in one of the variants of RendererKind.
+// The point-cloud renderer: draws the scene's traced points into an image through a camera,
+// in one of the variants of RendererKind.
 //
 // Disc variants draw each point as an anti-aliased disc of radius 10 / Depth pixels
 // blended over what is there, in list order, without a depth test. Single-pixel variants
@@ -17,7 +17,7 @@
 
 #include "base/records.h"
 #include "geometry/camera.h"
-#include "raster/pixel_surface.h"
+#include "raster/image.h"
 #include "raster/renderer_kind.h"
 
 // State the renderer keeps from call to call, owned by the caller (one per viewer).
@@ -35,11 +35,11 @@ struct RenderState {
   size_t DepthWriteCount = 0;
 };
 
-// Draws points into view (width and height from its upper bounds) as seen through Camera.
-// ClearFirst zero-fills the whole view first. DrawRed and DrawBlueGreen switch the
+// Draws points into view as seen through Camera. ClearFirst zero-fills the whole view first;
+// an empty view (no pixels, or a side of 0) is left alone. DrawRed and DrawBlueGreen switch the
 // channels for DiscStereo; every other variant writes blue, green and red always. An
 // empty point list only clears (when asked). Allocates nothing once state has its size and
 // has drawn a point list at least as long.
-void RenderPoints(RendererKind kind, const PixelView& view, const PointArray& points,
+void RenderPoints(RendererKind kind, const Image& view, const PointArray& points,
                   const ViewCamera& Camera, RenderState& state, bool ClearFirst,
                   bool DrawRed = true, bool DrawBlueGreen = true);

@@ -1,8 +1,7 @@
 #include "raster/scene_picture.h"
 
+#include "raster/anaglyph.h"
 #include "raster/charge_discs.h"
-#include "raster/stereo.h"
-#include "raster/surface_lender.h"
 
 RendererKind RendererKindOf(SceneRenderer renderer) {
   switch (renderer) {
@@ -14,7 +13,7 @@ RendererKind RendererKindOf(SceneRenderer renderer) {
   return RendererKind::DiscCopyOpaque;
 }
 
-void DrawScenePicture(const PixelView& view, const PointArray& points, const ChargeArray& charges,
+void DrawScenePicture(const Image& view, const PointArray& points, const ChargeArray& charges,
                       const ViewCamera& cam, const ScenePictureStyle& style, RenderState& state) {
   if (!style.anaglyph) {
     RenderPoints(RendererKindOf(style.renderer), view, points, cam, state, /*ClearFirst=*/true);
@@ -24,21 +23,7 @@ void DrawScenePicture(const PixelView& view, const PointArray& points, const Cha
   // The stereo frame puts the eye shifted by +eye along Right into blue and green: the
   // right eye, or with the eyes swapped the left one.
   const double eye = style.swapEyes ? -style.eyeDistance : style.eyeDistance;
-  PixelSurface surface;
-  surface.w = view.Count(1);
-  surface.h = view.Count(2);
-  surface.Data = view;  // a record over the caller's memory; no bitmap
-  PlainSurfaceLender lender(surface);
-  PixelSurface current;
-  ViewCamera camera = cam;
-  RenderStereo(false, camera, eye, lender, current, points, state);
-
-  ViewCamera shifted = cam;
-  VecAddScaled(shifted.Position, shifted.Right, eye);
-  CameraUpdate(shifted);
-  DrawChargeDiscs(view, charges, shifted, /*DrawRed=*/false, /*DrawBlueGreen=*/true);
-  shifted = cam;
-  VecAddScaled(shifted.Position, shifted.Right, -eye);
-  CameraUpdate(shifted);
-  DrawChargeDiscs(view, charges, shifted, /*DrawRed=*/true, /*DrawBlueGreen=*/false);
+  RenderAnaglyph(view, points, cam, eye, state);
+  DrawChargeDiscs(view, charges, EyeCamera(cam, eye), /*DrawRed=*/false, /*DrawBlueGreen=*/true);
+  DrawChargeDiscs(view, charges, EyeCamera(cam, -eye), /*DrawRed=*/true, /*DrawBlueGreen=*/false);
 }

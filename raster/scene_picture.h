@@ -5,7 +5,7 @@
 
 #include "base/records.h"
 #include "geometry/camera.h"
-#include "raster/pixel_surface.h"
+#include "raster/image.h"
 #include "raster/renderer.h"
 #include "raster/renderer_kind.h"
 #include "scene/scene_file.h"
@@ -24,5 +24,5 @@ struct ScenePictureStyle {
 
 // Clears view and draws points and the charges' discs through cam (updated). With the
 // anaglyph, each eye's discs go into its own channels.
-void DrawScenePicture(const PixelView& view, const PointArray& points, const ChargeArray& charges,
+void DrawScenePicture(const Image& view, const PointArray& points, const ChargeArray& charges,
                       const ViewCamera& cam, const ScenePictureStyle& style, RenderState& state);

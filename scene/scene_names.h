@@ -2,6 +2,7 @@
 // The words scene files and the tool's options use for the scene's choices, one table each,
 // so that the file and the command line accept exactly the same names.
 
+#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -18,3 +19,8 @@ inline constexpr std::pair<std::string_view, SceneRenderer> kRenderers[] = {
     {"discs-blended", SceneRenderer::DiscsBlended},
     {"pixels", SceneRenderer::Pixels},
     {"pixels-nearest", SceneRenderer::PixelsNearest}};
+// The renderers as menus and the page's panel show them, in the order of kRenderers.
+inline constexpr std::string_view kRendererTitles[] = {"Discs", "Discs blended", "Pixels",
+                                                       "Pixels nearest"};
+inline constexpr int kRendererCount = int(std::size(kRenderers));
+static_assert(std::size(kRendererTitles) == std::size(kRenderers));

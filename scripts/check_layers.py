@@ -14,17 +14,19 @@ import sys
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 KNOWN = ROOT / "scripts" / "layering-known.txt"
 
-LOWER = ["base", "scene", "geometry", "raster", "formats", "sceneview"]
+LOWER = ["base", "scene", "geometry", "raster", "program_table", "formats", "flight", "request"]
 ALLOWED = {
     "base": {"base"},
     "scene": {"base", "scene"},
     "geometry": {"base", "scene", "geometry"},
     "raster": {"base", "scene", "geometry", "raster"},
+    "program_table": {"base", "scene", "geometry", "raster", "program_table"},
     "formats": {"base", "scene", "geometry", "raster", "formats"},
-    "sceneview": set(LOWER),
-    "platform": {"base", "platform"},
-    "viewer": {"base", "scene", "geometry", "raster", "platform", "viewer"},
-    "programs": {"base", "platform", "viewer", "programs"},
+    "flight": {"base", "scene", "geometry", "raster", "flight"},
+    "request": set(LOWER),
+    "platform": {"base", "raster", "platform"},
+    "viewer": set(LOWER) | {"platform", "viewer"},
+    "programs": set(LOWER) | {"platform", "viewer", "programs"},
     "fieldview": set(LOWER) | {"platform", "fieldview"},
     "web": set(LOWER) | {"web"},
     "tools": set(LOWER) | {"tools"},

@@ -5,9 +5,9 @@
 #include "viewer/frm3D.h"
 
 #include "base/message_box.h"
-#include "raster/stereo.h"
+#include "program_table/slider_mapping.h"
 #include "scene/layouts.h"
-#include "viewer/slider_mapping.h"
+#include "viewer/stereo.h"
 
 namespace {
 
@@ -205,7 +205,7 @@ void frm3D::RenderView() {
     case WindowKind::Panel:
     case WindowKind::Plain:
       if (Loading()) return;
-      RenderPoints(variant_.Drawing.Renderer, surface_.Data, Points_, program_.Camera,
+      RenderPoints(variant_.Drawing.Renderer, PixelImage(surface_), Points_, program_.Camera,
                    program_.Render, true);
       break;
   }

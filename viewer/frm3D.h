@@ -16,14 +16,14 @@
 #include <string>
 
 #include "base/records.h"
+#include "flight/frame_key.h"
 #include "geometry/camera.h"
 #include "platform/core/toolkit.h"
-#include "raster/bitmap_display.h"
-#include "raster/pixel_surface.h"
+#include "program_table/program_table.h"
 #include "raster/renderer.h"
-#include "viewer/frame_key.h"
+#include "viewer/bitmap_display.h"
 #include "viewer/navigation.h"
-#include "viewer/program_variant.h"
+#include "viewer/pixel_surface.h"
 
 // What the programs keep for their whole run: the camera, the integration step, pi, the
 // tick's FlyState, the renderer's depth buffer and stereoview's borrowed surface record.

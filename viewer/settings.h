@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "platform/core/toolkit.h"
-#include "viewer/slider_mapping.h"
+#include "program_table/slider_mapping.h"
 
 // What a slider's change does after its value is stored and its label set.
 enum class SliderAction {

@@ -3,6 +3,6 @@
 // positions in twips, captions and colours, and whether its View menu is shown.
 
 #include "platform/core/toolkit.h"
-#include "viewer/program_variant.h"
+#include "program_table/program_table.h"
 
 WindowDefinition MakeWindowDefinition(const ProgramVariant& variant);

@@ -302,11 +302,12 @@ function Start() {
     Call('page_forget_frame');
     Unrest();
   };
-  panel = new Panel(Rebuild, ApplyDisplay);
+  const tables = JSON.parse(Text('page_tables'));
+  panel = new Panel(Rebuild, ApplyDisplay, tables.renderers);
   flight = new Flight(canvas, {
     press: (x, y) => Call('page_press', x, y),
     drag: (buttons, x, y) => Call('page_drag', buttons, x, y, window.devicePixelRatio || 1),
-  });
+  }, tables.moveKeys);
   $('presets').addEventListener('change', (e) => FetchScene(e.target.value, e.target.value));
   $('open').addEventListener('change', (e) => {
     if (e.target.files.length > 0) OpenFile(e.target.files[0]);

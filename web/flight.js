@@ -4,14 +4,13 @@
 // own rule, and that pauses the flight; a click on the picture resumes it.
 'use strict';
 
-// Bits of the held mask in the order of the tick's movement keys (kMoveKeyCodes).
-const kHeldBits = {
-  ArrowUp: 1, ArrowDown: 2, ArrowLeft: 4, ArrowRight: 8, Control: 16, Shift: 32,
-};
 
 class Flight {
-  constructor(canvas, page) {
+  // moveKeys: the bit of each movement key (by KeyboardEvent.key) in the held mask, from
+  // the module's tables.
+  constructor(canvas, page, moveKeys) {
     this.canvas = canvas;
+    this.moveKeys = moveKeys;
     this.page = page;  // calls page.press(x, y) and page.drag(buttons, x, y)
     this.held = 0;
     this.flying = true;
@@ -59,7 +58,7 @@ class Flight {
         this.flying = !this.flying;
       this.onInput();
     }
-    const bit = kHeldBits[e.key];
+    const bit = this.moveKeys[e.key];
     if (bit === undefined) return;
     if (e.target instanceof HTMLInputElement && e.target.type === 'number') return;
     e.preventDefault();

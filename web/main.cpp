@@ -8,8 +8,12 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "base/error.h"
+#include "flight/flight.h"
+#include "scene/scene_names.h"
 #include "web/page.h"
 #include "web/trace_job.h"
 #include "web/view_fragment.h"
@@ -30,13 +34,30 @@ std::string fragment_text, command_text, open_error, scene_info, trace_error, tr
 TracedScene traced;
 PointArray incoming;
 
+// The renderer of a row of kRenderers; the first for a row that is not there.
 SceneRenderer RendererAt(int32_t index) {
-  switch (index) {
-    case 1: return SceneRenderer::DiscsBlended;
-    case 2: return SceneRenderer::Pixels;
-    case 3: return SceneRenderer::PixelsNearest;
+  return index >= 0 && index < kRendererCount ? kRenderers[index].second : kRenderers[0].second;
+}
+
+// The row of kRenderers that holds renderer.
+int32_t RendererIndex(SceneRenderer renderer) {
+  for (int32_t k = 0; k < kRendererCount; ++k)
+    if (kRenderers[k].second == renderer) return k;
+  return 0;
+}
+
+// The keys of the page's keyboard events that move the flight, and their bits.
+constexpr std::pair<std::string_view, MoveKey> kMoveKeyNames[] = {
+    {"ArrowUp", MoveKey::Forward},  {"ArrowDown", MoveKey::Back}, {"ArrowLeft", MoveKey::Left},
+    {"ArrowRight", MoveKey::Right}, {"Control", MoveKey::Down},   {"Shift", MoveKey::Up}};
+
+std::string JsonString(std::string_view text) {
+  std::string json = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') json += '\\';
+    if (uint8_t(c) >= 0x20) json += c;
   }
-  return SceneRenderer::Discs;
+  return json + "\"";
 }
 
 LineColouring ColouringAt(int32_t index) {
@@ -49,6 +70,27 @@ extern "C" {
 
 // ---- the page
 
+// The tables the page's scripts take from the module: the renderers (their names in scene
+// files and links, and their titles; the panel's choice is a row's index) and the bit of
+// each movement key in the held mask that page_fly takes.
+EMSCRIPTEN_KEEPALIVE const char* page_tables() {
+  static std::string json;
+  if (!json.empty()) return json.c_str();
+  json = "{\"renderers\":[";
+  for (int k = 0; k < kRendererCount; ++k) {
+    json += k == 0 ? "{" : ",{";
+    json += "\"name\":" + JsonString(kRenderers[k].first) +
+            ",\"title\":" + JsonString(kRendererTitles[k]) + "}";
+  }
+  json += "],\"moveKeys\":{";
+  for (const auto& [name, key] : kMoveKeyNames) {
+    if (json.back() != '{') json += ",";
+    json += JsonString(name) + ":" + std::to_string(MoveBit(key));
+  }
+  json += "}}";
+  return json.c_str();
+}
+
 // "" when the scene was taken, else the reader's message.
 EMSCRIPTEN_KEEPALIVE const char* page_open(const char* text, const char* name) {
   return Keep(open_error, ThePage().OpenScene(text, name));
@@ -59,15 +101,11 @@ EMSCRIPTEN_KEEPALIVE const char* page_scene_info() {
   const Page& page = ThePage();
   const FieldChoice f = page.FileField();
   const DisplayChoice d = page.FileDisplay();
-  std::string json = "{\"name\":\"";
-  for (const char c : page.Setup().name) {
-    if (c == '"' || c == '\\') json += '\\';
-    if (uint8_t(c) >= 0x20) json += c;
-  }
-  json += "\",\"step\":" + ExactNumber(f.step) + ",\"power\":" + ExactNumber(f.power) +
+  std::string json = "{\"name\":" + JsonString(page.Setup().name);
+  json += ",\"step\":" + ExactNumber(f.step) + ",\"power\":" + ExactNumber(f.power) +
           ",\"lines\":" + std::to_string(f.lines) +
           ",\"colour\":" + std::to_string(f.colour == LineColouring::Strength ? 1 : 0) +
-          ",\"renderer\":" + std::to_string(int(d.renderer)) +
+          ",\"renderer\":" + std::to_string(RendererIndex(d.renderer)) +
           ",\"anaglyph\":" + (d.anaglyph ? "true" : "false") +
           ",\"eyeDistance\":" + ExactNumber(d.eyeDistance) +
           ",\"viewDistance\":" + ExactNumber(d.viewDistance) +

@@ -5,15 +5,8 @@
 #include "raster/scene_picture.h"
 #include "web/canvas_pixels.h"
 
-Page::Page() : dc_(CreateDeviceContext()) {}
-
-Page::~Page() {
-  try {
-    DIBDelete(surface_);  // never selected, so nothing stops the deletion
-  } catch (...) {
-  }
-  DeleteDeviceContext(dc_);
-}
+Page::Page() = default;
+Page::~Page() = default;
 
 std::string Page::OpenScene(std::string_view text, const std::string& name) {
   SceneResult result = ParseSceneText(text, name);
@@ -61,7 +54,8 @@ void Page::SetDisplay(const DisplayChoice& display) {
 
 void Page::Resize(int32_t w, int32_t h, double ppu) {
   if (w != surface_.w || h != surface_.h) {
-    DIBCreate32(w, h, surface_, dc_);
+    surface_ = MakeImageBuffer(w, h);
+    ++surfaces_made_;
     rgba_.assign(size_t(w) * size_t(h) * 4, 255);
     rgba_current_ = false;
   }
@@ -91,10 +85,10 @@ void Page::Fly(uint32_t held, int32_t dx, int32_t dy) {
   CameraUpdate(camera_);
 }
 
-void Page::Press(float x, float y) { PressPicture(drag_, surface_, camera_, x, y); }
+void Page::Press(float x, float y) { PressPicture(drag_, surface_.w, surface_.h, camera_, x, y); }
 
 void Page::Drag(int32_t buttons, float x, float y, double dpr) {
-  DragPicture(drag_, camera_, buttons, x, y, dpr);
+  DragPicture(drag_, camera_, DragButtonOf(buttons), x, y, dpr);
 }
 
 SceneJob Page::PictureJob() const {
@@ -125,7 +119,7 @@ SceneJob Page::PictureJob() const {
 }
 
 bool Page::Draw() {
-  if (!have_scene_ || surface_.hDIB == 0) return false;
+  if (!have_scene_ || surface_.pixels.empty()) return false;
   // The frame's key from the camera the command makes of the view (as the job below makes
   // it), so that a frame at rest costs no job.
   FrameKey key;
@@ -133,13 +127,13 @@ bool Page::Draw() {
       CommandCamera(camera_.Position, camera_.Forward, camera_.Up, display_.viewDistance, ppu_);
   key.Scene = generation_;
   key.EyeDistance = display_.anaglyph ? display_.eyeDistance : 0.0;
-  key.Surface = surface_.hDIB;
+  key.Surface = surfaces_made_;
   key.W = surface_.w;
   key.H = surface_.h;
   if (drawn_valid_ && SameFrame(key, drawn_)) return false;
 
   const SceneJob job = PictureJob();
-  DrawScenePicture(surface_.Data, points_, setup_.charges, job.camera, job.style, render_state_);
+  DrawScenePicture(surface_.View(), points_, setup_.charges, job.camera, job.style, render_state_);
   rgba_current_ = false;
   drawn_ = key;
   drawn_valid_ = true;
@@ -152,8 +146,8 @@ void Page::Redraw() {
 }
 
 const std::vector<uint8_t>& Page::CanvasPixels() {
-  if (!rgba_current_ && surface_.hDIB != 0) {
-    CopyToCanvasOrder(surface_.Data.Elements(), rgba_.data(),
+  if (!rgba_current_ && !surface_.pixels.empty()) {
+    CopyToCanvasOrder(surface_.pixels.data(), rgba_.data(),
                       size_t(surface_.w) * size_t(surface_.h));
     rgba_current_ = true;
   }
@@ -161,7 +155,7 @@ const std::vector<uint8_t>& Page::CanvasPixels() {
 }
 
 const RGBQUAD* Page::SurfacePixels() const {
-  return surface_.hDIB != 0 ? surface_.Data.Elements() : nullptr;
+  return surface_.pixels.empty() ? nullptr : surface_.pixels.data();
 }
 
 ViewDescription Page::View() const {

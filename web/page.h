@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "base/records.h"
+#include "flight/drag.h"
+#include "flight/flight.h"
+#include "flight/frame_key.h"
 #include "geometry/camera.h"
-#include "platform/core/bitmaps.h"
-#include "raster/pixel_surface.h"
+#include "raster/image.h"
 #include "raster/renderer.h"
+#include "request/scene_request.h"
+#include "request/view_command.h"
 #include "scene/scene_file.h"
-#include "sceneview/scene_request.h"
-#include "sceneview/view_command.h"
-#include "viewer/frame_key.h"
-#include "viewer/navigation.h"
 
 // The settings a trace is made with.
 struct FieldChoice {
@@ -70,7 +70,7 @@ class Page {
 
   // One frame of flight, as a viewer's tick: the basis turned by (dx, dy) CSS pixels of
   // pointer travel (right and down positive) at 1/1000 radian each, the position moved by
-  // the held keys (bit k for kMoveKeyCodes[k]), the camera updated.
+  // the held keys (a mask of MoveBit), the camera updated.
   void Fly(uint32_t held, int32_t dx, int32_t dy);
   // Drags on the canvas, device pixels at ratio dpr: a press, then moves with the buttons
   // held (kLeftButton turns, kRightButton moves along the ray through the pressed pixel).
@@ -108,8 +108,8 @@ class Page {
   DragState drag_;
 
   RenderState render_state_;
-  HDC dc_ = 0;
-  PixelSurface surface_;
+  ImageBuffer surface_;
+  uint64_t surfaces_made_ = 0;  // which surface the picture is drawn into
   double ppu_ = 0;
   uint64_t generation_ = 0;  // counts every change of the points or of how they are drawn
   FrameKey drawn_;

@@ -31,7 +31,15 @@ class Setting {
 }
 
 class Panel {
-  constructor(onField, onDisplay) {
+  // renderers: the module's table of renderers, {name, title} in the order of their index.
+  constructor(onField, onDisplay, renderers) {
+    this.renderers = renderers.map((r) => r.name);
+    for (const [index, r] of renderers.entries()) {
+      const option = document.createElement('option');
+      option.value = String(index);
+      option.textContent = r.title;
+      $('renderer').appendChild(option);
+    }
     this.step = new Setting('step', true, onField);
     this.power = new Setting('power', false, onField);
     this.lines = new Setting('lines', false, onField);
@@ -82,9 +90,8 @@ class Panel {
     set('lines', this.lines);
     set('view-distance', this.viewDistance);
     set('eye-distance', this.eyeDistance);
-    const renderers = ['discs', 'discs-blended', 'pixels', 'pixels-nearest'];
-    if (renderers.includes(params.get('renderer')))
-      $('renderer').value = String(renderers.indexOf(params.get('renderer')));
+    if (this.renderers.includes(params.get('renderer')))
+      $('renderer').value = String(this.renderers.indexOf(params.get('renderer')));
     if (params.has('anaglyph')) $('anaglyph').checked = params.get('anaglyph') === '1';
     if (params.has('swap-eyes')) $('swap-eyes').checked = params.get('swap-eyes') === '1';
     if (params.has('colour')) $('strength').checked = params.get('colour') === 'strength';

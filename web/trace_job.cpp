@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "sceneview/scene_request.h"
+#include "request/scene_request.h"
 
 TraceOutcome TraceWith(std::string_view text, const std::string& name, const FieldChoice& field) {
   TraceOutcome outcome;

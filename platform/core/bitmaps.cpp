@@ -144,11 +144,11 @@ HBITMAP CurrentBitmap(HDC dc) {
   return ctx == t.contexts.end() ? 0 : ctx->second.current;
 }
 
-BitmapPixels BitmapMemory(HBITMAP bitmap) {
+Image BitmapMemory(HBITMAP bitmap) {
   const Table& t = table();
   auto it = t.bitmaps.find(bitmap);
   if (it == t.bitmaps.end()) return {};
-  return {it->second.bits.get(), it->second.w, it->second.h};
+  return PackedImage(reinterpret_cast<RGBQUAD*>(it->second.bits.get()), it->second.w, it->second.h);
 }
 
 int32_t LiveBitmapCount() { return table().live_sections; }

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "raster/image.h"
+
 using GdiHandle = uint32_t;  // 0 = no object
 using HBITMAP = GdiHandle;
 using HDC = GdiHandle;
@@ -63,13 +65,8 @@ bool DeleteDeviceContext(HDC dc);
 // The bitmap a context currently holds (0 for an unknown context).
 HBITMAP CurrentBitmap(HDC dc);
 
-struct BitmapPixels {
-  const void* bits = nullptr;  // rows top to bottom, 4 bytes a pixel, no padding
-  int32_t w = 0;
-  int32_t h = 0;
-};
-// The pixel memory of a live bitmap (stock bitmaps included); all zero when unknown.
-BitmapPixels BitmapMemory(HBITMAP bitmap);
+// The pixel memory of a live bitmap (stock bitmaps included); the empty image when unknown.
+Image BitmapMemory(HBITMAP bitmap);
 
 // Counts of live objects, for leak checks in tests.
 int32_t LiveBitmapCount();  // sections only, not stock bitmaps

@@ -5,21 +5,13 @@
 // paint_presenter.h, which Wayland uses too); with no windowing library here, so that any
 // window (the viewers' toolkit, the explorer) uses the same pieces.
 
-#include <cstdint>
-
-// A frame: rows top to bottom, 4 bytes a pixel (blue, green, red, fourth byte), no padding,
-// in device pixels.
-struct FrameImage {
-  const void* Bits = nullptr;
-  int32_t Width = 0;
-  int32_t Height = 0;
-};
+#include "raster/image.h"
 
 class FramePresenter {
  public:
   virtual ~FramePresenter() = default;
   // Shows the frame as the picture's (now, or at the display's next refresh).
-  virtual void Show(const FrameImage& frame) = 0;
+  virtual void Show(const Image& frame) = 0;  // in device pixels
   // The toolkit painted the picture itself (with newer pixels), or the picture moved or
   // changed its size: a frame held back or on its way for it is dropped or waited for.
   virtual void Forget() = 0;

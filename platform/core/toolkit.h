@@ -1,5 +1,5 @@
 #pragma once
-// The window toolkit as the viewer sees it. The viewer logic (viewer/) talks only to this
+// The window toolkit as the viewer sees it. The viewer logic (window/) talks only to this
 // interface; platform/qt/ implements it over Qt Widgets and platform/testing/ as a
 // scripted in-memory toolkit. Both honour the same semantics, noted per operation.
 //

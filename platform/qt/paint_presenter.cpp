@@ -2,4 +2,4 @@
 
 #include <QWidget>
 
-void PaintPresenter::Show(const FrameImage&) { picture_.repaint(); }
+void PaintPresenter::Show(const Image&) { picture_.repaint(); }

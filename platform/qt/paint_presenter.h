@@ -10,7 +10,7 @@ class PaintPresenter final : public FramePresenter {
  public:
   // picture outlives the presenter.
   explicit PaintPresenter(QWidget& picture) : picture_(picture) {}
-  void Show(const FrameImage& frame) override;
+  void Show(const Image& frame) override;
   void Forget() override {}  // nothing is held
 
  private:

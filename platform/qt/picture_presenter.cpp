@@ -13,7 +13,7 @@ class XcbPicturePresenter final : public FramePresenter {
  public:
   XcbPicturePresenter(PictureWidget& picture, XcbLink& link)
       : paint_(picture), site_(picture), x_(link.Presenter(), site_, paint_) {}
-  void Show(const FrameImage& frame) override { x_.Show(frame); }
+  void Show(const Image& frame) override { x_.Show(frame); }
   void Forget() override { x_.Forget(); }
 
  private:

@@ -292,7 +292,9 @@ QWidget* QtToolkit::State::MakeWidget(QtControl& c, QWidget* parent) {
     case ControlKind::Picture: {
       QColor back = d.BackColour == kSystemColour ? parent->palette().color(QPalette::Window)
                                                   : QColor::fromRgb(d.BackColour);
-      auto* picture = new PictureWidget(parent, c.Dc, back);
+      const HDC dc = c.Dc;
+      auto* picture = new PictureWidget(
+          parent, [dc] { return BitmapMemory(CurrentBitmap(dc)); }, back);
       if (Wayland) {
         auto presenter = std::make_unique<WaylandPresenter>(*picture, [this] {
           if (Clock) Clock->FrameShown();

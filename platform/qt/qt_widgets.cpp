@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <utility>
 
-PictureWidget::PictureWidget(QWidget* parent, HDC dc, QColor background)
-    : QWidget(parent), dc_(dc), background_(background) {
+PictureWidget::PictureWidget(QWidget* parent, std::function<Image()> source, QColor background)
+    : QWidget(parent), source_(std::move(source)), background_(background) {
   setAttribute(Qt::WA_OpaquePaintEvent);  // every pixel is painted below
   setFocusPolicy(Qt::NoFocus);
 }
@@ -23,10 +23,7 @@ void PictureWidget::SetMouseHandlers(Mouse handlers) {
   setMouseTracking(true);  // moves are reported with no button held too
 }
 
-FrameImage PictureWidget::Frame() const {
-  const BitmapPixels image = BitmapMemory(CurrentBitmap(dc_));
-  return FrameImage{image.bits, image.w, image.h};
-}
+Image PictureWidget::Frame() const { return source_(); }
 
 void PictureWidget::ShownDirectly() {
   behind_ = true;
@@ -100,15 +97,16 @@ void PictureWidget::paintEvent(QPaintEvent* event) {
   if (event->rect().contains(rect())) behind_ = false;
   if (presenter_ != nullptr) presenter_->Forget();
   QPainter painter(this);
-  BitmapPixels image = BitmapMemory(CurrentBitmap(dc_));
-  if (image.bits != wrapped_bits_ || image.w != wrapped_.width() || image.h != wrapped_.height()) {
-    // Wraps the bitmap's memory: no copy of the pixels is made, and the wrapper is made
-    // again only when another bitmap is selected.
-    wrapped_bits_ = image.bits;
-    wrapped_ = image.bits == nullptr
+  const Image image = source_();
+  if (image.pixels != wrapped_bits_ || image.w != wrapped_.width() ||
+      image.h != wrapped_.height()) {
+    // Wraps the image's memory: no copy of the pixels is made, and the wrapper is made
+    // again only when the picture shows other memory.
+    wrapped_bits_ = image.pixels;
+    wrapped_ = image.pixels == nullptr || image.w <= 0 || image.h <= 0
                    ? QImage()
-                   : QImage(static_cast<const uchar*>(image.bits), image.w, image.h,
-                            qsizetype(image.w) * 4, QImage::Format_RGB32);
+                   : QImage(reinterpret_cast<const uchar*>(image.pixels), image.w, image.h,
+                            qsizetype(image.stride) * 4, QImage::Format_RGB32);
   }
   // The image is in device pixels, painted one of its pixels to one pixel of the screen: it
   // covers its size divided by the device pixel ratio of the picture's own pixels.

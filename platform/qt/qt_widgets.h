@@ -31,12 +31,14 @@ class PictureWidget final : public QWidget {
     std::function<void(int32_t button, float x, float y)> Up;
   };
 
-  PictureWidget(QWidget* parent, HDC dc, QColor background);
+  // Shows the image that source gives at each paint and frame (the bitmap its device
+  // context holds, or an image of the window's own).
+  PictureWidget(QWidget* parent, std::function<Image()> source, QColor background);
   // The presenter of the picture's frames (it outlives the widget, or is set to null first);
   // told when Qt paints the picture itself or it moves or changes its size.
   void SetPresenter(FramePresenter* presenter) { presenter_ = presenter; }
   // The image as a frame for the presenter.
-  FrameImage Frame() const;
+  Image Frame() const;
   // Mouse events are reported only once handlers are set (the fly windows' Pic).
   void SetMouseHandlers(Mouse handlers);
   // A frame went straight into the window's pixels, past Qt's backing store.
@@ -58,7 +60,7 @@ class PictureWidget final : public QWidget {
  private:
   QPointF DevicePosition(const QMouseEvent& event) const;
 
-  HDC dc_;
+  std::function<Image()> source_;
   QColor background_;
   FramePresenter* presenter_ = nullptr;
   bool behind_ = false;        // the window's backing store holds an older frame of the picture

@@ -2,7 +2,7 @@
 
 #include "platform/qt/qt_widgets.h"
 
-void WaylandPresenter::Show(const FrameImage&) {
+void WaylandPresenter::Show(const Image&) {
   picture_.repaint();
   if (shown_) shown_();
 }

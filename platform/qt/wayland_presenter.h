@@ -17,7 +17,7 @@ class WaylandPresenter final : public FramePresenter {
   // picture outlives the presenter.
   WaylandPresenter(PictureWidget& picture, std::function<void()> shown)
       : picture_(picture), shown_(std::move(shown)) {}
-  void Show(const FrameImage& frame) override;
+  void Show(const Image& frame) override;
   void Forget() override {}  // nothing is held
   // The hint over the picture (empty: none); a change shows a new frame.
   void SetHint(const QString& hint);

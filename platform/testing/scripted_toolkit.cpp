@@ -113,11 +113,11 @@ void ScriptedToolkit::ShowMessageBox(std::string_view text, std::string_view tit
 void ScriptedToolkit::Refresh(ControlId id) {
   ScriptedControl& c = Control(id);
   ++c.Refreshes;
-  BitmapPixels image = BitmapMemory(CurrentBitmap(PictureDC(id)));
+  const Image image = BitmapMemory(CurrentBitmap(PictureDC(id)));
   c.ScreenW = image.w;
   c.ScreenH = image.h;
   c.Screen.resize(size_t(image.w) * size_t(image.h) * 4);
-  if (!c.Screen.empty()) std::memcpy(c.Screen.data(), image.bits, c.Screen.size());
+  if (!c.Screen.empty()) std::memcpy(c.Screen.data(), image.pixels, c.Screen.size());
 }
 
 float ScriptedToolkit::CentimetresToPixelsX(float centimetres) {

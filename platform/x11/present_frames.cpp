@@ -127,7 +127,7 @@ ShmPresenter::Buffer* ShmPresenter::FreeBuffer(uint16_t w, uint16_t h) {
   return &b;
 }
 
-void ShmPresenter::Present(const Frame& f, const PixelRows& from, int32_t from_x, int32_t from_y) {
+void ShmPresenter::Present(const Frame& f, const Image& from, int32_t from_x, int32_t from_y) {
   wire_->ReadArrived();  // a completion of the frame before may have come meanwhile
   Buffer* b = FreeBuffer(f.W, f.H);
   if (b == nullptr) {  // no resource id left: the put path

@@ -206,13 +206,12 @@ bool ShmPresenter::Reserve(uint64_t bytes) {
 }
 
 // The frame's rows, w pixels each with no gap, at offset of the segment.
-void ShmPresenter::CopyIn(uint64_t offset, const Frame& f, const PixelRows& from, int32_t from_x,
+void ShmPresenter::CopyIn(uint64_t offset, const Frame& f, const Image& from, int32_t from_x,
                           int32_t from_y) {
-  const auto* src = static_cast<const uint8_t*>(from.Bits);
   const size_t row_bytes = size_t(f.W) * 4;
   for (int32_t row = 0; row < f.H; ++row)
     StreamCopy(memory_ + offset + size_t(row) * row_bytes,
-               src + size_t(from_y + row) * from.Stride + size_t(from_x) * 4, row_bytes);
+               reinterpret_cast<const uint8_t*>(from.Row(from_y + row) + from_x), row_bytes);
   StreamFence();
   ++puts_;
 }
@@ -226,15 +225,14 @@ bool ShmPresenter::DepthOk(uint32_t window) {
 }
 
 bool ShmPresenter::Put(const void* owner, uint32_t window, int32_t x, int32_t y, int32_t w,
-                       int32_t h, const PixelRows& from, int32_t from_x, int32_t from_y) {
-  if (broken_ || wire_->Broken() || from.Bits == nullptr) return false;
+                       int32_t h, const Image& from, int32_t from_x, int32_t from_y) {
+  if (broken_ || wire_->Broken() || from.pixels == nullptr) return false;
   if (w <= 0 || h <= 0) {  // nothing of the picture is in the window
     Forget(owner);
     return true;
   }
   if (w > kMaxSide || h > kMaxSide) return false;
-  if (from_x < 0 || from_y < 0 || uint64_t(from_x) + uint64_t(w) > from.Stride / 4 ||
-      int64_t(from_y) + h > from.Rows)
+  if (from_x < 0 || from_y < 0 || int64_t(from_x) + w > from.w || int64_t(from_y) + h > from.h)
     return false;  // not all within the source
   if (!DepthOk(window)) return false;
   const Frame frame{owner, window, uint16_t(w), uint16_t(h), int16_t(x), int16_t(y)};
@@ -243,7 +241,7 @@ bool ShmPresenter::Put(const void* owner, uint32_t window, int32_t x, int32_t y,
   holding_ = false;
   // The whole source fits (twice with Present: a pixmap each for two frames), so that a
   // picture uncovered bit by bit does not grow it again.
-  const uint64_t source = uint64_t(from.Stride) * uint64_t(from.Rows);
+  const uint64_t source = uint64_t(from.stride) * 4 * uint64_t(from.h);
   if (!Reserve(PresentFrames() ? 2 * HalfOf(source) : source)) return false;
   if (PresentFrames()) {
     Present(frame, from, from_x, from_y);

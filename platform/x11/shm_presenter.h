@@ -22,14 +22,9 @@
 #include <functional>
 #include <memory>
 
-class XWire;
+#include "raster/image.h"
 
-// The caller's pixels: rows top to bottom, 4 bytes a pixel (blue, green, red, fourth byte).
-struct PixelRows {
-  const void* Bits = nullptr;  // the first pixel of the top row
-  size_t Stride = 0;           // bytes from a row to the next
-  int32_t Rows = 0;
-};
+class XWire;
 
 class ShmPresenter {
  public:
@@ -58,7 +53,7 @@ class ShmPresenter {
   // broken connection, a side beyond 65535, a rectangle not within the source, a window not
   // 24 bits deep, or no segment.
   bool Put(const void* owner, uint32_t window, int32_t x, int32_t y, int32_t w, int32_t h,
-           const PixelRows& from, int32_t from_x, int32_t from_y);
+           const Image& from, int32_t from_x, int32_t from_y);
 
   // Without Present, a frame put while the cursor is being captured (SetCursorPos since the
   // frame before) is held back until the next SetCursorPos has been answered or ShowHeld is
@@ -127,15 +122,14 @@ class ShmPresenter {
     uint64_t Seq = 0;
   };
 
-  void Present(const Frame& f, const PixelRows& from, int32_t from_x, int32_t from_y);
+  void Present(const Frame& f, const Image& from, int32_t from_x, int32_t from_y);
   void PresentQueued();
   Buffer* FreeBuffer(uint16_t w, uint16_t h);
   void AwaitIdle(Buffer& b);
   void TakeEvents();
   void Select(uint32_t window);
   void Await(Awaited& request, uint32_t serial);
-  void CopyIn(uint64_t offset, const Frame& f, const PixelRows& from, int32_t from_x,
-              int32_t from_y);
+  void CopyIn(uint64_t offset, const Frame& f, const Image& from, int32_t from_x, int32_t from_y);
   // Half of a segment for two frames of source bytes each: the second starts on a page.
   static uint64_t HalfOf(uint64_t source) { return (source + 4095) / 4096 * 4096; }
   void Send(const Frame& f);

@@ -4,11 +4,10 @@
 
 XFramePresenter::~XFramePresenter() { presenter_.Forget(this); }
 
-void XFramePresenter::Show(const FrameImage& frame) {
+void XFramePresenter::Show(const Image& frame) {
   XPicturePlace place;
-  if (frame.Bits != nullptr && site_.Place(frame.Width, frame.Height, place)) {
-    const PixelRows rows{frame.Bits, size_t(frame.Width) * 4, frame.Height};
-    if (presenter_.Put(this, place.Window, place.X, place.Y, place.Width, place.Height, rows,
+  if (frame.pixels != nullptr && site_.Place(frame.w, frame.h, place)) {
+    if (presenter_.Put(this, place.Window, place.X, place.Y, place.Width, place.Height, frame,
                        place.FromX, place.FromY)) {
       site_.ShownDirectly();
       return;

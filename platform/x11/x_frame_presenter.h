@@ -36,7 +36,7 @@ class XFramePresenter final : public FramePresenter {
       : presenter_(presenter), site_(site), fallback_(fallback) {}
   ~XFramePresenter() override;
 
-  void Show(const FrameImage& frame) override;
+  void Show(const Image& frame) override;
   void Forget() override;
 
  private:

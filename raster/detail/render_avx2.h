@@ -126,20 +126,20 @@ FIELDLINES_AVX2 inline void ShadeEnds4(const ShadeLanes4<Variant>& lanes, RGBQUA
 }
 
 // The square [x0, x1] x [y0, y1] of a small disc centred on row cy, each pixel with its own
-// coverage. Where each row ends in one or two pixels after its groups of four, the ends of
-// two rows are shaded together.
+// coverage, in a view w wide whose rows are stride pixels apart. Where each row ends in one
+// or two pixels after its groups of four, the ends of two rows are shaded together.
 template <typename Variant>
 FIELDLINES_AVX2 inline void ShadeSquare4(const ShadeLanes4<Variant>& lanes, RGBQUAD* pixels,
-                                         int32_t w, int32_t x0, int32_t x1, int32_t y0, int32_t y1,
-                                         double cy) {
+                                         int32_t stride, int32_t w, int32_t x0, int32_t x1,
+                                         int32_t y0, int32_t y1, double cy) {
   const int32_t ends = (x1 - x0 + 1) % 4;
   int32_t y = y0;
   if (ends == 1 || ends == 2) {
     for (; y < y1; y += 2) {
       const double dy = y - cy, dy_next = (y + 1) - cy;
       const double dy2 = dy * dy, dy2_next = dy_next * dy_next;
-      RGBQUAD* upper = pixels + int64_t(y) * w;
-      RGBQUAD* lower = upper + w;
+      RGBQUAD* upper = pixels + int64_t(y) * stride;
+      RGBQUAD* lower = upper + stride;
       ShadeGroups4<Variant>(lanes, upper, x0, x1, _mm256_set1_pd(dy2));
       ShadeGroups4<Variant>(lanes, lower, x0, x1, _mm256_set1_pd(dy2_next));
       ShadeEnds4<Variant>(lanes, upper, x1 - ends + 1, x1, lower, x1 - ends + 1, x1, w,
@@ -148,7 +148,7 @@ FIELDLINES_AVX2 inline void ShadeSquare4(const ShadeLanes4<Variant>& lanes, RGBQ
   }
   for (; y <= y1; ++y) {
     const double dy = y - cy;
-    ShadeSpan4<Variant>(lanes, pixels + int64_t(y) * w, x0, x1, w, _mm256_set1_pd(dy * dy));
+    ShadeSpan4<Variant>(lanes, pixels + int64_t(y) * stride, x0, x1, w, _mm256_set1_pd(dy * dy));
   }
 }
 

@@ -10,36 +10,29 @@
 #include "base/records.h"
 #include "geometry/camera.h"
 #include "raster/detail/render_spans.h"
+#include "raster/image.h"
 #include "raster/renderer.h"
 
 // The target of every routine of the AVX2 kernel, declarations included. Each routine
 // carries it itself, so that no AVX instruction reaches code that runs on any x86-64.
 #define FIELDLINES_AVX2 __attribute__((target("avx2")))
 
-// The pixels of a view and its size; no pixels for an unmapped view.
-struct ViewSize {
-  RGBQUAD* pixels = nullptr;
-  int32_t w = 0;
-  int32_t h = 0;
-};
-
 // The discs of points, in list order, for Variant (DiscBlueGreen, DiscRed, DiscAllThree or
 // DiscCopyWhole).
 template <typename Variant>
-void DrawDiscs(const ViewSize& v, const PointArray& points, const ViewCamera& cam);
+void DrawDiscs(const Image& v, const PointArray& points, const ViewCamera& cam);
 
 // DrawDiscs in four lanes, the same bytes, for a processor with AVX2 and a view at least
 // four pixels wide.
 template <typename Variant>
-FIELDLINES_AVX2 void DrawDiscsAvx2(const ViewSize& v, const PointArray& points,
-                                   const ViewCamera& cam);
+FIELDLINES_AVX2 void DrawDiscsAvx2(const Image& v, const PointArray& points, const ViewCamera& cam);
 
 // One pixel per point; with kDepth the nearest point of each pixel wins through the depth
 // buffer of state, which PrepareDepthBuffer readied. Without kDepth, state is unused.
 template <bool kDepth>
-void DrawPixels(const ViewSize& v, const PointArray& points, const ViewCamera& cam,
+void DrawPixels(const Image& v, const PointArray& points, const ViewCamera& cam,
                 RenderState* state);
 
 // Zeroes the depth buffer, making it anew when the view's size changed, and readies the
 // record of the cells this frame writes for up to points cells.
-RenderState* PrepareDepthBuffer(RenderState& state, const ViewSize& v, size_t points);
+RenderState* PrepareDepthBuffer(RenderState& state, const Image& v, size_t points);

@@ -194,7 +194,7 @@ inline void ShadeSpan(const Disc& disc, RGBQUAD* row, int32_t x0, int32_t x1, do
 }
 
 #if defined(__wasm_simd128__)
-// The pairs [x0, x0 + 2 Pairs) of rows y0 to y1 (rows of w pixels) with the coverage of
+// The pairs [x0, x0 + 2 Pairs) of rows y0 to y1 (rows w pixels apart) with the coverage of
 // their own columns: with Pairs fixed, a row is straight code and only the row loop
 // branches.
 template <typename Variant, int Pairs>
@@ -216,7 +216,7 @@ template <typename Variant, int Pairs>
   }
 }
 
-// The pixels of the square [x0, x1] x [y0, y1] of a disc (rows of w pixels), each with its
+// The pixels of the square [x0, x1] x [y0, y1] of a disc (rows w pixels apart), each with its
 // own coverage. Where the rows have an odd number of pixels, each row's pairs go first and
 // the last column then goes two rows at a time, so that a lane works on nothing only in a
 // last row: a small disc's rows are few pixels long, and a lane that works on nothing costs

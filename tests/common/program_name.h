@@ -5,6 +5,6 @@
 
 #include <string>
 
-#include "viewer/program_variant.h"
+#include "program_table/program_table.h"
 
 std::string ProgramName(const testing::TestParamInfo<const ProgramVariant*>& info);

@@ -28,12 +28,12 @@
 #include <string>
 #include <vector>
 
+#include "program_table/program_table.h"
 #include "tests/common/program_name.h"
 #include "tests/common/x_session.h"
 #include "tests/e2e/pictures.h"
 #include "tests/e2e/present_watch.h"
 #include "tests/e2e/x_record.h"
-#include "viewer/program_variant.h"
 
 // A program parameter of the tests by its name (found by argument-dependent lookup, so in
 // the namespace of ProgramVariant).

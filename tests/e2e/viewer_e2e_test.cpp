@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "platform/core/window_core.h"
+#include "program_table/program_table.h"
+#include "program_table/start_state.h"
 #include "tests/common/x_session.h"
 #include "tests/e2e/pictures.h"
-#include "viewer/program_variant.h"
-#include "viewer/startup_state.h"
 
 namespace {
 

@@ -14,8 +14,8 @@ namespace {
 
 // A picture whose every pixel differs from its neighbours in each byte, so that a swapped
 // channel, row or column shows; w != h so that a transposed picture shows too.
-Picture SamplePicture(int32_t w, int32_t h) {
-  Picture picture;
+ImageBuffer SamplePicture(int32_t w, int32_t h) {
+  ImageBuffer picture;
   picture.w = w;
   picture.h = h;
   for (int32_t y = 0; y < h; ++y)
@@ -26,8 +26,8 @@ Picture SamplePicture(int32_t w, int32_t h) {
 }
 
 TEST(PictureFormats, RawIsFourBytesAPixelInOrder) {
-  const Picture picture = SamplePicture(5, 3);
-  const std::string raw = EncodeRawPicture(picture);
+  const ImageBuffer picture = SamplePicture(5, 3);
+  const std::string raw = EncodeRawPicture(picture.View());
   ASSERT_EQ(raw.size(), size_t(5 * 3 * 4));
   for (size_t k = 0; k < picture.pixels.size(); ++k) {
     const RGBQUAD& px = picture.pixels[k];
@@ -42,8 +42,8 @@ TEST(PictureFormats, RawIsFourBytesAPixelInOrder) {
 TEST(PictureFormats, PngDecodesToThePicture) {
   for (const auto& [w, h] : {std::pair{7, 4}, std::pair{1, 1}, std::pair{300, 2}}) {
     SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
-    const Picture picture = SamplePicture(w, h);
-    const std::string png = EncodePngPicture(picture);
+    const ImageBuffer picture = SamplePicture(w, h);
+    const std::string png = EncodePngPicture(picture.View());
     ASSERT_GT(png.size(), 8u);
     EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
     // The header chunk: width, height, bit depth 8, colour type 2 (RGB).
@@ -74,8 +74,8 @@ TEST(PictureFormats, PngDecodesToThePicture) {
 
 // A picture libpng cannot write (no width or no height) gives no bytes.
 TEST(PictureFormats, PngOfNoPixelsIsEmpty) {
-  EXPECT_EQ(EncodePngPicture(SamplePicture(0, 3)), "");
-  EXPECT_EQ(EncodePngPicture(SamplePicture(4, 0)), "");
+  EXPECT_EQ(EncodePngPicture(SamplePicture(0, 3).View()), "");
+  EXPECT_EQ(EncodePngPicture(SamplePicture(4, 0).View()), "");
 }
 
 }  // namespace

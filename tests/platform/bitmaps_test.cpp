@@ -25,8 +25,8 @@ TEST(CreateBitmapSection, GivesZeroedTopDownMemory) {
   ASSERT_NE(bmp, 0u);
   ASSERT_NE(bits, nullptr);
   EXPECT_EQ(LiveBitmapCount(), live + 1);
-  const BitmapPixels mem = BitmapMemory(bmp);
-  EXPECT_EQ(mem.bits, bits);
+  const Image mem = BitmapMemory(bmp);
+  EXPECT_EQ(mem.pixels, bits);
   EXPECT_EQ(mem.w, 3);
   EXPECT_EQ(mem.h, 2);
   const uint8_t zeros[24] = {};
@@ -34,7 +34,7 @@ TEST(CreateBitmapSection, GivesZeroedTopDownMemory) {
   std::memset(bits, 0x5A, 24);  // the whole 24 bytes are ours
   EXPECT_TRUE(DeleteBitmap(bmp));
   EXPECT_EQ(LiveBitmapCount(), live);
-  EXPECT_EQ(BitmapMemory(bmp).bits, nullptr);
+  EXPECT_EQ(BitmapMemory(bmp).pixels, nullptr);
   DeleteDeviceContext(dc);
 }
 
@@ -87,7 +87,7 @@ TEST(SelectBitmap, ReturnsWhatItDisplaced) {
   const HDC dc = CreateDeviceContext();
   const HBITMAP stock = CurrentBitmap(dc);
   ASSERT_NE(stock, 0u);
-  const BitmapPixels own = BitmapMemory(stock);
+  const Image own = BitmapMemory(stock);
   EXPECT_EQ(own.w, 1);  // the context's own image: one black pixel
   EXPECT_EQ(own.h, 1);
   void* bits = nullptr;
@@ -120,7 +120,7 @@ TEST(SelectBitmap, OneContextHoldsABitmapAtATime) {
   EXPECT_EQ(CurrentBitmap(dc2), stock2);
   EXPECT_EQ(CurrentBitmap(dc1), a);
   DeleteDeviceContext(dc1);  // the bitmap it held stays alive, no longer selected
-  EXPECT_NE(BitmapMemory(a).bits, nullptr);
+  EXPECT_NE(BitmapMemory(a).pixels, nullptr);
   EXPECT_EQ(SelectBitmap(dc2, a), stock2);
   SelectBitmap(dc2, stock2);
   EXPECT_TRUE(DeleteBitmap(a));
@@ -135,7 +135,7 @@ TEST(DeleteBitmap, RefusesSelectedStockAndUnknown) {
   SelectBitmap(dc, a);
   EXPECT_FALSE(DeleteBitmap(a));
   EXPECT_EQ(LastBitmapError(), kErrorBusy);
-  EXPECT_NE(BitmapMemory(a).bits, nullptr);
+  EXPECT_NE(BitmapMemory(a).pixels, nullptr);
   SelectBitmap(dc, stock);
   EXPECT_FALSE(DeleteBitmap(stock));
   EXPECT_EQ(LastBitmapError(), kErrorInvalidHandle);

@@ -17,8 +17,8 @@
 
 #include "platform/qt/frame_clock.h"
 #include "platform/qt/qt_toolkit.h"
+#include "program_table/program_table.h"
 #include "tests/qt/qt_test_rig.h"
-#include "viewer/program_variant.h"
 #include "viewer/window_definition.h"
 
 namespace {

@@ -30,10 +30,10 @@
 #include "platform/qt/frame_clock.h"
 #include "platform/qt/qt_toolkit.h"
 #include "platform/qt/xcb_link.h"
+#include "program_table/program_table.h"
 #include "tests/common/counting_allocator.h"
 #include "tests/common/x_session.h"
 #include "tests/qt/qt_test_rig.h"
-#include "viewer/program_variant.h"
 #include "viewer/window_definition.h"
 
 namespace {

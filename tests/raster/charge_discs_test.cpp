@@ -4,19 +4,18 @@
 
 #include <vector>
 
-#include "raster/array_view.h"
+#include "viewer/array_view.h"
 
 namespace {
 
 struct Canvas {
   int32_t w, h;
   std::vector<RGBQUAD> memory;
-  PixelView view;
+  Image view;
   Canvas(int32_t w_, int32_t h_, RGBQUAD fill)
       : w(w_), h(h_), memory(size_t(w_) * size_t(h_), fill) {
-    ConstructAry(AryPtr(view), memory.data(), 4, w, h);
+    view = PackedImage(memory.data(), w, h);
   }
-  ~Canvas() { UnReferAry(AryPtr(view), false); }
   RGBQUAD At(int32_t x, int32_t y) const { return memory[size_t(y) * size_t(w) + size_t(x)]; }
 };
 

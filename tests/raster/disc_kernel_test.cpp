@@ -38,8 +38,7 @@ std::vector<std::vector<RGBQUAD>> Draw(DiscKernel kernel, RendererKind kind,
   EXPECT_TRUE(SetDiscKernel(kernel));
   EXPECT_EQ(ActiveDiscKernel(), kernel);
   std::vector<RGBQUAD> memory(size_t(w) * h, RGBQUAD{7, 77, 177, 250});
-  PixelView view;
-  ConstructAry(AryPtr(view), memory.data(), 4, w, h);
+  const Image view = PackedImage(memory.data(), w, h);
   RenderState state;
   std::vector<std::vector<RGBQUAD>> frames;
   const bool passes[3][3] = {{true, false, true}, {false, true, false}, {false, true, true}};
@@ -47,7 +46,6 @@ std::vector<std::vector<RGBQUAD>> Draw(DiscKernel kernel, RendererKind kind,
     RenderPoints(kind, view, points, cam, state, pass[0], pass[1], pass[2]);
     frames.push_back(memory);
   }
-  UnReferAry(AryPtr(view), false);
   return frames;
 }
 

@@ -20,12 +20,11 @@ namespace {
 struct Canvas {
   int32_t w, h;
   std::vector<RGBQUAD> memory;
-  PixelView view;
+  Image view;
   Canvas(int32_t w_, int32_t h_, RGBQUAD fill = {}) : w(w_), h(h_), memory(size_t(w_) * h_, fill) {
-    ConstructAry(AryPtr(view), memory.data(), 4, w, h);
+    view = PackedImage(memory.data(), w, h);
   }
-  ~Canvas() { UnReferAry(AryPtr(view), false); }
-  RGBQUAD& at(int32_t x, int32_t y) { return view(x, y); }
+  RGBQUAD& at(int32_t x, int32_t y) { return view.At(x, y); }
 };
 
 // At the origin looking along +x, z up, ViewDistance 1 and one pixel per metre: a point
@@ -124,6 +123,32 @@ TEST_P(RenderPointsAll, MatchesTheReferenceRenderer) {
     const PointArray points = RandomCloud(rng, inside ? 150 : 400);
     const ViewCamera cam = RandomCloudCamera(rng, inside);
     ExpectSameAsReference(kind(), state, points, cam, w, h, "trial " + std::to_string(trial));
+  }
+}
+
+TEST_P(RenderPointsAll, RowsWithGapsGetThePackedBytesAndKeepTheirGaps) {
+  // The same clouds into an image whose rows lie stride pixels apart: every row holds the
+  // bytes of the packed picture and the pixels between the rows stay as they were, on odd
+  // widths (the four-lane kernel's last group) and on clouds from inside (whole rows).
+  std::mt19937_64 rng(99);
+  const RGBQUAD gap{1, 2, 3, 4};
+  for (int trial = 0; trial < 8; ++trial) {
+    const int32_t w = 5 + trial * 11 % 40, h = 9 + trial * 5 % 30, stride = w + 1 + trial % 3;
+    const PointArray points = RandomCloud(rng, 300);
+    const ViewCamera cam = RandomCloudCamera(rng, trial % 2 == 1);
+    Canvas packed(w, h);
+    std::vector<RGBQUAD> rows(size_t(stride) * size_t(h), gap);
+    const Image strided{rows.data(), w, h, stride};
+    RenderState other;
+    const bool passes[2][3] = {{true, false, true}, {false, true, false}};
+    for (const auto& pass : passes) {
+      RenderPoints(kind(), packed.view, points, cam, state, pass[0], pass[1], pass[2]);
+      RenderPoints(kind(), strided, points, cam, other, pass[0], pass[1], pass[2]);
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < stride; ++x)
+          ASSERT_EQ(rows[size_t(y) * stride + x], x < w ? packed.at(x, y) : gap)
+              << "trial " << trial << " pixel " << x << "," << y;
+    }
   }
 }
 

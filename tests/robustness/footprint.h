@@ -6,8 +6,8 @@
 #include <ostream>
 
 #include "platform/core/bitmaps.h"
-#include "raster/array_view.h"
 #include "tests/common/counting_allocator.h"
+#include "viewer/array_view.h"
 
 struct Footprint {
   int64_t Bytes = 0;

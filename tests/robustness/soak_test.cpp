@@ -22,10 +22,10 @@
 
 #include "footprint.h"
 #include "platform/testing/scripted_toolkit.h"
-#include "raster/array_view.h"
 #include "tests/common/counting_allocator.h"
 #include "tests/common/program_name.h"
 #include "tools/fieldlines/render_picture.h"
+#include "viewer/array_view.h"
 #include "viewer/frm3D.h"
 #include "viewer/window_definition.h"
 
@@ -279,8 +279,8 @@ class Soak {
     const PixelSurface& shown = viewer_->Surface();
     if (shown.hDIB == 0) return;
     const size_t bytes = size_t(shown.w) * size_t(shown.h) * 4;
-    const Picture fresh = RenderPicture(variant_, viewer_->Points(), viewer_->Program().Camera,
-                                        viewer_->EyeDistance(), shown.w, shown.h);
+    const ImageBuffer fresh = RenderPicture(variant_, viewer_->Points(), viewer_->Program().Camera,
+                                            viewer_->EyeDistance(), shown.w, shown.h);
     EXPECT_EQ(std::memcmp(fresh.pixels.data(), shown.Data.Elements(), bytes), 0)
         << "tick " << tick << ": the picture differs from a fresh render";
     const ScriptedControl& screen = toolkit_.Control(

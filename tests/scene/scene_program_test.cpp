@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
+#include "program_table/program_table.h"
+#include "program_table/start_state.h"
 #include "scene/layouts.h"
 #include "scene/scene_file.h"
 #include "scene/scene_trace.h"
-#include "viewer/program_variant.h"
-#include "viewer/startup_state.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include <thread>
 #include <vector>
 
-#include "raster/array_view.h"
+#include "program_table/start_state.h"
 #include "raster/renderer.h"
 #include "tests/common/program_name.h"
 #include "tool_run.h"
-#include "viewer/startup_state.h"
+#include "viewer/array_view.h"
 
 namespace {
 
@@ -247,8 +247,7 @@ TEST(TraceOutput, CsvReadsBackExactly) {
 std::vector<RGBQUAD> RenderHere(const ProgramVariant& program, const PointArray& points,
                                 const ViewCamera& cam, double eye, int32_t w, int32_t h) {
   std::vector<RGBQUAD> memory(size_t(w) * size_t(h), RGBQUAD{7, 7, 7, 7});
-  PixelView view;
-  ConstructAry(AryPtr(view), memory.data(), 4, w, h);
+  const Image view = PackedImage(memory.data(), w, h);
   RenderState state;
   if (program.Settings.EyeDistance.FromSlider) {
     ViewCamera shifted = cam;
@@ -262,7 +261,6 @@ std::vector<RGBQUAD> RenderHere(const ProgramVariant& program, const PointArray&
   } else {
     RenderPoints(program.Drawing.Renderer, view, points, cam, state, true);
   }
-  UnReferAry(AryPtr(view), false);
   return memory;
 }
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "program_table/start_state.h"
 #include "tool_run.h"
 #include "tools/fieldlines/trace_stats.h"
-#include "viewer/startup_state.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "viewer/startup_state.h"
+#include "program_table/start_state.h"
 
 namespace {
 

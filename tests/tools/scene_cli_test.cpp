@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "raster/array_view.h"
+#include "program_table/start_state.h"
 #include "raster/charge_discs.h"
 #include "raster/renderer.h"
 #include "scene/scene_trace.h"
 #include "tool_run.h"
-#include "viewer/startup_state.h"
+#include "viewer/array_view.h"
 
 namespace {
 
@@ -117,12 +117,10 @@ std::vector<RGBQUAD> ProgramPicture(const ViewCamera& cam, int32_t w, int32_t h,
   ChargeArray charges;
   BuildStartupScene(kFlyviewA, points, charges);
   std::vector<RGBQUAD> memory(size_t(w) * size_t(h));
-  PixelView view;
-  ConstructAry(AryPtr(view), memory.data(), 4, w, h);
+  const Image view = PackedImage(memory.data(), w, h);
   RenderState state;
   RenderPoints(kFlyviewA.Drawing.Renderer, view, points, cam, state, true);
   if (with_discs) DrawChargeDiscs(view, charges, cam);
-  UnReferAry(AryPtr(view), false);
   return memory;
 }
 
@@ -186,8 +184,7 @@ TEST(SceneTool, TheAnaglyphPutsCyanOnTheEyeAsked) {
     ASSERT_EQ(r.status, 0) << r.err;
 
     std::vector<RGBQUAD> memory(200 * 120, RGBQUAD{7, 7, 7, 7});
-    PixelView view;
-    ConstructAry(AryPtr(view), memory.data(), 4, 200, 120);
+    const Image view = PackedImage(memory.data(), 200, 120);
     RenderState state;
     const double cyan_eye = swap ? -0.02 : 0.02;
     ViewCamera eye = cam;
@@ -201,7 +198,6 @@ TEST(SceneTool, TheAnaglyphPutsCyanOnTheEyeAsked) {
     RenderPoints(RendererKind::DiscStereo, view, points, eye, state, false, true, false);
     DrawChargeDiscs(view, charges, cyan, false, true);
     DrawChargeDiscs(view, charges, eye, true, false);
-    UnReferAry(AryPtr(view), false);
     EXPECT_TRUE(r.out == Bytes(memory)) << "swap " << swap;
   }
 }

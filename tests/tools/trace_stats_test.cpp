@@ -5,9 +5,9 @@
 #include <cmath>
 #include <string>
 
+#include "program_table/start_state.h"
 #include "scene/layouts.h"
 #include "scene/tracer.h"
-#include "viewer/startup_state.h"
 
 namespace {
 

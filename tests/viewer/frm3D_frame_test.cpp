@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "frm3D_rig.h"
+#include "program_table/start_state.h"
 #include "tools/fieldlines/render_picture.h"
-#include "viewer/startup_state.h"
 
 namespace {
 
@@ -17,8 +17,8 @@ std::vector<uint8_t> FreshFrame(const ProgramVariant& v, int32_t w, int32_t h) {
   PointArray points;
   ChargeArray charges;
   BuildStartupScene(v, points, charges);
-  const Picture picture = RenderPicture(v, points, StartupCamera(v, DefaultPixelsPerUnit()),
-                                        StartupSettingsFor(v).EyeDistance, w, h);
+  const ImageBuffer picture = RenderPicture(v, points, StartupCamera(v, DefaultPixelsPerUnit()),
+                                            StartupSettingsFor(v).EyeDistance, w, h);
   std::vector<uint8_t> bytes(picture.pixels.size() * 4);
   std::memcpy(bytes.data(), picture.pixels.data(), bytes.size());
   return bytes;

@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "frm3D_rig.h"
+#include "program_table/slider_mapping.h"
+#include "program_table/start_state.h"
 #include "tests/common/same_points.h"
-#include "viewer/slider_mapping.h"
-#include "viewer/startup_state.h"
 
 namespace {
 

@@ -95,8 +95,8 @@ std::vector<uint8_t> FreshPicture(const ProgramVariant& variant, const PointArra
   PixelSurface surface;
   DIBCreate32(w, h, surface, dc);
   RenderState state;
-  RenderPoints(variant.Drawing.Renderer, surface.Data, points, cam, state, true);
-  if (marker) MarkPress(surface, marker->DownX, marker->DownY);
+  RenderPoints(variant.Drawing.Renderer, PixelImage(surface), points, cam, state, true);
+  if (marker) MarkPress(PixelImage(surface), marker->DownX, marker->DownY);
   std::vector<uint8_t> bytes(size_t(w) * size_t(h) * 4);
   std::memcpy(bytes.data(), surface.Data.Elements(), bytes.size());
   DIBDelete(surface);
@@ -493,7 +493,7 @@ TEST_P(Drag, RightMovesAlongThePressRayByTheSenseOfCircling) {
   Viewer v(*GetParam());
   const PixelSurface& surface = v.Window->Surface();
   ASSERT_TRUE(v.Toolkit.MouseDown(kRightButton, 100, 50));
-  const Vector3 ray = PixelRay(surface, 100, 50, v.Camera());
+  const Vector3 ray = PixelRay(surface.w, surface.h, 100, 50, v.Camera());
   ExpectSameBits(v.Window->Drag().PressRay, ray, "PressRay");
 
   // Straight away from the press point: a = 0, the camera stays, the marker is drawn.
@@ -594,7 +594,7 @@ TEST_P(Drag, OnAScaledDesktopTheSameGestureDoesTheSame) {
   ASSERT_TRUE(plain.Toolkit.MouseMove(kRightButton, 110, 60));
   const PixelSurface& surface = scaled.Window->Surface();
   ASSERT_TRUE(scaled.Toolkit.MouseDown(kRightButton, 200, 100));
-  const Vector3 ray = PixelRay(surface, 200, 100, scaled.Camera());
+  const Vector3 ray = PixelRay(surface.w, surface.h, 200, 100, scaled.Camera());
   ExpectSameBits(scaled.Window->Drag().PressRay, ray, "PressRay");
   expected = scaled.Camera();
   ASSERT_TRUE(scaled.Toolkit.MouseMove(kRightButton, 220, 100));
@@ -658,7 +658,7 @@ TEST(MarkPress, PaintsTheThreeByThreeClippedToTheSurface) {
     const RGBQUAD background{1, 2, 3, 4};
     for (int32_t y = 0; y < h; ++y)
       for (int32_t x = 0; x < w; ++x) surface.Data(x, y) = background;
-    MarkPress(surface, c.x, c.y);
+    MarkPress(PixelImage(surface), c.x, c.y);
     std::set<std::pair<int32_t, int32_t>> painted(c.Painted.begin(), c.Painted.end());
     for (int32_t y = 0; y < h; ++y)
       for (int32_t x = 0; x < w; ++x)
@@ -667,7 +667,7 @@ TEST(MarkPress, PaintsTheThreeByThreeClippedToTheSurface) {
   }
   DIBDelete(surface);
   DeleteDeviceContext(dc);
-  MarkPress(PixelSurface{}, 0, 0);  // an empty surface has nothing to paint
+  MarkPress(Image{}, 0, 0);  // an empty image has nothing to paint
 }
 
 TEST(RoundPixel, HalvesToEvenAndSaturates) {

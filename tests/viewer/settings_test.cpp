@@ -12,10 +12,10 @@
 
 #include "platform/testing/forwarding_events.h"
 #include "platform/testing/scripted_toolkit.h"
+#include "program_table/start_state.h"
 #include "tests/common/program_name.h"
 #include "tests/common/same_points.h"
 #include "viewer/frm3D.h"
-#include "viewer/startup_state.h"
 #include "viewer/window_definition.h"
 
 namespace {

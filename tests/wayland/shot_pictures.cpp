@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "program_table/start_state.h"
 #include "tests/e2e/pictures.h"
-#include "viewer/startup_state.h"
 
 namespace {
 

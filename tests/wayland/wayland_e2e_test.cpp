@@ -28,10 +28,10 @@
 #include <string>
 #include <vector>
 
+#include "program_table/start_state.h"
 #include "tests/common/x_session.h"
 #include "tests/e2e/pictures.h"
 #include "tests/wayland/sway_session.h"
-#include "viewer/startup_state.h"
 
 namespace {
 

@@ -42,7 +42,9 @@ struct Picture {
     for (int y = 0; y < H; ++y)
       for (int x = 0; x < Stride; ++x) Pixels[size_t(y) * Stride + x] = PatternPixel(x, y, seed);
   }
-  PixelRows Rows() const { return PixelRows{Pixels.data(), size_t(Stride) * 4, H}; }
+  Image Rows() const {
+    return {reinterpret_cast<RGBQUAD*>(const_cast<uint32_t*>(Pixels.data())), W, H, Stride};
+  }
 };
 
 bool AnyServer(XWire&) { return true; }
@@ -187,8 +189,8 @@ TEST(ShmPresenter, RefusesWhatItCannotShow) {
   Rig rig;
   ASSERT_NE(rig.Presenter, nullptr);
   const Picture picture(kW, kH, 11);
-  const PixelRows rows = picture.Rows();
-  const PixelRows none{nullptr, rows.Stride, rows.Rows};
+  const Image rows = picture.Rows();
+  const Image none{nullptr, rows.w, rows.h, rows.stride};
   EXPECT_FALSE(rig.Presenter->Put(&rig.Owner, rig.Window, 0, 0, kW, kH, none, 0, 0));
   EXPECT_FALSE(rig.Presenter->Put(&rig.Owner, rig.Window, 0, 0, kW, kH, rows, 1, 0));
   EXPECT_FALSE(rig.Presenter->Put(&rig.Owner, rig.Window, 0, 0, kW, kH, rows, 0, 1));

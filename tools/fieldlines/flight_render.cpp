@@ -27,7 +27,7 @@ ViewCamera PoseCamera(const FlightPose& pose, const ViewCamera& lens) {
 }
 
 bool RenderFlight(const FlightFrames& flight,
-                  const std::function<std::string(const Picture&)>& encode,
+                  const std::function<std::string(const ImageBuffer&)>& encode,
                   const std::function<bool(int64_t, const std::string&, std::string&)>& sink,
                   std::atomic<size_t>& done, int64_t& emptyFrames, std::string& error) {
   const int64_t frames = flight.to - flight.from;
@@ -51,7 +51,7 @@ bool RenderFlight(const FlightFrames& flight,
     auto draw = [&](int64_t k) {
       try {
         const FlightPose& pose = flight.poses[size_t(first + k)];
-        const Picture& picture = painters[size_t(k)]->Paint(
+        const ImageBuffer& picture = painters[size_t(k)]->Paint(
             flight.scene->points, *flight.charges, PoseCamera(pose, flight.lens), flight.style);
         empty[size_t(k)] = IsEmptyPicture(picture);
         bytes[size_t(k)] = encode(picture);

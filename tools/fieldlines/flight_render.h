@@ -33,6 +33,6 @@ ViewCamera PoseCamera(const FlightPose& pose, const ViewCamera& lens);
 // fail with one line in error, which stops the flight. done counts the frames handed on;
 // emptyFrames those whose picture was all background.
 bool RenderFlight(const FlightFrames& flight,
-                  const std::function<std::string(const Picture&)>& encode,
+                  const std::function<std::string(const ImageBuffer&)>& encode,
                   const std::function<bool(int64_t, const std::string&, std::string&)>& sink,
                   std::atomic<size_t>& done, int64_t& emptyFrames, std::string& error);

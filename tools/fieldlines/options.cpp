@@ -6,9 +6,9 @@
 #include <CLI/CLI.hpp>
 
 #include "base/version.h"
+#include "program_table/start_state.h"
 #include "scene/scene_names.h"
 #include "tools/fieldlines/frame_names.h"
-#include "viewer/startup_state.h"
 
 std::string VersionText() { return std::string("fieldlines ") + kProjectVersion + "\n"; }
 

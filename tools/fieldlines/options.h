@@ -14,7 +14,7 @@
 // and --threads, and render takes --renderer, --anaglyph, --swap-eyes and the flights
 // (--path FILE or --orbit N, --frames FROM:TO, --fps F). With --program, every value left
 // out is filled in from the program's start-up state, so the request is complete; with
-// --scene, what is left out comes from the file once it is read (sceneview/scene_request.h).
+// --scene, what is left out comes from the file once it is read (request/scene_request.h).
 
 #include <cstdint>
 #include <optional>
@@ -24,10 +24,10 @@
 
 #include "base/records.h"
 #include "geometry/camera.h"
+#include "program_table/program_table.h"
+#include "request/scene_request.h"
 #include "scene/scene_file.h"
-#include "sceneview/scene_request.h"
 #include "tools/fieldlines/output_format.h"
-#include "viewer/program_variant.h"
 
 // Frames FROM to TO - 1 of a flight; a side left out is the start or the end.
 struct FrameRange {

@@ -6,13 +6,13 @@
 #include "base/one_line.h"
 #include "formats/picture_formats.h"
 #include "formats/point_formats.h"
+#include "program_table/start_state.h"
 #include "scene/tracer.h"
 #include "tools/fieldlines/output.h"
 #include "tools/fieldlines/render_picture.h"
 #include "tools/fieldlines/scene_painter.h"
 #include "tools/fieldlines/scene_run.h"
 #include "tools/fieldlines/trace_stats.h"
-#include "viewer/startup_state.h"
 
 namespace {
 
@@ -45,12 +45,12 @@ bool ProduceOutput(const ToolRequest& request, std::string& bytes, std::string& 
                                                         : EncodePlyPoints(points);
           return true;
         }
-        const Picture picture = RenderPicture(program, points, request.camera, request.eyeDistance,
-                                              request.width, request.height);
+        const ImageBuffer picture = RenderPicture(
+            program, points, request.camera, request.eyeDistance, request.width, request.height);
         if (warnings && IsEmptyPicture(picture))
           warnings->push_back("warning: the picture is empty: nothing of the scene is in view");
-        bytes = request.format == OutputFormat::Raw ? EncodeRawPicture(picture)
-                                                    : EncodePngPicture(picture);
+        bytes = request.format == OutputFormat::Raw ? EncodeRawPicture(picture.View())
+                                                    : EncodePngPicture(picture.View());
         if (bytes.empty()) {
           error = "cannot encode the picture as PNG";
           return false;

@@ -1,5 +1,5 @@
 #pragma once
-// A surface of its own for drawing scene pictures: one per thread that draws frames.
+// A picture of its own for drawing scene pictures: one per thread that draws frames.
 
 #include <cstdint>
 
@@ -9,22 +9,18 @@
 
 class ScenePainter {
  public:
-  // Maps the painter's view; array views are mapped from one thread at a time, so make
-  // and destroy painters on one thread.
   ScenePainter(int32_t w, int32_t h);
   ScenePainter(const ScenePainter&) = delete;
   ScenePainter& operator=(const ScenePainter&) = delete;
-  ~ScenePainter();
 
   // Draws the scene's picture through cam (updated); the result stays until the next call.
-  const Picture& Paint(const PointArray& points, const ChargeArray& charges, const ViewCamera& cam,
-                       const ScenePictureStyle& style);
+  const ImageBuffer& Paint(const PointArray& points, const ChargeArray& charges,
+                           const ViewCamera& cam, const ScenePictureStyle& style);
 
  private:
-  Picture picture_;
-  PixelView view_;
+  ImageBuffer picture_;
   RenderState state_;
 };
 
 // Whether every pixel is the background (all zero).
-bool IsEmptyPicture(const Picture& picture);
+bool IsEmptyPicture(const ImageBuffer& picture);

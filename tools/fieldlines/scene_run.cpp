@@ -9,8 +9,8 @@
 #include "base/one_line.h"
 #include "formats/picture_formats.h"
 #include "formats/point_formats.h"
+#include "request/scene_request.h"
 #include "scene/tracer.h"
-#include "sceneview/scene_request.h"
 #include "tools/fieldlines/ffmpeg_pipe.h"
 #include "tools/fieldlines/flight_render.h"
 #include "tools/fieldlines/frame_names.h"
@@ -114,7 +114,9 @@ int RunFlight(const ToolRequest& request, const SceneJob& job) {
   flight.threads = request.threads;
 
   const bool raw = video || request.format == OutputFormat::Raw;
-  auto encode = [raw](const Picture& p) { return raw ? EncodeRawPicture(p) : EncodePngPicture(p); };
+  auto encode = [raw](const ImageBuffer& p) {
+    return raw ? EncodeRawPicture(p.View()) : EncodePngPicture(p.View());
+  };
   auto sink = [&](int64_t n, const std::string& bytes, std::string& err) {
     if (video) return ffmpeg.WriteFrame(bytes, err);
     return WriteOutput(FrameName(*pattern, n), bytes, err);
@@ -179,12 +181,12 @@ int RunSceneRequest(const ToolRequest& request) {
       case Verb::Render: {
         WarnStepLimit(scene);
         std::optional<ScenePainter> painter(std::in_place, request.width, request.height);
-        const Picture& picture =
+        const ImageBuffer& picture =
             painter->Paint(scene.points, job.setup.charges, job.camera, job.style);
         if (IsEmptyPicture(picture))
           Say("warning: the picture is empty: nothing of the scene is in view");
-        bytes = request.format == OutputFormat::Raw ? EncodeRawPicture(picture)
-                                                    : EncodePngPicture(picture);
+        bytes = request.format == OutputFormat::Raw ? EncodeRawPicture(picture.View())
+                                                    : EncodePngPicture(picture.View());
         if (bytes.empty()) return Failed("cannot encode the picture as PNG");
         break;
       }

@@ -2,7 +2,7 @@
 // `fieldlines trace|render|stats --scene FILE`: reads the file, traces it once on every
 // core and writes the points, the picture, the frames of a flight or the report.
 
-#include "sceneview/scene_request.h"
+#include "request/scene_request.h"
 #include "tools/fieldlines/options.h"
 
 // The request's settings for the scene file (MakeSceneJob): render without a flight draws

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "base/vectors.h"
+#include "program_table/start_state.h"
 #include "scene/layouts.h"
 #include "scene/tracer.h"
-#include "viewer/startup_state.h"
 
 namespace {
 

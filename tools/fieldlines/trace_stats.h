@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "base/records.h"
+#include "program_table/program_table.h"
 #include "scene/scene_trace.h"
-#include "viewer/program_variant.h"
 
 struct LineStats {
   int ring = 0;       // 0 to 2, in tracing order

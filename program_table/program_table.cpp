@@ -1,0 +1,1 @@
+#include "program_table/program_table.h"

@@ -1,0 +1,79 @@
+#include "request/scene_request.h"
+
+#include <cmath>
+
+#include "program_table/start_state.h"
+
+double DefaultSceneViewDistance() { return StartupSettingsFor(kFlyviewA).ViewDistance; }
+double DefaultSceneEyeDistance() { return StartupSettingsFor(kStereoview).EyeDistance; }
+
+std::variant<SceneJob, std::string> MakeSceneJob(const SceneRequest& request, SceneSetup setup) {
+  const SceneOverrides& o = request.scene;
+  FieldSettings& f = setup.field;
+  if (o.step) f.step = *o.step;
+  if (o.power) f.power = *o.power;
+  if (o.bound) f.bound = *o.bound;
+  if (o.integrator) f.integrator = *o.integrator;
+  if (o.seeding) f.seeding = *o.seeding;
+  if (o.lines) f.lines = *o.lines;
+  if (o.colour) f.colour = *o.colour;
+
+  StartView& v = setup.view;
+  if (o.pos) v.pos = *o.pos;
+  if (o.forward) v.forward = *o.forward;
+  if (o.lookAt) v.forward = {o.lookAt->x - v.pos.x, o.lookAt->y - v.pos.y, o.lookAt->z - v.pos.z};
+  if (o.up) v.up = *o.up;
+  if (o.viewDistance) v.viewDistance = *o.viewDistance;
+  if (o.eyeDistance) v.eyeDistance = *o.eyeDistance;
+  if (o.renderer) v.renderer = *o.renderer;
+  if (o.anaglyph) v.anaglyph = *o.anaglyph;
+
+  // The rules of the file, now over the values given on the command line too.
+  if (const std::optional<std::string> problem = SceneProblem(setup))
+    return request.sceneFile + " with the options given: " + *problem;
+
+  SceneJob job;
+  ViewCamera& cam = job.camera;
+  cam.Position = v.pos;
+  cam.Forward = v.forward;
+  cam.Up = v.up;
+  cam.ViewDistance = v.viewDistance ? *v.viewDistance : DefaultSceneViewDistance();
+  cam.PixelsPerUnit = request.pixelsPerUnit;
+  CameraUpdate(cam);
+  if (request.viewPicture) {
+    const Vector3& r = cam.Right;
+    if (!(std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.z)) ||
+        (r.x == 0 && r.y == 0 && r.z == 0))
+      return std::string(o.lookAt
+                             ? "--look-at must not be the position, and up must not point at it"
+                             : "the view's forward must not be 0,0,0 and up must not be "
+                               "parallel to it");
+  }
+  job.style.renderer = v.renderer;
+  job.style.anaglyph = v.anaglyph;
+  job.style.eyeDistance = v.eyeDistance ? *v.eyeDistance : DefaultSceneEyeDistance();
+  job.style.swapEyes = o.swapEyes;
+  job.setup = std::move(setup);
+  return job;
+}
+
+Vector3 ChargesCentre(const ChargeArray& charges) {
+  Vector3 sum;
+  for (const FieldCharge& c : charges) {
+    sum.x += c.Position.x;
+    sum.y += c.Position.y;
+    sum.z += c.Position.z;
+  }
+  const double n = double(charges.size());
+  return {sum.x / n, sum.y / n, sum.z / n};
+}
+
+double ChargesExtent(const ChargeArray& charges, const Vector3& centre) {
+  double extent = 0;
+  for (const FieldCharge& c : charges) {
+    const double dx = c.Position.x - centre.x, dy = c.Position.y - centre.y,
+                 dz = c.Position.z - centre.z;
+    extent = std::max(extent, std::sqrt(dx * dx + dy * dy + dz * dz));
+  }
+  return extent;
+}

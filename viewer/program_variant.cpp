@@ -1,1 +1,0 @@
-#include "viewer/program_variant.h"
