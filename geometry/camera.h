@@ -45,5 +45,5 @@ bool ProjectPoint(const ViewCamera& cam, const Vector3& p, ProjectedPoint& out);
 bool ProjectPoint(const ViewCamera& cam, const Vector3& p, ProjectedPoint3& out);
 
 // Direction from the eye through pixel (x, y) of a w x h surface (not normalised): the
-// inverse of ProjectPoint. raster/pixel_surface.h adds the form that takes the surface.
+// inverse of ProjectPoint.
 Vector3 PixelRay(int32_t w, int32_t h, int32_t x, int32_t y, const ViewCamera& cam);

@@ -1,6 +1,6 @@
 #pragma once
 // The protocol by which a surface is lent for drawing, as the display control lends its
-// own (raster/bitmap_display.h) and as a caller lends one it keeps.
+// own (viewer/bitmap_display.h) and as a caller lends one it keeps.
 
 #include "viewer/pixel_surface.h"
 
