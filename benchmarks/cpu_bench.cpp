@@ -34,7 +34,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/common/x_session.h"
+#include "testing/x_session.h"
 #include "viewer/program_variant.h"
 
 namespace {

@@ -28,8 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/common/program_name.h"
-#include "tests/common/x_session.h"
+#include "testing/program_name.h"
+#include "testing/x_session.h"
 #include "tests/e2e/pictures.h"
 #include "tests/e2e/present_watch.h"
 #include "tests/e2e/x_record.h"

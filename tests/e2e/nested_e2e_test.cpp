@@ -30,7 +30,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/common/x_session.h"
+#include "testing/x_session.h"
 #include "tests/e2e/pictures.h"
 #include "tests/e2e/x_record.h"
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "platform/core/window_core.h"
-#include "tests/common/x_session.h"
+#include "testing/x_session.h"
 #include "tests/e2e/pictures.h"
 #include "viewer/program_variant.h"
 #include "viewer/startup_state.h"

@@ -15,7 +15,7 @@
 #include "platform/core/event_dispatch.h"
 #include "platform/testing/scripted_toolkit.h"
 #include "raster/array_view.h"
-#include "tests/common/counting_allocator.h"
+#include "testing/counting_allocator.h"
 #include "viewer/frm3D.h"
 #include "viewer/window_definition.h"
 

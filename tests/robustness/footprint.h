@@ -7,7 +7,7 @@
 
 #include "platform/core/bitmaps.h"
 #include "raster/array_view.h"
-#include "tests/common/counting_allocator.h"
+#include "testing/counting_allocator.h"
 
 struct Footprint {
   int64_t Bytes = 0;

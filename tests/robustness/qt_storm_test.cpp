@@ -19,8 +19,8 @@
 #include "platform/qt/qt_toolkit.h"
 #include "platform/testing/forwarding_events.h"
 #include "raster/array_view.h"
-#include "tests/common/program_name.h"
-#include "tests/common/qt_wait.h"
+#include "testing/program_name.h"
+#include "testing/qt_wait.h"
 #include "viewer/frm3D.h"
 #include "viewer/window_definition.h"
 

@@ -17,7 +17,7 @@
 
 #include "raster/array_view.h"
 #include "raster/renderer.h"
-#include "tests/common/program_name.h"
+#include "testing/program_name.h"
 #include "tool_run.h"
 #include "viewer/startup_state.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "frm3D_rig.h"
-#include "tests/common/same_points.h"
+#include "testing/same_points.h"
 #include "viewer/slider_mapping.h"
 #include "viewer/startup_state.h"
 

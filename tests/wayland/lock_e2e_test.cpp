@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/common/x_session.h"
+#include "testing/x_session.h"
 #include "tests/e2e/pictures.h"
 #include "tests/wayland/compositors.h"
 #include "tests/wayland/shot_pictures.h"

@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/common/x_session.h"
+#include "testing/x_session.h"
 #include "tests/e2e/pictures.h"
 #include "tests/wayland/sway_session.h"
 #include "viewer/startup_state.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tests/common/x_session.h"
+#include "testing/x_session.h"
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)

@@ -1,4 +1,4 @@
-#include "tests/common/x_session.h"
+#include "testing/x_session.h"
 
 #include <fcntl.h>
 #include <poll.h>
