@@ -1,7 +1,8 @@
 #pragma once
-// A private X session for the end-to-end tests: its own Xvfb at 96 dots per inch with the
-// openbox window manager, child processes started on it, the X tools (xdotool, xwininfo)
-// asked about windows and driven as a user would, and waits for conditions.
+// A private X session for the tests: its own X server (Xvfb, or Xephyr or Xvnc where a test
+// needs one) at 96 dots per inch with the openbox window manager, child processes started on
+// it, the X tools (xdotool, xwininfo) asked about windows and driven as a user would, and
+// waits for conditions.
 
 #include <sys/types.h>
 
@@ -25,28 +26,47 @@ std::string Run(const std::string& command);
 bool WaitFor(const std::function<bool()>& condition,
              std::chrono::milliseconds limit = std::chrono::seconds(30));
 
-// Starts the X server `server` (Xvfb, Xephyr, Xvnc...) with its own options on a free
-// display, of the range FIELDLINES_E2E_DISPLAYS=20-39 gives where it is set, and waits until
-// it accepts clients. Returns the display (":N"), empty when none started; pid is its process.
-std::string StartXServer(const std::string& server, const std::vector<std::string>& options,
-                         const std::string& log_path, pid_t& pid);
-// Starts openbox on the display and waits until it manages windows (ready); its process.
-pid_t StartOpenbox(const std::string& display, const std::string& log_dir, bool& ready);
+// The X servers a test can run on, each started as a person starts it from a shell.
+enum class XServerKind {
+  kXvfb,    // a screen in memory
+  kXephyr,  // a screen in a window of the X server that DISPLAY names when it starts
+  kXvnc,    // a screen that VNC clients see and drive (Options give its port)
+};
 
+// The X server of a session and its screen.
+struct XScreen {
+  XServerKind Server = XServerKind::kXvfb;
+  int Width = 640, Height = 360, Depth = 24;
+  int Dpi = 96;
+  // Extensions the test relies on, each asked for with +extension NAME (the servers have
+  // them on by default; one that does not know a name says so in its log).
+  std::vector<std::string> Extensions = {};
+  std::vector<std::string> Options = {};  // the server's own, after the screen's
+  bool WindowManager = true;              // openbox on it
+};
+
+// An X server of the test's own with its window manager: the one way the tests start an X
+// server.
 class XSession {
  public:
-  // Starts Xvfb on a free display (screen width x height x 24) and openbox on it, and
-  // points DISPLAY at it for this process and every child.
-  XSession(int width, int height, const std::string& log_dir);
-  ~XSession();
+  // Starts the server on a free display, of the range FIELDLINES_E2E_DISPLAYS=20-39 gives
+  // where it is set, and waits until it accepts clients; then openbox, where the screen asks
+  // for it, and waits until it manages windows. Points DISPLAY at the server for this process
+  // and every child. The logs go to log_dir.
+  XSession(const XScreen& screen, const std::string& log_dir);
+  ~XSession();  // ends the window manager, then the server
   XSession(const XSession&) = delete;
   XSession& operator=(const XSession&) = delete;
 
+  // The server accepts clients and openbox, if it was asked for, manages windows.
   bool Ready() const { return ready_; }
   const std::string& Display() const { return display_; }
+  // Starts openbox on a session started without it and waits until it manages windows.
+  bool StartWindowManager();
 
  private:
-  pid_t xvfb_ = 0;
+  std::string log_dir_;
+  pid_t server_ = 0;
   pid_t wm_ = 0;
   std::string display_;
   bool ready_ = false;

@@ -617,7 +617,12 @@ int main(int argc, char** argv) {
   char dir_template[] = "/tmp/fieldlines-desktop-e2e-XXXXXX";
   g_log_dir = mkdtemp(dir_template);
   std::printf("e2e logs in %s, programs from %s\n", g_log_dir.c_str(), g_bin_dir.c_str());
-  XSession session(2 * kMonitorW, kMonitorH, g_log_dir);
+  // The monitors are RandR's, the viewer's requests are watched through RECORD and its
+  // blanks through Present, and the test drives it through XTEST (xdotool).
+  XSession session({.Width = 2 * kMonitorW,
+                    .Height = kMonitorH,
+                    .Extensions = {"RANDR", "RECORD", "Present", "XTEST"}},
+                   g_log_dir);
   g_session = &session;
   std::unique_ptr<QGuiApplication> app;
   if (session.Ready()) {

@@ -535,7 +535,10 @@ int main(int argc, char** argv) {
   char dir_template[] = "/tmp/fieldview-e2e-XXXXXX";
   g_log_dir = mkdtemp(dir_template);
   std::printf("fieldview e2e logs and screenshots in %s\n", g_log_dir.c_str());
-  XSession session(kScreenW, kScreenH, g_log_dir);
+  // fieldview's requests are watched through RECORD, and the test drives it through XTEST
+  // (xdotool).
+  XSession session({.Width = kScreenW, .Height = kScreenH, .Extensions = {"RECORD", "XTEST"}},
+                   g_log_dir);
   g_session = &session;
   qputenv("QT_QPA_PLATFORM", "xcb");
   std::unique_ptr<QGuiApplication> app;

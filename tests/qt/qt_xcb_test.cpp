@@ -471,7 +471,8 @@ int main(int argc, char** argv) {
     }
   char dir[] = "/tmp/fieldlines-qt-xcb-XXXXXX";
   if (mkdtemp(dir) == nullptr) return 1;
-  XSession session(640, 360, dir);
+  // The backend's frames go through shared memory and Present.
+  XSession session({.Width = 640, .Height = 360, .Extensions = {"MIT-SHM", "Present"}}, dir);
   if (!session.Ready()) {
     std::fprintf(stderr, "no X session; see %s\n", dir);
     return 1;

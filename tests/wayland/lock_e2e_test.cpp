@@ -143,7 +143,7 @@ class Weston : public testing::Test {
 
   void SetUp() override {
     dir_ = NewDir();
-    x_ = std::make_unique<XSession>(kW + 100, kH + 100, dir_);
+    x_ = std::make_unique<XSession>(XScreen{.Width = kW + 100, .Height = kH + 100}, dir_);
     ASSERT_TRUE(x_->Ready()) << "no X server";
     // Where weston's output will be: its window opens at the screen's top left.
     if (PointerOverTheOutputFirst()) {
