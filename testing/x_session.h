@@ -33,7 +33,8 @@ enum class XServerKind {
   kXvnc,    // a screen that VNC clients see and drive (Options give its port)
 };
 
-// The X server of a session and its screen.
+// The X server of a session and its screen. Every member has an initializer, so that a
+// designated initializer may leave any of them out (-Wmissing-field-initializers).
 struct XScreen {
   XServerKind Server = XServerKind::kXvfb;
   int Width = 640, Height = 360, Depth = 24;
