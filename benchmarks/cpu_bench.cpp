@@ -35,7 +35,7 @@
 #include <vector>
 
 #include "program_table/program_table.h"
-#include "tests/common/x_session.h"
+#include "testing/x_session.h"
 
 namespace {
 

@@ -36,7 +36,7 @@
 #include "platform/testing/ignoring_events.h"
 #include "platform/testing/scripted_toolkit.h"
 #include "program_table/start_state.h"
-#include "tests/common/counting_allocator.h"
+#include "testing/counting_allocator.h"
 #include "viewer/frm3D.h"
 #include "viewer/navigation.h"
 #include "viewer/pixel_surface.h"
@@ -54,7 +54,7 @@
 #include "platform/qt/frame_clock.h"
 #include "platform/qt/qt_toolkit.h"
 #include "platform/qt/xcb_link.h"
-#include "tests/common/qt_wait.h"
+#include "testing/qt_wait.h"
 #endif
 
 namespace {

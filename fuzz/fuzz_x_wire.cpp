@@ -1,7 +1,7 @@
 // Fuzzes the X protocol client of our own connection (platform/x11/x_wire.h) with whatever a
 // server could send: replies, events and errors with any sequence numbers and lengths, cut
 // into reads of any size, and the end of the connection anywhere, from a made-up server on
-// the other end of a socket pair (tests/x11/socket_server.h).
+// the other end of a socket pair (testing/socket_server.h).
 //
 // The input: from its end, the first request's sequence number, whether the server has
 // MIT-SHM, the queries the client makes and the sizes of the pieces; from its front, the
@@ -21,7 +21,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "platform/x11/x_wire.h"
-#include "tests/x11/socket_server.h"
+#include "testing/socket_server.h"
 
 namespace {
 

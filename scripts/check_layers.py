@@ -30,8 +30,10 @@ ALLOWED = {
     "fieldview": set(LOWER) | {"platform", "fieldview"},
     "web": set(LOWER) | {"web"},
     "tools": set(LOWER) | {"tools"},
-    "benchmarks": set(LOWER) | {"platform", "viewer", "benchmarks"},
-    "fuzz": set(LOWER) | {"platform", "viewer", "tools", "fuzz"},
+    # The test-and-bench support, below the tests, the benchmarks and the fuzz targets.
+    "testing": set(LOWER) | {"platform", "viewer", "testing"},
+    "benchmarks": set(LOWER) | {"platform", "viewer", "testing", "benchmarks"},
+    "fuzz": set(LOWER) | {"platform", "viewer", "tools", "testing", "fuzz"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/[^"]+"', re.MULTILINE)
 

@@ -29,8 +29,8 @@
 #include <vector>
 
 #include "program_table/program_table.h"
-#include "tests/common/program_name.h"
-#include "tests/common/x_session.h"
+#include "testing/program_name.h"
+#include "testing/x_session.h"
 #include "tests/e2e/pictures.h"
 #include "tests/e2e/present_watch.h"
 #include "tests/e2e/x_record.h"
@@ -617,7 +617,12 @@ int main(int argc, char** argv) {
   char dir_template[] = "/tmp/fieldlines-desktop-e2e-XXXXXX";
   g_log_dir = mkdtemp(dir_template);
   std::printf("e2e logs in %s, programs from %s\n", g_log_dir.c_str(), g_bin_dir.c_str());
-  XSession session(2 * kMonitorW, kMonitorH, g_log_dir);
+  // The monitors are RandR's, the viewer's requests are watched through RECORD and its
+  // blanks through Present, and the test drives it through XTEST (xdotool).
+  XSession session({.Width = 2 * kMonitorW,
+                    .Height = kMonitorH,
+                    .Extensions = {"RANDR", "RECORD", "Present", "XTEST"}},
+                   g_log_dir);
   g_session = &session;
   std::unique_ptr<QGuiApplication> app;
   if (session.Ready()) {

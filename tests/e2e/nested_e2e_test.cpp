@@ -30,7 +30,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/common/x_session.h"
+#include "testing/x_session.h"
 #include "tests/e2e/pictures.h"
 #include "tests/e2e/x_record.h"
 
@@ -104,11 +104,9 @@ class NestedDisplay {
   ~NestedDisplay() {
     Stop(viewer_);
     g_app.reset();
-    Stop(inner_wm_);
     Stop(client_);
-    Stop(inner_server_);
-    Stop(outer_wm_);
-    Stop(outer_server_);
+    inner_session_.reset();
+    outer_session_.reset();
   }
 
   const std::string& Outer() const { return outer_; }
@@ -124,10 +122,8 @@ class NestedDisplay {
   // Xephyr in a bare Xvfb of its size: its window at the outer screen's top left.
   bool StartXephyr() {
     if (!StartOuter(false)) return false;
-    setenv("DISPLAY", outer_.c_str(), 1);
-    inner_ = StartXServer("Xephyr", {"-screen", Size(), "-dpi", "96"}, g_log_dir + "/xephyr.log",
-                          inner_server_);
-    return StartInnerDesktop();
+    // Xephyr opens its window on the display DISPLAY names, the outer one.
+    return StartInner({.Server = XServerKind::kXephyr}) && StartInnerDesktop();
   }
 
   // Xvnc, and a TigerVNC client full screen on an Xvfb with openbox. The server listens on
@@ -137,11 +133,10 @@ class NestedDisplay {
     if (!StartOuter(true)) return false;
     const int port = FreeLoopbackPort();
     if (port <= 0) return false;
-    inner_ = StartXServer("Xvnc",
-                          {"-geometry", Size(), "-depth", "24", "-dpi", "96", "-SecurityTypes",
-                           "None", "-localhost", "-AlwaysShared", "-rfbport", std::to_string(port)},
-                          g_log_dir + "/xvnc.log", inner_server_);
-    if (inner_.empty()) return false;
+    if (!StartInner({.Server = XServerKind::kXvnc,
+                     .Options = {"-SecurityTypes", "None", "-localhost", "-AlwaysShared",
+                                 "-rfbport", std::to_string(port)}}))
+      return false;
     client_ = Spawn({"env", "DISPLAY=" + outer_, "xtigervncviewer", "-FullScreen", "-SecurityTypes",
                      "None", "-RemoteResize=0", "localhost::" + std::to_string(port)},
                     g_log_dir + "/vncviewer.log");
@@ -195,23 +190,32 @@ class NestedDisplay {
   pid_t Viewer() const { return viewer_; }
 
  private:
-  static std::string Size() { return std::to_string(kScreenW) + "x" + std::to_string(kScreenH); }
-
+  // An Xvfb of the screen's size, with openbox or bare; DISPLAY names it.
   bool StartOuter(bool with_window_manager) {
-    outer_ = StartXServer("Xvfb", {"-screen", "0", Size() + "x24", "-dpi", "96"},
-                          g_log_dir + "/outer.log", outer_server_);
-    if (outer_.empty()) return false;
-    bool ready = true;
-    if (with_window_manager) outer_wm_ = StartOpenbox(outer_, g_log_dir, ready);
-    return ready;
+    outer_session_ = std::make_unique<XSession>(
+        XScreen{.Width = kScreenW, .Height = kScreenH, .WindowManager = with_window_manager},
+        g_log_dir);
+    outer_ = outer_session_->Display();
+    return outer_session_->Ready();
   }
 
+  // The inner server of the screen's size, whose requests are watched through RECORD; openbox
+  // comes later (StartInnerDesktop). DISPLAY names it.
+  bool StartInner(XScreen screen) {
+    screen.Width = kScreenW;
+    screen.Height = kScreenH;
+    screen.Extensions = {"RECORD"};
+    screen.WindowManager = false;
+    inner_session_ = std::make_unique<XSession>(screen, g_log_dir);
+    inner_ = inner_session_->Display();
+    return inner_session_->Ready();
+  }
+
+  // openbox on the inner server, which the viewer, the tools and the test's own grabs use.
   bool StartInnerDesktop() {
-    if (inner_.empty()) return false;
-    bool ready = false;
-    inner_wm_ = StartOpenbox(inner_, g_log_dir, ready);
-    setenv("DISPLAY", inner_.c_str(), 1);  // the viewer, the tools and the test's own grabs
-    return ready && QtOn(inner_);
+    if (!inner_session_->StartWindowManager()) return false;
+    setenv("DISPLAY", inner_.c_str(), 1);
+    return QtOn(inner_);
   }
 
   static std::optional<unsigned long> FindOn(const std::string& display, pid_t pid) {
@@ -228,8 +232,9 @@ class NestedDisplay {
     return g;
   }
 
+  std::unique_ptr<XSession> outer_session_, inner_session_;
   std::string outer_, inner_;
-  pid_t outer_server_ = 0, outer_wm_ = 0, inner_server_ = 0, inner_wm_ = 0, client_ = 0;
+  pid_t client_ = 0;
   pid_t viewer_ = 0;
   unsigned long window_ = 0;
   WindowGeometry picture_;

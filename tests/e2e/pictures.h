@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/common/x_session.h"
+#include "testing/x_session.h"
 
 // The rectangle of the screen (coordinates of the whole X screen, any monitor).
 QImage Grab(const WindowGeometry& r);

@@ -22,7 +22,7 @@
 #include "platform/core/window_core.h"
 #include "program_table/program_table.h"
 #include "program_table/start_state.h"
-#include "tests/common/x_session.h"
+#include "testing/x_session.h"
 #include "tests/e2e/pictures.h"
 
 namespace {
@@ -499,7 +499,8 @@ int main(int argc, char** argv) {
   char dir_template[] = "/tmp/fieldlines-e2e-XXXXXX";
   g_log_dir = mkdtemp(dir_template);
   std::printf("e2e logs and screenshots in %s\n", g_log_dir.c_str());
-  XSession session(kScreenW, kScreenH, g_log_dir);
+  // The test drives the programs through XTEST (xdotool).
+  XSession session({.Width = kScreenW, .Height = kScreenH, .Extensions = {"XTEST"}}, g_log_dir);
   g_session = &session;
   qputenv("QT_QPA_PLATFORM", "xcb");
   std::unique_ptr<QGuiApplication> app;

@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/common/shell_words.h"
-#include "tests/common/x_session.h"
+#include "testing/shell_words.h"
+#include "testing/x_session.h"
 #include "tests/e2e/pictures.h"
 #include "tests/e2e/x_record.h"
 
@@ -535,7 +535,10 @@ int main(int argc, char** argv) {
   char dir_template[] = "/tmp/fieldview-e2e-XXXXXX";
   g_log_dir = mkdtemp(dir_template);
   std::printf("fieldview e2e logs and screenshots in %s\n", g_log_dir.c_str());
-  XSession session(kScreenW, kScreenH, g_log_dir);
+  // fieldview's requests are watched through RECORD, and the test drives it through XTEST
+  // (xdotool).
+  XSession session({.Width = kScreenW, .Height = kScreenH, .Extensions = {"RECORD", "XTEST"}},
+                   g_log_dir);
   g_session = &session;
   qputenv("QT_QPA_PLATFORM", "xcb");
   std::unique_ptr<QGuiApplication> app;

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/common/shell_words.h"
-#include "tests/common/x_session.h"
+#include "testing/shell_words.h"
+#include "testing/x_session.h"
 #include "tests/e2e/pictures.h"
 #include "tests/wayland/sway_session.h"
 

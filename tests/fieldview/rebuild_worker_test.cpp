@@ -9,7 +9,7 @@
 #include <thread>
 #include <variant>
 
-#include "tests/common/same_points.h"
+#include "testing/same_points.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the Qt backend tests share: a WindowEvents that logs every event and lets a test hook
 // into any of them, and a bitmap section; with the wait for a condition that keeps Qt's
-// event loop running and the message-box answer of tests/common (test_support_qt).
+// event loop running and the message-box answer of testing/ (test_support_qt).
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -16,7 +16,7 @@
 #include "platform/core/bitmaps.h"
 #include "platform/core/toolkit.h"
 #include "platform/qt/frame_clock.h"
-#include "tests/common/qt_wait.h"
+#include "testing/qt_wait.h"
 
 // Every event the toolkit delivered, in order ("Control_Resize 0" names the ControlId).
 struct LoggingEvents final : WindowEvents {

@@ -31,8 +31,8 @@
 #include "platform/qt/qt_toolkit.h"
 #include "platform/qt/xcb_link.h"
 #include "program_table/program_table.h"
-#include "tests/common/counting_allocator.h"
-#include "tests/common/x_session.h"
+#include "testing/counting_allocator.h"
+#include "testing/x_session.h"
 #include "tests/qt/qt_test_rig.h"
 #include "viewer/window_definition.h"
 
@@ -471,7 +471,8 @@ int main(int argc, char** argv) {
     }
   char dir[] = "/tmp/fieldlines-qt-xcb-XXXXXX";
   if (mkdtemp(dir) == nullptr) return 1;
-  XSession session(640, 360, dir);
+  // The backend's frames go through shared memory and Present.
+  XSession session({.Width = 640, .Height = 360, .Extensions = {"MIT-SHM", "Present"}}, dir);
   if (!session.Ready()) {
     std::fprintf(stderr, "no X session; see %s\n", dir);
     return 1;

@@ -12,7 +12,7 @@
 #include "raster/detail/render_math.h"
 #include "reference_renderer.h"
 #include "scene/layouts.h"
-#include "tests/common/program_name.h"
+#include "testing/program_name.h"
 
 namespace {
 

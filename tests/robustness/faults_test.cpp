@@ -14,7 +14,7 @@
 #include "footprint.h"
 #include "platform/core/event_dispatch.h"
 #include "platform/testing/scripted_toolkit.h"
-#include "tests/common/counting_allocator.h"
+#include "testing/counting_allocator.h"
 #include "viewer/array_view.h"
 #include "viewer/frm3D.h"
 #include "viewer/window_definition.h"

@@ -6,7 +6,7 @@
 #include <ostream>
 
 #include "platform/core/bitmaps.h"
-#include "tests/common/counting_allocator.h"
+#include "testing/counting_allocator.h"
 #include "viewer/array_view.h"
 
 struct Footprint {

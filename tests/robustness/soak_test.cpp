@@ -22,8 +22,8 @@
 
 #include "footprint.h"
 #include "platform/testing/scripted_toolkit.h"
-#include "tests/common/counting_allocator.h"
-#include "tests/common/program_name.h"
+#include "testing/counting_allocator.h"
+#include "testing/program_name.h"
 #include "tools/fieldlines/render_picture.h"
 #include "viewer/array_view.h"
 #include "viewer/frm3D.h"

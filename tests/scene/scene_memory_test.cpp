@@ -12,8 +12,8 @@
 #include "platform/testing/recording_message_box.h"
 #include "scene/layouts.h"
 #include "scene/tracer.h"
-#include "tests/common/counting_allocator.h"
-#include "tests/common/same_points.h"
+#include "testing/counting_allocator.h"
+#include "testing/same_points.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "base/message_box.h"
 #include "platform/testing/recording_message_box.h"
-#include "tests/common/same_points.h"
+#include "testing/same_points.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 
 #include "program_table/start_state.h"
 #include "raster/renderer.h"
-#include "tests/common/program_name.h"
+#include "testing/program_name.h"
 #include "tool_run.h"
 #include "viewer/array_view.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/testing/scripted_toolkit.h"
-#include "tests/common/program_name.h"
+#include "testing/program_name.h"
 #include "viewer/frm3D.h"
 #include "viewer/window_definition.h"
 

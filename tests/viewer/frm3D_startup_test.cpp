@@ -9,7 +9,7 @@
 #include "frm3D_rig.h"
 #include "program_table/slider_mapping.h"
 #include "program_table/start_state.h"
-#include "tests/common/same_points.h"
+#include "testing/same_points.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "platform/core/bitmaps.h"
 #include "platform/testing/scripted_toolkit.h"
 #include "raster/renderer.h"
-#include "tests/common/program_name.h"
+#include "testing/program_name.h"
 #include "viewer/frm3D.h"
 #include "viewer/window_definition.h"
 

@@ -13,8 +13,8 @@
 #include "platform/testing/forwarding_events.h"
 #include "platform/testing/scripted_toolkit.h"
 #include "program_table/start_state.h"
-#include "tests/common/program_name.h"
-#include "tests/common/same_points.h"
+#include "testing/program_name.h"
+#include "testing/same_points.h"
 #include "viewer/frm3D.h"
 #include "viewer/window_definition.h"
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <optional>
 
-#include "tests/common/x_session.h"
+#include "testing/x_session.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <regex>
 #include <string>
 
-#include "tests/common/x_session.h"
+#include "testing/x_session.h"
 #include "tests/wayland/compositors.h"
 #include "tests/wayland/sway_session.h"
 

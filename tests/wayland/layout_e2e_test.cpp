@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/common/x_session.h"
+#include "testing/x_session.h"
 #include "tests/wayland/compositors.h"
 #include "tests/wayland/shot_pictures.h"
 #include "tests/wayland/sway_session.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/common/x_session.h"
+#include "testing/x_session.h"
 #include "tests/e2e/pictures.h"
 #include "tests/wayland/compositors.h"
 #include "tests/wayland/shot_pictures.h"
@@ -143,7 +143,7 @@ class Weston : public testing::Test {
 
   void SetUp() override {
     dir_ = NewDir();
-    x_ = std::make_unique<XSession>(kW + 100, kH + 100, dir_);
+    x_ = std::make_unique<XSession>(XScreen{.Width = kW + 100, .Height = kH + 100}, dir_);
     ASSERT_TRUE(x_->Ready()) << "no X server";
     // Where weston's output will be: its window opens at the screen's top left.
     if (PointerOverTheOutputFirst()) {

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/common/x_session.h"
+#include "testing/x_session.h"
 #include "tests/wayland/compositors.h"
 #include "tests/wayland/sway_session.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/common/x_session.h"
+#include "testing/x_session.h"
 
 using Rect = WindowGeometry;  // a rectangle of a screenshot
 

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/common/x_session.h"
+#include "testing/x_session.h"
 #include "tests/wayland/wayland_session.h"
 
 namespace {

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "program_table/start_state.h"
-#include "tests/common/x_session.h"
+#include "testing/x_session.h"
 #include "tests/e2e/pictures.h"
 #include "tests/wayland/sway_session.h"
 

@@ -13,7 +13,7 @@
 #include <optional>
 #include <sstream>
 
-#include "tests/common/x_session.h"
+#include "testing/x_session.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "platform/x11/shm_presenter.h"
 #include "platform/x11/x_wire.h"
-#include "tests/common/counting_allocator.h"
+#include "testing/counting_allocator.h"
 #include "tests/x11/x_client.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tests/common/x_session.h"
+#include "testing/x_session.h"
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
     }
   char dir[] = "/tmp/fieldlines-x11-XXXXXX";
   if (mkdtemp(dir) == nullptr) return 1;
-  XSession session(640, 360, dir);
+  // The presenter's frames go through shared memory and Present.
+  XSession session({.Width = 640, .Height = 360, .Extensions = {"MIT-SHM", "Present"}}, dir);
   if (!session.Ready()) {
     std::fprintf(stderr, "no X session; see %s\n", dir);
     return 1;

@@ -1,4 +1,4 @@
-// The wire against a made-up server on a socket pair (tests/x11/socket_server.h): replies
+// The wire against a made-up server on a socket pair (testing/socket_server.h): replies
 // cut into pieces, events and errors on the way, and packets no X server would send.
 
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/x11/x_wire.h"
-#include "tests/x11/socket_server.h"
+#include "testing/socket_server.h"
 
 namespace {
 

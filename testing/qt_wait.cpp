@@ -1,4 +1,4 @@
-#include "tests/common/qt_wait.h"
+#include "testing/qt_wait.h"
 
 #include <QApplication>
 #include <QCoreApplication>

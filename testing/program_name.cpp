@@ -1,4 +1,4 @@
-#include "tests/common/program_name.h"
+#include "testing/program_name.h"
 
 std::string ProgramName(const testing::TestParamInfo<const ProgramVariant*>& info) {
   std::string name(info.param->Name);

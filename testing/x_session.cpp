@@ -1,4 +1,4 @@
-#include "tests/common/x_session.h"
+#include "testing/x_session.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -110,10 +111,35 @@ std::string StartOn(const std::string& server, const std::vector<std::string>& o
   return number;
 }
 
-}  // namespace
+// The server's name and its options for the screen.
+std::vector<std::string> ServerCommand(const XScreen& screen) {
+  const std::string size = std::to_string(screen.Width) + "x" + std::to_string(screen.Height);
+  const std::string depth = std::to_string(screen.Depth);
+  const std::string dpi = std::to_string(screen.Dpi);
+  std::vector<std::string> argv;
+  switch (screen.Server) {
+    case XServerKind::kXvfb:
+      argv = {"Xvfb", "-screen", "0", size + "x" + depth, "-dpi", dpi};
+      break;
+    case XServerKind::kXephyr: argv = {"Xephyr", "-screen", size + "x" + depth, "-dpi", dpi}; break;
+    case XServerKind::kXvnc:
+      argv = {"Xvnc", "-geometry", size, "-depth", depth, "-dpi", dpi};
+      break;
+  }
+  for (const std::string& extension : screen.Extensions) {
+    argv.push_back("+extension");
+    argv.push_back(extension);
+  }
+  argv.insert(argv.end(), screen.Options.begin(), screen.Options.end());
+  return argv;
+}
 
-std::string StartXServer(const std::string& server, const std::vector<std::string>& options,
-                         const std::string& log_path, pid_t& pid) {
+// Starts the server on a free display, of the range FIELDLINES_E2E_DISPLAYS=20-39 gives where
+// it is set. Returns the display (":N"), empty when none started; pid is its process.
+std::string StartXServer(const XScreen& screen, const std::string& log_path, pid_t& pid) {
+  const std::vector<std::string> command = ServerCommand(screen);
+  const std::string server = command.front();
+  const std::vector<std::string> options(command.begin() + 1, command.end());
   // FIELDLINES_E2E_DISPLAYS=20-39 keeps the sessions to those display numbers (on a machine
   // shared with other X servers); without it the server takes the first free one.
   std::string number;
@@ -132,6 +158,7 @@ std::string StartXServer(const std::string& server, const std::vector<std::strin
   return number.empty() ? "" : ":" + number;
 }
 
+// Starts openbox on the display and waits until it manages windows (ready); its process.
 pid_t StartOpenbox(const std::string& display, const std::string& log_dir, bool& ready) {
   // openbox names itself on the root window early in its start, before it handles requests
   // to map windows; a window mapped then can be left unmanaged and never shown. Its startup
@@ -148,18 +175,31 @@ pid_t StartOpenbox(const std::string& display, const std::string& log_dir, bool&
   return wm;
 }
 
-XSession::XSession(int width, int height, const std::string& log_dir) {
-  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  display_ =
-      StartXServer("Xvfb", {"-screen", "0", screen, "-dpi", "96"}, log_dir + "/xvfb.log", xvfb_);
+// The server's log: xvfb.log, xephyr.log or xvnc.log.
+std::string ServerLog(const XScreen& screen, const std::string& log_dir) {
+  std::string name = ServerCommand(screen).front();
+  for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return log_dir + "/" + name + ".log";
+}
+
+}  // namespace
+
+XSession::XSession(const XScreen& screen, const std::string& log_dir) : log_dir_(log_dir) {
+  display_ = StartXServer(screen, ServerLog(screen, log_dir), server_);
   if (display_.empty()) return;
   setenv("DISPLAY", display_.c_str(), 1);
-  wm_ = StartOpenbox(display_, log_dir, ready_);
+  ready_ = screen.WindowManager ? StartWindowManager() : true;
+}
+
+bool XSession::StartWindowManager() {
+  if (display_.empty() || wm_ > 0) return false;
+  wm_ = StartOpenbox(display_, log_dir_, ready_);
+  return ready_;
 }
 
 XSession::~XSession() {
   Stop(wm_);
-  Stop(xvfb_);
+  Stop(server_);
 }
 
 std::vector<unsigned long> VisibleWindows(pid_t pid) {

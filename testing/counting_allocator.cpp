@@ -1,4 +1,4 @@
-#include "tests/common/counting_allocator.h"
+#include "testing/counting_allocator.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "tests/common/same_points.h"
+#include "testing/same_points.h"
 
 #include <cstring>
 
