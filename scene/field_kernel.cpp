@@ -1,7 +1,6 @@
 #include "scene/field_kernel.h"
 
 #include <atomic>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +20,18 @@ Vector3 KernelFieldAvx2(const ChargeLanes& charges, const Vector3& p, double nea
 
 namespace {
 
+// The bits of a double and back (std::bit_cast, which the browser build's library lacks).
+uint64_t BitsOf(double v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return bits;
+}
+double FromBits(uint64_t bits) {
+  double v;
+  std::memcpy(&v, &bits, sizeof v);
+  return v;
+}
+
 // One double a lane.
 struct ScalarOps {
   using V = double;
@@ -39,14 +50,10 @@ struct ScalarOps {
   static M Or(M a, M b) { return a || b; }
   static bool Any(M m) { return m; }
   static V Select(M m, V a, V b) { return m ? a : b; }
-  static V AndBits(V a, uint64_t bits) {
-    return std::bit_cast<double>(std::bit_cast<uint64_t>(a) & bits);
-  }
-  static V OrBits(V a, uint64_t bits) {
-    return std::bit_cast<double>(std::bit_cast<uint64_t>(a) | bits);
-  }
-  static V ShiftRight52(V a) { return std::bit_cast<double>(std::bit_cast<uint64_t>(a) >> 52); }
-  static V ShiftLeft52(V a) { return std::bit_cast<double>(std::bit_cast<uint64_t>(a) << 52); }
+  static V AndBits(V a, uint64_t bits) { return FromBits(BitsOf(a) & bits); }
+  static V OrBits(V a, uint64_t bits) { return FromBits(BitsOf(a) | bits); }
+  static V ShiftRight52(V a) { return FromBits(BitsOf(a) >> 52); }
+  static V ShiftLeft52(V a) { return FromBits(BitsOf(a) << 52); }
 };
 
 #if defined(__x86_64__)
