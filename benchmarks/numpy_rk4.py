@@ -2,7 +2,7 @@
 """The fourth-order tracer against a straightforward numpy one, on one thread.
 
 For each number of random charges (default 200 and 1000) the script writes a scene file
-(integrator rk4, flux seeding, one line per unit of charge, step 0.01, bound 3), times
+(integrator rk4, flux seeding, about 1000 lines in all, step 0.01, bound 3), times
 `fieldlines trace --scene FILE --threads 1` on it, and traces the same seeds with numpy:
 every line at once, one classical Runge-Kutta step a round on the unit field direction,
 with the tracer's stops (a charge within one step is left out of that step, which is the
@@ -42,28 +42,29 @@ def random_charges(n, rng):
     return np.array(at), q
 
 
-def scene_text(at, q):
-    lines = ["[field]", 'integrator = "rk4"', 'seeding = "flux"', "lines = 1",
+def scene_text(at, q, per_charge):
+    lines = ["[field]", 'integrator = "rk4"', 'seeding = "flux"', f"lines = {per_charge}",
              f"step = {STEP!r}", f"bound = {BOUND!r}"]
     for p, c in zip(at, q):
         lines += ["[[charge]]", f"at = [{p[0]!r}, {p[1]!r}, {p[2]!r}]", f"q = {c!r}"]
     return "\n".join(lines) + "\n"
 
 
-def flux_seeds(at, q):
-    """The tracer's seeds: per seeding charge round(|q|) points of a Fibonacci lattice on
+def flux_seeds(at, q, per_charge):
+    """The tracer's seeds: per seeding charge round(per_charge |q|) points of a Fibonacci lattice on
     the sphere of radius step x 1.0001 about it."""
     from_negative = q.sum() < 0
-    golden_angle = math.pi * (3 - math.sqrt(5.0))
+    golden_turn = (3 - math.sqrt(5.0)) / 2
     seeds = []
     for p, c in zip(at, q):
         if (c < 0) if from_negative else (c > 0):
-            n = max(1, int(np.rint(abs(c))))
+            n = max(1, int(np.rint(per_charge * abs(c))))
             radius = STEP * 1.0001
             for i in range(n):
                 h = 1 - (2 * i + 1) / n
                 ring = math.sqrt(1 - h * h)
-                phi = golden_angle * i
+                turns = golden_turn * i
+                phi = 2 * math.pi * (turns - round(turns))
                 seeds.append([p[0] + radius * ring * math.cos(phi), p[1] + radius * h,
                               p[2] + radius * ring * math.sin(phi)])
     return np.array(seeds), (-q if from_negative else q)
@@ -118,6 +119,8 @@ def main():
     parser.add_argument("--charges", type=int, nargs="+", default=[200, 1000])
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--lines", type=int, default=1000,
+                        help="about this many lines in all (default 1000)")
     args = parser.parse_args()
 
     rng = np.random.default_rng(args.seed)
@@ -125,10 +128,11 @@ def main():
           f"{'tool_points':>12} {'numpy_points':>13}")
     for n in args.charges:
         at, q = random_charges(n, rng)
+        per_charge = max(1, round(2 * args.lines / n))  # half the charges seed lines
         with tempfile.TemporaryDirectory() as tmp:
             scene = os.path.join(tmp, "random.toml")
             with open(scene, "w") as f:
-                f.write(scene_text(at, q))
+                f.write(scene_text(at, q, per_charge))
             out = os.path.join(tmp, "points.raw")
             times = []
             for _ in range(args.repeat):
@@ -137,7 +141,7 @@ def main():
                                 "--out", out], check=True)
                 times.append(time.perf_counter() - start)
             tool_points = os.path.getsize(out) // 28 - n
-        seeds, signed = flux_seeds(at, q)
+        seeds, signed = flux_seeds(at, q, per_charge)
         start = time.perf_counter()
         numpy_points = numpy_trace(seeds, at, signed)
         numpy_time = time.perf_counter() - start
