@@ -7,7 +7,7 @@ For each number of random charges (default 200 and 1000) the script writes a sce
 every line at once, one classical Runge-Kutta step a round on the unit field direction,
 with the tracer's stops (a charge within one step is left out of that step, which is the
 last; a zero or non-finite field ends the line; the bound; 4000 steps). Prints both times
-(medians of --repeat runs for the tool, one run for numpy), their ratio and the points
+(medians of --repeat runs), their ratio and the points
 each traced.
 
   benchmarks/numpy_rk4.py --fieldlines build/bin/fieldlines [--charges 200 1000]
@@ -24,7 +24,10 @@ import sys
 import tempfile
 import time
 
-import numpy as np
+# One thread for numpy too, should its library start more.
+for variable in ("OMP_NUM_THREADS", "OPENBLAS_NUM_THREADS", "MKL_NUM_THREADS"):
+    os.environ.setdefault(variable, "1")
+import numpy as np  # noqa: E402
 
 STEP = 0.01
 BOUND = 3.0
@@ -142,9 +145,12 @@ def main():
                 times.append(time.perf_counter() - start)
             tool_points = os.path.getsize(out) // 28 - n
         seeds, signed = flux_seeds(at, q, per_charge)
-        start = time.perf_counter()
-        numpy_points = numpy_trace(seeds, at, signed)
-        numpy_time = time.perf_counter() - start
+        numpy_times = []
+        for _ in range(args.repeat):
+            start = time.perf_counter()
+            numpy_points = numpy_trace(seeds, at, signed)
+            numpy_times.append(time.perf_counter() - start)
+        numpy_time = statistics.median(numpy_times)
         tool_time = statistics.median(times)
         print(f"{n:>8} {len(seeds):>6} {tool_time:>9.3f} {numpy_time:>9.3f} "
               f"{numpy_time / tool_time:>7.1f} {tool_points:>12} {numpy_points:>13}")
