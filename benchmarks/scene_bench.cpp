@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "base/processors.h"
+#include "scene/field_kernel.h"
 #include "scene/field_sum.h"
 #include "scene/line_tracer.h"
 #include "scene/scene_file.h"
@@ -107,7 +108,9 @@ void BM_FieldFloor(benchmark::State& state, const Preset* preset) {
   for (auto _ : state) {
     double sink = 0;
     for (const Vector3& p : positions) {
-      const Vector3 f = SumField(at, q, n, power, p.x, p.y, p.z, 0, [](size_t, double) {});
+      const Vector3 f = sources.viewersArithmetic
+                            ? SumField(at, q, n, power, p.x, p.y, p.z, 0, [](size_t, double) {})
+                            : KernelField(sources.lanes, p);
       sink = sink + f.x + f.y + f.z;
     }
     benchmark::DoNotOptimize(sink);

@@ -50,8 +50,24 @@ LineOutcome TraceEulerLine(const TraceSources& sources, const Vector3& seed, RGB
                            LineBuffers& out) {
   const size_t first = out.points.size();
   SceneWatch watch(out.strength, sources.bound);
-  EulerWalk(out.points, sources.charges, sources.power, seed.x, seed.y, seed.z, colour,
-            sources.step, watch);
+  if (sources.viewersArithmetic) {
+    EulerWalk(out.points, sources.charges, sources.power, seed.x, seed.y, seed.z, colour,
+              sources.step, watch);
+  } else {
+    // The same steps on the kernel; the charges within one step are found again, and left
+    // out, only for the last step.
+    const double s = sources.step, below = NearSquare(s);
+    EulerSteps(out.points, seed.x, seed.y, seed.z, colour, s, watch,
+               [&](double x, double y, double z, bool& stop) {
+                 bool near = false;
+                 const Vector3 f = KernelField(sources.lanes, {x, y, z}, below, near);
+                 if (!near) return f;
+                 stop = true;
+                 const ChargeLanes rest = ChargesBeyond(
+                     sources, {x, y, z}, s, [&](size_t k, double r) { watch.Near(k, r); });
+                 return KernelField(rest, {x, y, z});
+               });
+  }
   CompleteStrengths(sources, first, out);
   return watch.Outcome();
 }

@@ -32,33 +32,20 @@ struct NoWatch {
 // storage cannot be had, Points stays as it was.
 inline void GrowTracedPoints(PointArray& Points) { Points.reserve(GrownRoom(Points.capacity())); }
 
-// Steps 3 to 12 of a trace: walks the line and appends its points to Points, growing it
-// by GrownRoom whenever it is full. Whatever room is left over stays in place. An error
+// Steps 3 to 12 of a trace from (x, y, z), each step along sum(x, y, z, stop): the field
+// at the position, with stop set when a charge lies nearer than s (each such charge told to
+// watch.Near and left out of the field). Appends the points to Points, growing it by
+// GrownRoom whenever it is full. Whatever room is left over stays in place. An error
 // leaves Points holding every point appended so far.
-template <typename Watch>
-void EulerWalk(PointArray& Points, const ChargeArray& Charges, double p, double startX,
-               double startY, double startZ, RGBQUAD colour, double s, Watch& watch) {
-  if (Charges.empty()) RaiseError(kErrChargesUnallocated, "TraceFieldLine", kMsgChargesUnallocated);
-
-  // Work on copies of the charges, taken once; more than 4 take one allocation per call.
-  ChargeCopies<4> copies(Charges);
-  const size_t n = copies.n;
-  const Vector3* at = copies.at;
-  double* q = copies.q;
-  // Follow lines from positive charges towards negative ones.
-  if (TracesFromNegative(Charges))
-    for (size_t k = 0; k < n; ++k) q[k] = -q[k];
-
-  double x = startX, y = startY, z = startZ;
+template <typename Watch, typename Sum>
+void EulerSteps(PointArray& Points, double x, double y, double z, RGBQUAD colour, double s,
+                Watch& watch, Sum&& sum) {
   int steps = 0;
   bool stop = false;
   for (;;) {
     // The field at the position; a charge nearer than one step ends the line after this
     // step and is left out of the sum.
-    const Vector3 f = SumField(at, q, n, p, x, y, z, s, [&](size_t k, double r) {
-      stop = true;
-      watch.Near(k, r);
-    });
+    const Vector3 f = sum(x, y, z, stop);
     const double sq = FieldSquare(f);
     watch.Field(sq, stop);
     if (sq == 0) {  // no direction to go in
@@ -90,4 +77,29 @@ void EulerWalk(PointArray& Points, const ChargeArray& Charges, double p, double 
       break;
     }
   }
+}
+
+// The viewers' walk: the steps on SumField, over copies of the charges signed as the lines
+// are followed.
+template <typename Watch>
+void EulerWalk(PointArray& Points, const ChargeArray& Charges, double p, double startX,
+               double startY, double startZ, RGBQUAD colour, double s, Watch& watch) {
+  if (Charges.empty()) RaiseError(kErrChargesUnallocated, "TraceFieldLine", kMsgChargesUnallocated);
+
+  // Work on copies of the charges, taken once; more than 4 take one allocation per call.
+  ChargeCopies<4> copies(Charges);
+  const size_t n = copies.n;
+  const Vector3* at = copies.at;
+  double* q = copies.q;
+  // Follow lines from positive charges towards negative ones.
+  if (TracesFromNegative(Charges))
+    for (size_t k = 0; k < n; ++k) q[k] = -q[k];
+
+  EulerSteps(Points, startX, startY, startZ, colour, s, watch,
+             [&](double x, double y, double z, bool& stop) {
+               return SumField(at, q, n, p, x, y, z, s, [&](size_t k, double r) {
+                 stop = true;
+                 watch.Near(k, r);
+               });
+             });
 }

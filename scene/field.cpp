@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "scene/field_kernel.h"
 #include "scene/field_sum.h"
 #include "scene/line_tracer.h"
 #include "scene/scene_trace.h"
@@ -25,12 +26,16 @@ TraceSources MakeTraceSources(const SceneSetup& setup) {
   s.power = setup.field.power;
   s.step = setup.field.step;
   s.bound = setup.field.bound;
+  s.viewersArithmetic = TracesAsTheViewers(setup.field);
+  s.lanes = MakeChargeLanes(s.at.data(), s.q.data(), s.at.size(), s.power);
   return s;
 }
 
 double StrengthAt(const TraceSources& sources, const Vector3& p) {
-  const Vector3 f = SumField(sources.at.data(), sources.q.data(), sources.at.size(), sources.power,
-                             p.x, p.y, p.z, 0, [](size_t, double) {});
+  const Vector3 f = sources.viewersArithmetic
+                        ? SumField(sources.at.data(), sources.q.data(), sources.at.size(),
+                                   sources.power, p.x, p.y, p.z, 0, [](size_t, double) {})
+                        : KernelField(sources.lanes, p);
   const double magnitude = std::sqrt(FieldSquare(f));
   return std::isfinite(magnitude) ? magnitude : std::numeric_limits<double>::infinity();
 }

@@ -8,21 +8,52 @@
 #include <vector>
 
 #include "base/records.h"
+#include "scene/field_kernel.h"
 #include "scene/line_end.h"
 #include "scene/scene_file.h"
 
 // The charges of a scene as the tracers use them: positions, and strengths signed as the
-// lines are followed (turned round when the charges sum below zero).
+// lines are followed (turned round when the charges sum below zero). A scene that traces as
+// the viewers do sums its fields with SumField, charge by charge; every other scene with the
+// field kernel, over lanes.
 struct TraceSources {
   ChargeArray charges;  // as in the scene, for the viewers' step rule, which signs them itself
   std::vector<Vector3> at;
   std::vector<double> q;
+  bool viewersArithmetic = false;  // TracesAsTheViewers: SumField, not the kernel
+  ChargeLanes lanes;               // at and q for the kernel
   double power = 2;
   double step = 0.01;
   double bound = 0;  // infinity: no bound
 };
 
 TraceSources MakeTraceSources(const SceneSetup& setup);
+
+// Whether a scene traces as the viewers do, in their arithmetic: with their step rule and
+// seeded on their rings, so that a file of a viewer's charges and settings gives that
+// viewer's points byte for byte.
+inline bool TracesAsTheViewers(const FieldSettings& field) {
+  return field.integrator == Integrator::Euler && field.seeding == Seeding::Rings;
+}
+
+// The charges that lie no nearer than step to p, as lanes for the kernel; each nearer one is
+// told to near(k, r), with r as the kernel measures it.
+template <typename Near>
+ChargeLanes ChargesBeyond(const TraceSources& sources, const Vector3& p, double step, Near&& near) {
+  std::vector<Vector3> at;
+  std::vector<double> q;
+  for (size_t k = 0; k < sources.at.size(); ++k) {
+    const double dx = p.x - sources.at[k].x, dy = p.y - sources.at[k].y, dz = p.z - sources.at[k].z;
+    const double r = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (r < step) {
+      near(k, r);
+      continue;
+    }
+    at.push_back(sources.at[k]);
+    q.push_back(sources.q[k]);
+  }
+  return MakeChargeLanes(at.data(), q.data(), at.size(), sources.power);
+}
 
 // Whether a point lies farther than bound from the origin, which ends its line.
 inline bool BeyondBound(const Vector3& p, double bound) {

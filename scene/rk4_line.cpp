@@ -4,9 +4,11 @@
 //   x' = x + s/6 (k1 + 2 k2 + 2 k3 + k4).
 // The stop rules are the viewers': a charge nearer than s to x is left out of the field
 // for this step, which is the last; a zero field ends the line; 4000 + 1 points at most.
+// The fields are summed by the field kernel (field_kernel.h).
 
 #include <cmath>
 
+#include "scene/field_kernel.h"
 #include "scene/field_sum.h"
 #include "scene/line_tracer.h"
 #include "scene/tracer.h"
@@ -30,61 +32,41 @@ bool Direction(const Vector3& f, Vector3& u) {
   return Finite(u);
 }
 
-// The charges one step sums over.
-struct StepSources {
-  const Vector3* at;
-  const double* q;
-  size_t n;
-};
-
-Vector3 Field(const StepSources& s, double power, const Vector3& p) {
-  return SumField(s.at, s.q, s.n, power, p.x, p.y, p.z, 0, [](size_t, double) {});
-}
-
 }  // namespace
 
 LineOutcome TraceRk4Line(const TraceSources& sources, const Vector3& seed, RGBQUAD colour,
                          LineBuffers& out) {
   const size_t first = out.points.size();
-  const double s = sources.step, p = sources.power;
-  const StepSources all{sources.at.data(), sources.q.data(), sources.at.size()};
-  // The charges left when some lie within one step: needed once, for the last step.
-  std::vector<Vector3> near_at;
-  std::vector<double> near_q;
+  const double s = sources.step;
+  const double below = NearSquare(s);
 
   LineOutcome outcome;
   double nearest = 0;
   Vector3 x = seed;
   int steps = 0;
   for (;;) {
+    // The field at x; when charges lie within one step, they are left out of this step,
+    // which is the last.
     bool stop = false;
-    const Vector3 f1 = SumField(all.at, all.q, all.n, p, x.x, x.y, x.z, s, [&](size_t k, double r) {
-      stop = true;
-      if (outcome.endCharge < 0 || r < nearest) {
-        outcome.endCharge = int32_t(k);
-        nearest = r;
-      }
-    });
+    Vector3 f1 = KernelField(sources.lanes, x, below, stop);
+    ChargeLanes rest;
+    if (stop) {
+      rest = ChargesBeyond(sources, x, s, [&](size_t k, double r) {
+        if (outcome.endCharge < 0 || r < nearest) {
+          outcome.endCharge = int32_t(k);
+          nearest = r;
+        }
+      });
+      f1 = KernelField(rest, x);
+    }
+    const ChargeLanes& used = stop ? rest : sources.lanes;
     // The field at the point appended last (the seed's belongs to no point).
     if (steps > 0) out.strength.push_back(stop ? kStrengthLater : std::sqrt(FieldSquare(f1)));
 
-    StepSources used = all;
-    if (stop) {
-      near_at.clear();
-      near_q.clear();
-      for (size_t k = 0; k < all.n; ++k) {
-        const double dx = x.x - all.at[k].x, dy = x.y - all.at[k].y, dz = x.z - all.at[k].z;
-        if (std::sqrt(dx * dx + dy * dy + dz * dz) < s) continue;
-        near_at.push_back(all.at[k]);
-        near_q.push_back(all.q[k]);
-      }
-      used = {near_at.data(), near_q.data(), near_at.size()};
-    }
-
     Vector3 k1, k2, k3, k4;
-    const bool ok = Direction(f1, k1) && Direction(Field(used, p, Along(x, k1, s / 2)), k2) &&
-                    Direction(Field(used, p, Along(x, k2, s / 2)), k3) &&
-                    Direction(Field(used, p, Along(x, k3, s)), k4);
+    const bool ok = Direction(f1, k1) && Direction(KernelField(used, Along(x, k1, s / 2)), k2) &&
+                    Direction(KernelField(used, Along(x, k2, s / 2)), k3) &&
+                    Direction(KernelField(used, Along(x, k3, s)), k4);
     const double sixth = s / 6;
     const Vector3 next{x.x + (k1.x + 2 * k2.x + 2 * k3.x + k4.x) * sixth,
                        x.y + (k1.y + 2 * k2.y + 2 * k3.y + k4.y) * sixth,

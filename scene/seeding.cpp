@@ -36,19 +36,43 @@ std::vector<Vector3> RingSeeds(const Vector3& centre, double step, double pi) {
   return seeds;
 }
 
+// cos and sin of the turn's fraction u of a whole turn, |u| <= 1/2, from additions and
+// multiplications alone, so that every machine and the browser (whose libraries round cos
+// and sin differently) give the same bits: u less its nearest quarter turn k / 4, the
+// Taylor series of that angle (within pi / 4) to its 18th power, then k quarter turns.
+void TurnCosSin(double u, double pi, double& c, double& s) {
+  const double k = std::nearbyint(4 * u);  // -2 .. 2
+  const double x = 2 * pi * (u - k / 4);
+  const double x2 = x * x;
+  double cs = 0, sn = 0;
+  for (int n = 18; n >= 2; n -= 2) {  // cos: 1 - x^2/2! + ..., sin: x (1 - x^2/3! + ...)
+    cs = 1 - x2 / double(n * (n - 1)) * cs;
+    sn = 1 - x2 / double((n + 1) * n) * sn;
+  }
+  sn = x * sn;
+  switch (int(k)) {
+    case 0: c = cs, s = sn; break;
+    case 1: c = -sn, s = cs; break;
+    case -1: c = sn, s = -cs; break;
+    default: c = -cs, s = -sn; break;  // half a turn either way
+  }
+}
+
 // n points of a Fibonacci lattice on the sphere of the given radius about centre: heights
 // evenly spaced at the centres of n equal bands, turned by the golden angle from one to
 // the next, so that every seed has about the same area of the sphere to itself.
 std::vector<Vector3> LatticeSeeds(const Vector3& centre, int64_t n, double radius, double pi) {
-  const double golden_angle = pi * (3 - std::sqrt(5.0));
+  const double golden_turn = (3 - std::sqrt(5.0)) / 2;  // the golden angle over a whole turn
   std::vector<Vector3> seeds;
   seeds.reserve(size_t(n));
   for (int64_t i = 0; i < n; ++i) {
     const double h = 1 - (2 * double(i) + 1) / double(n);  // from near +1 down to near -1
     const double ring = std::sqrt(1 - h * h);
-    const double phi = golden_angle * double(i);
-    seeds.push_back({centre.x + radius * ring * std::cos(phi), centre.y + radius * h,
-                     centre.z + radius * ring * std::sin(phi)});
+    const double turns = golden_turn * double(i);
+    double c, s;
+    TurnCosSin(turns - std::nearbyint(turns), pi, c, s);
+    seeds.push_back(
+        {centre.x + radius * ring * c, centre.y + radius * h, centre.z + radius * ring * s});
   }
   return seeds;
 }

@@ -9,7 +9,7 @@ PACKAGES=(
   libwayland-dev wayland-protocols qt6-wayland
   clang-14 libclang-rt-14-dev clang-format-14
   xvfb xdotool x11-utils x11-xserver-utils xterm libxtst-dev libxres-dev libxpresent-dev openbox
-  fonts-dejavu-core imagemagick python3
+  fonts-dejavu-core imagemagick python3 python3-numpy
   sway xwayland grim wtype
   xclip wl-clipboard
   sway-backgrounds weston cage mutter kwin-wayland dbus-daemon

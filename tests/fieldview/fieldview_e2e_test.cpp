@@ -445,16 +445,23 @@ TEST_F(FieldviewEndToEnd, ARecordedFlightIsAPathTheToolFliesToTheSamePicture) {
   int64_t mismatches = -1;
   ASSERT_TRUE(run.ShowsItsCommand("start", &mismatches)) << mismatches;
 
-  // Ctrl+R, a flight and a turn, Ctrl+R again and the path saved.
+  // Ctrl+R, a flight and a turn, Ctrl+R again and the path saved. Each step waits until the
+  // window has rested for some ticks, so that the key's last tick is not taken for the
+  // turn, and the turn is over before Ctrl goes down (whose chord drops the rows after it).
+  RequestLog log(run.Pid());
+  ASSERT_TRUE(log.Ready()) << "the X server records no requests of fieldview";
+  const auto rested = [&] { return TicksSinceLastFrame(log.Read(), PictureFrame) >= 10; };
   run.Activate();
   Xdotool("key ctrl+r");
   const QImage start = run.Shown();
   Xdotool("keydown Up");
   EXPECT_TRUE(WaitFor([&] { return run.Shown() != start; }));
   Xdotool("keyup Up");
+  ASSERT_TRUE(WaitFor(rested)) << "the flight goes on after the key";
   const QImage flown = run.Shown();
   Xdotool("mousemove_relative -- 40 0");
   EXPECT_TRUE(WaitFor([&] { return run.Shown() != flown; }));
+  ASSERT_TRUE(WaitFor(rested)) << "the turn goes on";
   Xdotool("key ctrl+r");
   const std::string path = g_log_dir + "/recorded flight.csv";
   ASSERT_TRUE(run.AnswerFileDialog("Save flight", path)) << "no dialog to save the flight";

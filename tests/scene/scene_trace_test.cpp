@@ -8,6 +8,8 @@
 #include <limits>
 #include <thread>
 
+#include "scene/field_kernel.h"
+#include "scene/line_tracer.h"
 #include "scene/scene_file.h"
 #include "scene/tracer.h"
 
@@ -59,6 +61,28 @@ Vector3 TestField(const ChargeArray& charges, double power, const Vector3& p, do
   return f;
 }
 
+// The field the scene's tracer sums at p: the viewers' sum above for a scene that traces as
+// they do, else the field kernel's over the charges not nearer than skip.
+Vector3 SceneField(const SceneSetup& setup, const Vector3& p, double skip, bool& left_out) {
+  if (TracesAsTheViewers(setup.field))
+    return TestField(setup.charges, setup.field.power, p, skip, left_out);
+  double total = 0;
+  for (const FieldCharge& c : setup.charges) total += c.Charge;
+  std::vector<Vector3> at;
+  std::vector<double> q;
+  left_out = false;
+  for (const FieldCharge& c : setup.charges) {
+    const double dx = p.x - c.Position.x, dy = p.y - c.Position.y, dz = p.z - c.Position.z;
+    if (std::sqrt(dx * dx + dy * dy + dz * dz) < skip) {
+      left_out = true;
+      continue;
+    }
+    at.push_back(c.Position);
+    q.push_back(total < 0 ? -c.Charge : c.Charge);
+  }
+  return KernelField(MakeChargeLanes(at.data(), q.data(), at.size(), setup.field.power), p);
+}
+
 const char* kThreeCharges = R"(
 [field]
 power = 2.5
@@ -78,51 +102,63 @@ q = 0.5
 colour = "#0000ff"
 )";
 
-TEST(TraceScene, EveryEulerStepIsTheFieldStepFromThePointBefore) {
-  const SceneSetup setup = Parsed(kThreeCharges);
-  const TracedScene t = Traced(setup);
-  const double s = setup.field.step;
-  ASSERT_EQ(t.lines.size(), 135u + 45u);  // lines x |q| from the two positive charges
+// Seeded on the viewers' rings the scene traces in their arithmetic, seeded by flux on the
+// field kernel: each step is the field step from the point before in that arithmetic.
+struct SeedingCase {
+  Seeding seeding;
+  size_t fromFirst, fromThird;  // lines from the two positive charges
+};
 
-  // Markers first, white, one per charge in file order.
-  for (size_t k = 0; k < 3; ++k) {
-    EXPECT_TRUE(Same(t.points[k].Position, setup.charges[k].Position));
-    EXPECT_TRUE(t.points[k].Colour == kWhite);
-    EXPECT_EQ(t.lineOf[k], -1);
-  }
-  size_t next = 3;
-  int ends[4] = {};
-  for (size_t n = 0; n < t.lines.size(); ++n) {
-    const TracedLine& line = t.lines[n];
-    ASSERT_EQ(line.first, next);  // the lines follow one another
-    next += line.count;
-    ++ends[int(line.end)];
-    EXPECT_EQ(line.startCharge, n < 135 ? 0 : 2);
-    Vector3 from = line.seed;
-    bool left_out = false;
-    for (size_t i = 0; i < line.count; ++i) {
-      const TracePoint& p = t.points[line.first + i];
-      ASSERT_EQ(t.lineOf[line.first + i], int32_t(n));
-      ASSERT_TRUE(p.Colour == setup.charges[size_t(line.startCharge)].Colour);
-      const Vector3 f = TestField(setup.charges, setup.field.power, from, s, left_out);
-      const double k = s / std::sqrt(f.x * f.x + f.y * f.y + f.z * f.z);
-      const Vector3 expected{from.x + f.x * k, from.y + f.y * k, from.z + f.z * k};
-      ASSERT_TRUE(Same(p.Position, expected)) << "line " << n << " point " << i;
-      // Only the last step may leave a charge out, and only the last point lie beyond.
-      ASSERT_EQ(left_out, line.end == LineEnd::Charge && i + 1 == line.count) << n << " " << i;
-      ASSERT_EQ(std::hypot(p.Position.x, p.Position.y, p.Position.z) > setup.field.bound,
-                line.end == LineEnd::Bound && i + 1 == line.count)
-          << n << " " << i;
-      from = p.Position;
+TEST(TraceScene, EveryEulerStepIsTheFieldStepFromThePointBefore) {
+  for (const SeedingCase& c :
+       {SeedingCase{Seeding::Flux, 135, 45}, SeedingCase{Seeding::Rings, 90, 90}}) {
+    SceneSetup setup = Parsed(kThreeCharges);
+    setup.field.seeding = c.seeding;
+    const TracedScene t = Traced(setup);
+    const double s = setup.field.step;
+    ASSERT_EQ(t.lines.size(), c.fromFirst + c.fromThird);
+
+    // Markers first, white, one per charge in file order.
+    for (size_t k = 0; k < 3; ++k) {
+      EXPECT_TRUE(Same(t.points[k].Position, setup.charges[k].Position));
+      EXPECT_TRUE(t.points[k].Colour == kWhite);
+      EXPECT_EQ(t.lineOf[k], -1);
     }
-    if (line.end == LineEnd::Charge) {
-      ASSERT_EQ(line.endCharge, 1);
-      EXPECT_LT(Dist(t.points[line.first + line.count - 2].Position, setup.charges[1].Position), s);
+    size_t next = 3;
+    int ends[4] = {};
+    for (size_t n = 0; n < t.lines.size(); ++n) {
+      const TracedLine& line = t.lines[n];
+      ASSERT_EQ(line.first, next);  // the lines follow one another
+      next += line.count;
+      ++ends[int(line.end)];
+      EXPECT_EQ(line.startCharge, n < c.fromFirst ? 0 : 2);
+      Vector3 from = line.seed;
+      bool left_out = false;
+      for (size_t i = 0; i < line.count; ++i) {
+        const TracePoint& p = t.points[line.first + i];
+        ASSERT_EQ(t.lineOf[line.first + i], int32_t(n));
+        ASSERT_TRUE(p.Colour == setup.charges[size_t(line.startCharge)].Colour);
+        const Vector3 f = SceneField(setup, from, s, left_out);
+        const double k = s / std::sqrt(f.x * f.x + f.y * f.y + f.z * f.z);
+        const Vector3 expected{from.x + f.x * k, from.y + f.y * k, from.z + f.z * k};
+        ASSERT_TRUE(Same(p.Position, expected)) << "line " << n << " point " << i;
+        // Only the last step may leave a charge out, and only the last point lie beyond.
+        ASSERT_EQ(left_out, line.end == LineEnd::Charge && i + 1 == line.count) << n << " " << i;
+        ASSERT_EQ(std::hypot(p.Position.x, p.Position.y, p.Position.z) > setup.field.bound,
+                  line.end == LineEnd::Bound && i + 1 == line.count)
+            << n << " " << i;
+        from = p.Position;
+      }
+      if (line.end == LineEnd::Charge) {
+        ASSERT_EQ(line.endCharge, 1);
+        EXPECT_LT(Dist(t.points[line.first + line.count - 2].Position, setup.charges[1].Position),
+                  s);
+      }
     }
+    EXPECT_EQ(next, t.points.size());
+    EXPECT_GT(ends[int(LineEnd::Charge)], 0);
+    EXPECT_GT(ends[int(LineEnd::Bound)], 0);
   }
-  EXPECT_EQ(next, t.points.size());
-  EXPECT_GT(ends[int(LineEnd::Charge)], 0);
-  EXPECT_GT(ends[int(LineEnd::Bound)], 0);
 }
 
 TEST(TraceScene, FourthOrderLinesKeepTheStopRules) {
@@ -170,8 +206,7 @@ TEST(TraceScene, StrengthIsTheFieldsMagnitudeAtEveryPoint) {
         continue;
       }
       bool left_out = false;
-      const Vector3 f =
-          TestField(setup.charges, setup.field.power, t.points[i].Position, 0, left_out);
+      const Vector3 f = SceneField(setup, t.points[i].Position, 0, left_out);
       ASSERT_TRUE(Same(t.strength[i], std::sqrt(f.x * f.x + f.y * f.y + f.z * f.z)))
           << integrator << " point " << i;
     }

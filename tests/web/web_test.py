@@ -221,6 +221,21 @@ class WebPage(unittest.TestCase):
         self.assertNotEqual(vector(moved, '--pos'), vector(turned, '--pos'))
         self.assertEqual(vector(moved, '--forward'), f)
 
+    def test_points_at_each_power_class_equal_the_tools(self):
+        # The field kernel in WebAssembly (SIMD, and the scalar module) gives the desktop's
+        # points bit for bit: power 2, an integer, a half-integer and any other power.
+        for query in ['?scene=scenes/quadrupole.toml', '?wasm=scalar&scene=scenes/quadrupole.toml']:
+            page = self.open(query)
+            page.at_rest()
+            for power in ['2', '3', '2.5', '2.3']:
+                with self.subTest(query=query, power=power):
+                    page.set_panel({'power': power})
+                    wait_for(lambda: option(page.command(), '--power') == power, 'the power')
+                    command = page.at_rest()
+                    points = page.points()
+                    self.assertGreater(len(points), 1000)
+                    self.assertEqual(points, self.tool.trace(command))
+
     def test_panel_settings_equal_the_tool(self):
         page = self.open()
         base = page.at_rest()
