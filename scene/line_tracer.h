@@ -22,7 +22,7 @@ struct TraceSources {
   double bound = 0;  // infinity: no bound
 };
 
-TraceSources MakeTraceSources(const SceneSetup& setup);
+TraceSources MakeTraceSources(const Scene& setup);
 
 // Whether a point lies farther than bound from the origin, which ends its line.
 inline bool BeyondBound(const Vector3& p, double bound) {

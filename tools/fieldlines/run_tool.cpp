@@ -82,7 +82,7 @@ int RunTool(const std::vector<std::string>& args) {
     case ParseOutcome::Kind::Run: break;
   }
   const ToolRequest& request = parsed.request;
-  if (!request.sceneFile.empty()) return RunSceneRequest(request);
+  if (!request.sceneFile.empty()) return RunTraceRequest(request);
 
   // The destination is opened before the work, so that it is refused at once.
   std::string bytes, error;

@@ -9,7 +9,7 @@
 #include "base/one_line.h"
 #include "formats/picture_formats.h"
 #include "formats/point_formats.h"
-#include "request/scene_request.h"
+#include "request/trace_request.h"
 #include "scene/tracer.h"
 #include "tools/fieldlines/ffmpeg_pipe.h"
 #include "tools/fieldlines/flight_render.h"
@@ -35,7 +35,7 @@ int Failed(const std::string& line) {
   return 1;
 }
 
-void WarnStepLimit(const TracedScene& scene) {
+void WarnStepLimit(const Trace& scene) {
   size_t limited = 0;
   for (const TracedLine& line : scene.lines) limited += line.end == LineEnd::StepLimit;
   if (limited > 0)
@@ -45,7 +45,7 @@ void WarnStepLimit(const TracedScene& scene) {
 }
 
 // The whole flight's poses: the rows of the path file, or the orbit.
-std::optional<std::vector<FlightPose>> FlightPoses(const ToolRequest& request, const SceneJob& job,
+std::optional<std::vector<FlightPose>> FlightPoses(const ToolRequest& request, const TraceJob& job,
                                                    std::string& error) {
   if (!request.flight.pathFile.empty()) {
     FlightResult read = ReadFlightPath(request.flight.pathFile);
@@ -55,22 +55,22 @@ std::optional<std::vector<FlightPose>> FlightPoses(const ToolRequest& request, c
     }
     return std::get<std::vector<FlightPose>>(std::move(read));
   }
-  const Vector3 centre = ChargesCentre(job.setup.charges);
-  const double radius = std::max(0.6, 4 * ChargesExtent(job.setup.charges, centre));
+  const Vector3 centre = ChargesCentre(job.scene.charges);
+  const double radius = std::max(0.6, 4 * ChargesExtent(job.scene.charges, centre));
   return OrbitPoses(request.flight.orbit, centre, job.camera.Position, job.camera.Forward,
                     job.camera.Up, radius);
 }
 
 // Traces the scene on every core, with a progress bar where one is wanted.
-bool Trace(const ToolRequest& request, const SceneJob& job, TracedScene& scene) {
+bool TraceOnCores(const ToolRequest& request, const TraceJob& job, Trace& scene) {
   TraceControl control;
   ProgressBar bar("tracing", [&control] {
     return std::pair<size_t, size_t>{control.linesDone.load(), control.linesTotal};
   });
-  return TraceScene(job.setup, request.threads, scene, &control);
+  return TraceScene(job.scene, request.threads, scene, &control);
 }
 
-int RunFlight(const ToolRequest& request, const SceneJob& job) {
+int RunFlight(const ToolRequest& request, const TraceJob& job) {
   std::string error;
   const std::optional<std::vector<FlightPose>> poses = FlightPoses(request, job, error);
   if (!poses) return Refused(error);
@@ -97,13 +97,13 @@ int RunFlight(const ToolRequest& request, const SceneJob& job) {
     if (!probe.Open(FrameName(*pattern, from), error)) return Failed(error);
   }
 
-  TracedScene scene;
-  Trace(request, job, scene);
+  Trace scene;
+  TraceOnCores(request, job, scene);
   WarnStepLimit(scene);
 
   FlightFrames flight;
   flight.scene = &scene;
-  flight.charges = &job.setup.charges;
+  flight.charges = &job.scene.charges;
   flight.lens = job.camera;
   flight.style = job.style;
   flight.w = request.width;
@@ -140,8 +140,8 @@ int RunFlight(const ToolRequest& request, const SceneJob& job) {
 
 }  // namespace
 
-SceneRequest SceneRequestOf(const ToolRequest& request) {
-  SceneRequest r;
+TraceRequest TraceRequestOf(const ToolRequest& request) {
+  TraceRequest r;
   r.sceneFile = request.sceneFile;
   r.scene = request.scene;
   r.pixelsPerUnit = request.pixelsPerUnit;
@@ -149,13 +149,13 @@ SceneRequest SceneRequestOf(const ToolRequest& request) {
   return r;
 }
 
-int RunSceneRequest(const ToolRequest& request) {
+int RunTraceRequest(const ToolRequest& request) {
   SceneResult read = ReadSceneFile(request.sceneFile);
   if (auto* e = std::get_if<SceneError>(&read)) return Refused(e->Describe());
-  std::variant<SceneJob, std::string> made =
-      MakeSceneJob(SceneRequestOf(request), std::get<SceneSetup>(std::move(read)));
+  std::variant<TraceJob, std::string> made =
+      MakeTraceJob(TraceRequestOf(request), std::get<Scene>(std::move(read)));
   if (auto* e = std::get_if<std::string>(&made)) return Refused(*e);
-  const SceneJob& job = std::get<SceneJob>(made);
+  const TraceJob& job = std::get<TraceJob>(made);
 
   try {
     if (request.verb == Verb::Render && request.flight.Any()) return RunFlight(request, job);
@@ -167,8 +167,8 @@ int RunSceneRequest(const ToolRequest& request) {
       case Opened::Refused: return Refused(error);
       case Opened::Failed: return Failed(error);
     }
-    TracedScene scene;
-    Trace(request, job, scene);
+    Trace scene;
+    TraceOnCores(request, job, scene);
 
     std::string bytes;
     switch (request.verb) {
@@ -182,7 +182,7 @@ int RunSceneRequest(const ToolRequest& request) {
         WarnStepLimit(scene);
         std::optional<ScenePainter> painter(std::in_place, request.width, request.height);
         const ImageBuffer& picture =
-            painter->Paint(scene.points, job.setup.charges, job.camera, job.style);
+            painter->Paint(scene.points, job.scene.charges, job.camera, job.style);
         if (IsEmptyPicture(picture))
           Say("warning: the picture is empty: nothing of the scene is in view");
         bytes = request.format == OutputFormat::Raw ? EncodeRawPicture(picture.View())
@@ -191,7 +191,7 @@ int RunSceneRequest(const ToolRequest& request) {
         break;
       }
       case Verb::Stats: {
-        const SceneStatsReport report = AnalyseTracedScene(job.setup, request.sceneFile, scene);
+        const SceneStatsReport report = AnalyseTrace(job.scene, request.sceneFile, scene);
         bytes = request.format == OutputFormat::Json ? FormatSceneStatsJson(report)
                                                      : FormatSceneStatsText(report);
         break;

@@ -6,8 +6,7 @@
 
 #include "tools/fieldlines/trace_stats.h"
 
-SceneStatsReport AnalyseTracedScene(const SceneSetup& setup, const std::string& file,
-                                    const TracedScene& scene) {
+SceneStatsReport AnalyseTrace(const Scene& setup, const std::string& file, const Trace& scene) {
   SceneStatsReport r;
   r.name = setup.name;
   r.file = file;

@@ -33,8 +33,7 @@ struct SceneStatsReport {
   int64_t worstDriftLine = -1;
 };
 
-SceneStatsReport AnalyseTracedScene(const SceneSetup& setup, const std::string& file,
-                                    const TracedScene& scene);
+SceneStatsReport AnalyseTrace(const Scene& setup, const std::string& file, const Trace& scene);
 
 std::string FormatSceneStatsText(const SceneStatsReport& report);
 std::string FormatSceneStatsJson(const SceneStatsReport& report);

@@ -14,7 +14,7 @@
 #include "scene/scene_file.h"
 
 // What the command line sets for a scene file, over the file's own values.
-struct SceneOverrides {
+struct SceneSettings {
   std::optional<double> step;  // metres
   std::optional<double> power;
   std::optional<double> bound;  // metres
@@ -31,17 +31,17 @@ struct SceneOverrides {
 };
 
 // The settings of a request on a scene file.
-struct SceneRequest {
+struct TraceRequest {
   std::string sceneFile;  // the file, named in a refusal
-  SceneOverrides scene;
+  SceneSettings scene;
   double pixelsPerUnit = 0;  // render
   // render of the one picture of the view (no flight): the camera must have a right
   // direction.
   bool viewPicture = false;
 };
 
-struct SceneJob {
-  SceneSetup setup;         // what is traced
+struct TraceJob {
+  Scene scene;              // what is traced
   ViewCamera camera;        // render: the start camera, updated
   ScenePictureStyle style;  // render
 };
@@ -52,7 +52,7 @@ double DefaultSceneViewDistance();
 double DefaultSceneEyeDistance();
 
 // The job, or one line saying what is wrong (the file is named in it).
-std::variant<SceneJob, std::string> MakeSceneJob(const SceneRequest& request, SceneSetup setup);
+std::variant<TraceJob, std::string> MakeTraceJob(const TraceRequest& request, Scene setup);
 
 // The middle of the charges (the mean of their positions), and the largest distance of a
 // charge from it.
