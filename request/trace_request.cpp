@@ -57,6 +57,16 @@ std::variant<TraceJob, std::string> MakeTraceJob(const TraceRequest& request, Sc
   return job;
 }
 
+TraceJob MakeProgramJob(const ProgramVariant& program, double step, double power,
+                        const ViewCamera& camera, double eyeDistance) {
+  TraceJob job;
+  job.scene = SceneOfProgram(program, step, power);
+  job.camera = camera;
+  job.style = PictureStyleOfProgram(program, eyeDistance);
+  job.program = &program;
+  return job;
+}
+
 Vector3 ChargesCentre(const ChargeArray& charges) {
   Vector3 sum;
   for (const FieldCharge& c : charges) {

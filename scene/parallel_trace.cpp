@@ -48,6 +48,15 @@ size_t ThreadCount(int threads, size_t lines) {
 }  // namespace
 
 bool TraceScene(const Scene& setup, int threads, Trace& out, TraceControl* control) {
+  if (setup.testCurve) {
+    if (control) control->linesTotal = 0;
+    Trace curve;
+    MakeTestCurve(curve.points, ComputePi());
+    curve.lineOf.assign(curve.points.size(), -1);
+    curve.strength.assign(curve.points.size(), 0);
+    out = std::move(curve);
+    return true;
+  }
   const std::vector<LineJob> jobs = LineJobs(setup);
   if (control) control->linesTotal = jobs.size();
   const TraceSources sources = MakeTraceSources(setup);

@@ -82,6 +82,9 @@ struct Scene {
   FieldSettings field;
   ChargeArray charges;  // file order; Colour's fourth byte is 0
   StartView view;
+  // The test curve of flyview-d in place of markers and lines: the 10 000 points of
+  // MakeTestCurve, which no tracer walks. No scene file asks for it.
+  bool testCurve = false;
 };
 
 // A refusal: where in the file, what was wrong and what is allowed.
