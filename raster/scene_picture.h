@@ -22,9 +22,9 @@ struct ScenePictureStyle {
   // When set, the renderer variant itself, in place of renderer's: a program's own.
   std::optional<RendererKind> kind;
   bool chargeDiscs = true;  // the programs draw their charges as no discs
-  bool anaglyph = false;   // the two eyes' frame of stereoview (discs, whatever renderer)
-  double eyeDistance = 0;  // metres each eye is shifted along the camera's Right
-  bool swapEyes = false;   // cyan for the left eye instead of the right
+  bool anaglyph = false;    // the two eyes' frame of stereoview (discs, whatever renderer)
+  double eyeDistance = 0;   // metres each eye is shifted along the camera's Right
+  bool swapEyes = false;    // cyan for the left eye instead of the right
 };
 
 // Clears view and draws points and, where the style has them, the charges' discs through cam

@@ -50,9 +50,10 @@ struct TraceControl {
   std::atomic<size_t> linesTotal{0};  // set by TraceScene before the first line
 };
 
-// Traces the scene on threads (0: every core); the test curve is placed, not traced. Returns false, with out unchanged, when
-// control->cancel was set before the trace finished. Memory running out is thrown
-// (std::bad_alloc) after every thread has stopped, with out unchanged.
+// Traces the scene on threads (0: every core); the test curve is placed, not traced.
+// Returns false, with out unchanged, when control->cancel was set before the trace
+// finished. Memory running out is thrown (std::bad_alloc) after every thread has stopped,
+// with out unchanged.
 bool TraceScene(const Scene& setup, int threads, Trace& out, TraceControl* control = nullptr);
 
 // The field of the charges at p: the sum over k of q_k (p - at_k) / |p - at_k|^(power+1),

@@ -22,9 +22,9 @@
 
 #include "footprint.h"
 #include "platform/testing/scripted_toolkit.h"
+#include "program_table/start_state.h"
 #include "tests/common/counting_allocator.h"
 #include "tests/common/program_name.h"
-#include "program_table/start_state.h"
 #include "tools/fieldlines/scene_painter.h"
 #include "viewer/array_view.h"
 #include "viewer/frm3D.h"

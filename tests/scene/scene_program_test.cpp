@@ -71,6 +71,37 @@ TEST(SceneFile, TheProgramsDipoleTracesAsTheProgram) {
   }
 }
 
+// Every program's scene as a description, test curve included, traces into the points and
+// charges of the program's own build.
+TEST(SceneOfProgram, TracesAsTheProgramsBuild) {
+  for (const ProgramVariant* program : kAllPrograms) {
+    const StartupSettings start = StartupSettingsFor(*program);
+    for (const auto& [step, power] :
+         {std::pair{start.IntegStep, start.FallDownPower}, {0.003, 3.5}}) {
+      PointArray expected;
+      ChargeArray charges;
+      BuildScene(*program, step, power, expected, charges);
+      const Scene scene = SceneOfProgram(*program, step, power);
+      EXPECT_EQ(scene.name, program->Name);
+      Trace traced;
+      ASSERT_TRUE(TraceScene(scene, 0, traced));
+      EXPECT_TRUE(Bytes(traced.points) == Bytes(expected)) << program->Name << " " << step;
+      const bool curve = program->Scene.Kind == SceneKind::TestCurve;
+      EXPECT_EQ(scene.testCurve, curve);
+      EXPECT_EQ(traced.lines.size(), curve ? 0u : 90u) << program->Name;
+      EXPECT_EQ(traced.points.size(), curve ? size_t(kTestCurvePoints) : expected.size());
+      if (curve) continue;
+      ASSERT_EQ(scene.charges.size(), charges.size());
+      for (size_t k = 0; k < charges.size(); ++k) {
+        EXPECT_EQ(std::memcmp(&scene.charges[k].Position, &charges[k].Position, sizeof(Vector3)),
+                  0);
+        EXPECT_EQ(scene.charges[k].Charge, charges[k].Charge);
+        EXPECT_TRUE(scene.charges[k].Colour == charges[k].Colour);
+      }
+    }
+  }
+}
+
 TEST(SceneFile, TheDipolePresetIsTheViewersArrangement) {
   const SceneResult r = ReadSceneFile(std::string(FIELDLINES_SCENES_DIR) + "/dipole.toml");
   ASSERT_TRUE(std::holds_alternative<Scene>(r)) << std::get<SceneError>(r).Describe();

@@ -7,6 +7,7 @@
 
 #include "program_table/start_state.h"
 #include "scene/layouts.h"
+#include "scene/scene_trace.h"
 #include "scene/tracer.h"
 
 namespace {
@@ -249,6 +250,49 @@ TEST(AnalyseProgram, LinesAreTheScenesLines) {
     EXPECT_EQ(s.lines[31].ring, 1);
     EXPECT_EQ(s.lines[31].seed, 1);
   }
+}
+
+// The trace's own account of how each line ended is the one the tracer's arithmetic gives
+// for the line traced alone, at steps and powers where lines end every way.
+TEST(AnalyseProgram, EndsFromTheTraceAreThoseOfTheLinesTracedAlone) {
+  int ends[3] = {0, 0, 0};  // charge, zero field, step limit
+  for (const auto& [step, power] : {std::pair{0.01, 2.0}, {0.002, 5.0}, {0.05, 1.0}}) {
+    const TraceStats s = AnalyseProgram(kFlyviewB, step, power);
+    const ChargeArray charges = FieldLineCharges(kRed);
+    ASSERT_EQ(s.lines.size(), 90u);
+    for (const LineStats& line : s.lines) {
+      int end_charge = -1;
+      const PointArray own = TraceLine(charges, power, step, line.start);
+      EXPECT_EQ(LineEndOf(charges, step, line.start, own, end_charge), line.end);
+      EXPECT_EQ(end_charge, line.endCharge);
+      ++ends[line.end == LineEnd::Charge ? 0 : line.end == LineEnd::ZeroField ? 1 : 2];
+    }
+  }
+  EXPECT_GT(ends[0], 0);
+  EXPECT_GT(ends[2], 0);
+}
+
+// The statistics of a scene file's trace and of a program's come from one analysis: the
+// program's dipole written as a scene file gives the program's summary.
+TEST(AnalyseTrace, TheProgramsDipoleAsAFileHasTheProgramsSummary) {
+  const StartupSettings start = StartupSettingsFor(kFlyviewF);
+  const TraceStats program = AnalyseProgram(kFlyviewF, start.IntegStep, 2);
+  Scene file = SceneOfProgram(kFlyviewF, start.IntegStep, 2);
+  file.name = "dipole";
+  Trace trace;
+  ASSERT_TRUE(TraceScene(file, 1, trace));
+  const TraceStats scene = AnalyseTrace(file, "dipole.toml", trace, false);
+  EXPECT_TRUE(scene.lines.empty());
+  EXPECT_EQ(scene.lineCount, 90);
+  EXPECT_EQ(scene.linePoints, program.linePoints);
+  EXPECT_EQ(scene.points, program.linePoints + 2);
+  EXPECT_EQ(scene.reachedNegative, program.reachedNegative);
+  EXPECT_EQ(scene.stepLimit, program.stepLimit);
+  ASSERT_TRUE(scene.driftMeasured);
+  EXPECT_EQ(scene.worstDrift, program.worstDrift);
+  EXPECT_EQ(scene.worstDriftLine, program.worstDriftLine);
+  EXPECT_EQ(scene.charges[0].lines, 90);
+  EXPECT_EQ(scene.charges[0].endedAt[1], program.reachedNegative);
 }
 
 TEST(AnalyseProgram, TestCurveHasNoLines) {

@@ -54,12 +54,13 @@ std::string JsonLine(int64_t n) { return n < 0 ? "null" : std::to_string(n); }
 std::string FormatProgramStatsText(const TraceStats& stats) {
   if (!stats.hasLines) return NoLinesNote(stats) + ".\n";
 
-  std::string out =
-      stats.name + ": step " + Shortest(stats.field.step) + " m, power " + Shortest(stats.field.power) +
-      "; " + std::to_string(stats.lines.size()) + " lines, " + std::to_string(stats.linePoints) +
-      " points; " + std::to_string(stats.reachedNegative) + " reached the negative charge, " +
-      std::to_string(stats.reachedOther) + " another charge, " + std::to_string(stats.zeroField) +
-      " met a zero field, " + std::to_string(stats.stepLimit) + " ran to the step limit; ";
+  std::string out = stats.name + ": step " + Shortest(stats.field.step) + " m, power " +
+                    Shortest(stats.field.power) + "; " + std::to_string(stats.lines.size()) +
+                    " lines, " + std::to_string(stats.linePoints) + " points; " +
+                    std::to_string(stats.reachedNegative) + " reached the negative charge, " +
+                    std::to_string(stats.reachedOther) + " another charge, " +
+                    std::to_string(stats.zeroField) + " met a zero field, " +
+                    std::to_string(stats.stepLimit) + " ran to the step limit; ";
   if (stats.driftMeasured)
     out += "worst drift " + Printf("%.3e", stats.worstDrift) + " (line " +
            std::to_string(stats.worstDriftLine) + "); ";
