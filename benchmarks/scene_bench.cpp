@@ -33,7 +33,7 @@ namespace {
 
 struct Preset {
   std::string Name;  // the file's stem
-  SceneSetup Setup;
+  Scene Setup;
 };
 
 // The presets in the order of their names; a file the reader refuses is reported and left out.
@@ -50,20 +50,20 @@ std::vector<Preset> Presets() {
       std::fprintf(stderr, "fieldbench: %s\n", e->Describe().c_str());
       continue;
     }
-    presets.push_back({file.stem().string(), std::get<SceneSetup>(std::move(read))});
+    presets.push_back({file.stem().string(), std::get<Scene>(std::move(read))});
   }
   return presets;
 }
 
 // The field sums a trace makes for each point of its lines.
-int EvaluationsPerPoint(const SceneSetup& setup) {
+int EvaluationsPerPoint(const Scene& setup) {
   return setup.field.integrator == Integrator::Rk4 ? 4 : 1;
 }
 
 // Where the floor sums the field: for the viewers' tracer each line point, for the
 // fourth-order one each point, twice the midpoint to the next point of its line, and that
 // next point (the last point of a line stands in for its next), as the stages lie.
-std::vector<Vector3> FloorPositions(const SceneSetup& setup, const TracedScene& scene) {
+std::vector<Vector3> FloorPositions(const Scene& setup, const Trace& scene) {
   std::vector<Vector3> at;
   const bool rk4 = EvaluationsPerPoint(setup) == 4;
   for (const TracedLine& line : scene.lines)
@@ -82,7 +82,7 @@ std::vector<Vector3> FloorPositions(const SceneSetup& setup, const TracedScene& 
 }
 
 void BM_RebuildScene(benchmark::State& state, const Preset* preset, int threads) {
-  TracedScene scene;
+  Trace scene;
   for (auto _ : state) {
     TraceScene(preset->Setup, threads, scene);
     benchmark::DoNotOptimize(scene.points.data());
@@ -97,7 +97,7 @@ void BM_RebuildScene(benchmark::State& state, const Preset* preset, int threads)
 }
 
 void BM_FieldFloor(benchmark::State& state, const Preset* preset) {
-  TracedScene scene;
+  Trace scene;
   TraceScene(preset->Setup, 1, scene);
   const std::vector<Vector3> positions = FloorPositions(preset->Setup, scene);
   const TraceSources sources = MakeTraceSources(preset->Setup);

@@ -15,7 +15,7 @@
 #include "raster/image.h"
 #include "raster/renderer.h"
 #include "raster/scene_picture.h"
-#include "request/scene_request.h"
+#include "request/trace_request.h"
 #include "scene/scene_file.h"
 #include "scene/scene_trace.h"
 
@@ -36,19 +36,19 @@ void BM_RenderScene(benchmark::State& st, std::string path) {
     st.SkipWithError(std::get<SceneError>(read).Describe().c_str());
     return;
   }
-  SceneRequest request;
+  TraceRequest request;
   request.viewPicture = true;
   request.sceneFile = path;
   request.pixelsPerUnit = kPixelsPerUnit;
-  std::variant<SceneJob, std::string> made =
-      MakeSceneJob(request, std::move(std::get<SceneSetup>(read)));
-  const SceneJob& job = std::get<SceneJob>(made);
-  TracedScene scene;
-  TraceScene(job.setup, 0, scene);
+  std::variant<TraceJob, std::string> made =
+      MakeTraceJob(request, std::move(std::get<Scene>(read)));
+  const TraceJob& job = std::get<TraceJob>(made);
+  Trace scene;
+  TraceScene(job.scene, 0, scene);
   RenderState state;
   const Image s = TheSurface().View();
   for (auto _ : st) {
-    DrawScenePicture(s, scene.points, job.setup.charges, job.camera, job.style, state);
+    DrawScenePicture(s, scene.points, job.scene.charges, job.camera, job.style, state);
     benchmark::ClobberMemory();
   }
   st.counters["points"] = double(scene.points.size());

@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   QApplication::setOrganizationName(QStringLiteral("fieldlines"));
   QApplication::setStyle(QStringLiteral("Fusion"));
   try {
-    MainWindow window(QString::fromStdString(path), std::get<SceneSetup>(scene),
+    MainWindow window(QString::fromStdString(path), std::get<Scene>(scene),
                       QString::fromStdString(PresetFolder(executable)));
     window.show();
     return app.exec();

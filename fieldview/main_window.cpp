@@ -31,7 +31,7 @@
 #include "platform/qt/xcb_link.h"
 #include "platform/wayland/lock_notice.h"
 #include "program_table/start_state.h"
-#include "request/scene_request.h"
+#include "request/trace_request.h"
 #include "scene/scene_names.h"
 
 namespace {
@@ -43,7 +43,7 @@ QString FromStd(const std::string& text) { return QString::fromStdString(text); 
 
 }  // namespace
 
-MainWindow::MainWindow(const QString& path, const SceneSetup& setup, const QString& presets) {
+MainWindow::MainWindow(const QString& path, const Scene& setup, const QString& presets) {
   setAcceptDrops(true);
   link_ = XcbLink::Make(!FrameClock::MillisecondAsked());
   wayland_ = WaylandLink::Make("fieldview");
@@ -179,7 +179,7 @@ void MainWindow::BuildMenus(const QString& presets) {
       return;
     }
     pane_->SetMessage({});
-    Adopt(path_, std::get<SceneSetup>(result), true);
+    Adopt(path_, std::get<Scene>(result), true);
   });
   file->addSeparator();
   AddAction(file, tr("&Save picture…"), QKeySequence(Qt::CTRL | Qt::Key_S),
@@ -252,8 +252,8 @@ void MainWindow::BuildMenus(const QString& presets) {
   for (const std::string& preset : PresetFiles(presets.toStdString())) {
     const QString file_path = FromStd(preset);
     const SceneResult read = ReadSceneFile(preset);
-    const QString title = std::holds_alternative<SceneSetup>(read)
-                              ? FromStd(std::get<SceneSetup>(read).name)
+    const QString title = std::holds_alternative<Scene>(read)
+                              ? FromStd(std::get<Scene>(read).name)
                               : QFileInfo(file_path).completeBaseName();
     AddAction(scene, title, QKeySequence(), [this, file_path] { OpenFile(file_path); });
   }
@@ -277,10 +277,10 @@ void MainWindow::OpenFile(const QString& path) {
     return;
   }
   pane_->SetMessage({});
-  Adopt(path, std::get<SceneSetup>(result), false);
+  Adopt(path, std::get<Scene>(result), false);
 }
 
-void MainWindow::Adopt(const QString& path, const SceneSetup& setup, bool live) {
+void MainWindow::Adopt(const QString& path, const Scene& setup, bool live) {
   path_ = QFileInfo(path).absoluteFilePath();
   setup_ = setup;
   PanelValues values = panel_->Values();
@@ -327,11 +327,11 @@ void MainWindow::FileChanged(const QByteArray& bytes) {
     return;
   }
   pane_->SetMessage({});
-  Adopt(path_, std::get<SceneSetup>(result), true);
+  Adopt(path_, std::get<Scene>(result), true);
 }
 
 void MainWindow::StartRebuild() {
-  SceneSetup setup = setup_;
+  Scene setup = setup_;
   setup.field.step = panel_->Values().step;
   setup.field.power = panel_->Values().power;
   setup.field.lines = panel_->Values().lines;
@@ -351,7 +351,7 @@ void MainWindow::StartRebuild() {
 // The view.
 
 void MainWindow::Tick() {
-  if (std::unique_ptr<BuiltScene> built = worker_.TakeFinished()) {
+  if (std::unique_ptr<Rebuild> built = worker_.TakeFinished()) {
     scene_ = std::move(built);
     ++looks_;
     UpdateStatus();
@@ -393,7 +393,7 @@ ViewDescription MainWindow::Description() const {
   d.up = flight_.camera.Up;
   d.viewDistance = flight_.camera.ViewDistance;
   d.pixelsPerUnit = flight_.camera.PixelsPerUnit;
-  const FieldSettings& field = scene_ ? scene_->setup.field : setup_.field;
+  const FieldSettings& field = scene_ ? scene_->scene.field : setup_.field;
   d.step = field.step;
   d.power = field.power;
   d.lines = field.lines;
@@ -406,7 +406,7 @@ ViewDescription MainWindow::Description() const {
 }
 
 const PointArray& MainWindow::ShownPoints() const {
-  return colour_ == LineColouring::Strength ? scene_->strengthPoints : scene_->traced.points;
+  return colour_ == LineColouring::Strength ? scene_->strengthPoints : scene_->trace.points;
 }
 
 // Draws and shows a frame unless the one on the screen is the same.
@@ -419,7 +419,7 @@ bool MainWindow::DrawIfChanged() {
   const FrameKey key{camera, looks_, look_.eyeDistance, pane_->SurfaceId(), surface.w, surface.h};
   if (shown_plain_ && SameFrame(key, shown_)) return false;
   if (scene_) {
-    DrawScenePicture(surface, ShownPoints(), scene_->setup.charges, camera, look_, render_state_);
+    DrawScenePicture(surface, ShownPoints(), scene_->scene.charges, camera, look_, render_state_);
   } else {
     std::memset(static_cast<void*>(surface.pixels), 0,
                 size_t(surface.stride) * size_t(surface.h) * sizeof(RGBQUAD));
@@ -434,7 +434,7 @@ bool MainWindow::DrawIfChanged() {
 void MainWindow::UpdateStatus() {
   camera_text_->setText(FromStd(CameraText(flight_.camera)));
   if (scene_) {
-    scene_text_->setText(FromStd(SceneText(scene_->traced)));
+    scene_text_->setText(FromStd(SceneText(scene_->trace)));
     rebuild_text_->setText(FromStd(RebuildText(scene_->seconds, scene_->threads)));
   }
   const double rate = 1e9 / double(clock_ ? clock_->Period().count() : 16666667);

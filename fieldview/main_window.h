@@ -38,7 +38,7 @@ class MainWindow final : public QMainWindow {
  public:
   // Opens the scene read from path (already checked by the caller). presets: the folder of
   // the preset scenes (may be empty).
-  MainWindow(const QString& path, const SceneSetup& setup, const QString& presets);
+  MainWindow(const QString& path, const Scene& setup, const QString& presets);
   ~MainWindow() override;
 
   // For tests: the frame clock.
@@ -59,7 +59,7 @@ class MainWindow final : public QMainWindow {
 
   // Scenes.
   void OpenFile(const QString& path);
-  void Adopt(const QString& path, const SceneSetup& setup, bool live);
+  void Adopt(const QString& path, const Scene& setup, bool live);
   void FileChanged(const QByteArray& bytes);
   void StartRebuild();
 
@@ -104,11 +104,11 @@ class MainWindow final : public QMainWindow {
   QAction* colour_action_ = nullptr;
   QAction* record_action_ = nullptr;
 
-  QString path_;      // the scene file, absolute
-  SceneSetup setup_;  // as the file gives it; the panel's values are written over its field
+  QString path_;  // the scene file, absolute
+  Scene setup_;   // as the file gives it; the panel's values are written over its field
   FileWatch watch_;
   RebuildWorker worker_;
-  std::unique_ptr<BuiltScene> scene_;  // the scene shown; null until the first rebuild ends
+  std::unique_ptr<Rebuild> scene_;  // the scene shown; null until the first rebuild ends
   ScenePictureStyle look_;
   LineColouring colour_ = LineColouring::Charges;
   double pixels_per_unit_ = 0;  // at a device pixel ratio of 1

@@ -11,13 +11,13 @@ struct RebuildWorker::Job {
   std::atomic<size_t> lines{0};  // lines to trace, known once the seeds are counted
   std::atomic<bool> done{false};
   bool taken = false;
-  std::unique_ptr<BuiltScene> result;  // written by the job's thread before done
+  std::unique_ptr<Rebuild> result;  // written by the job's thread before done
   std::thread thread;
 };
 
 namespace {
 
-size_t LineCount(const SceneSetup& setup) {
+size_t LineCount(const Scene& setup) {
   size_t lines = 0;
   for (int32_t k : SeedingCharges(setup.charges))
     lines += size_t(SeedCount(setup.charges[size_t(k)], setup.field));
@@ -34,7 +34,7 @@ RebuildWorker::~RebuildWorker() {
     if (job->thread.joinable()) job->thread.join();
 }
 
-uint64_t RebuildWorker::Start(const SceneSetup& setup, const std::string& source) {
+uint64_t RebuildWorker::Start(const Scene& setup, const std::string& source) {
   for (auto& job : jobs_) job->control.cancel = true;
   Reap();
   auto job = std::make_unique<Job>();
@@ -45,21 +45,21 @@ uint64_t RebuildWorker::Start(const SceneSetup& setup, const std::string& source
     // Below the window's thread, which keeps flying at the display's pace meanwhile; the
     // trace's workers, made by this thread, start at its priority.
     LowerThisThreadsPriority();
-    auto built = std::make_unique<BuiltScene>();
+    auto built = std::make_unique<Rebuild>();
     built->generation = j->generation;
     built->source = source;
-    built->setup = setup;
+    built->scene = setup;
     built->threads = threads;
     j->lines = LineCount(setup);
     // The points in the charges' colours; the strength colouring is made from a copy.
-    SceneSetup traced_spec = setup;
+    Scene traced_spec = setup;
     traced_spec.field.colour = LineColouring::Charges;
     const auto start = std::chrono::steady_clock::now();
-    const bool finished = TraceScene(traced_spec, threads, built->traced, &j->control);
+    const bool finished = TraceScene(traced_spec, threads, built->trace, &j->control);
     built->seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (finished && !j->control.cancel) {
-      TracedScene coloured = built->traced;
+      Trace coloured = built->trace;
       ColourByStrength(coloured);
       built->strengthPoints = std::move(coloured.points);
       j->result = std::move(built);
@@ -79,8 +79,8 @@ void RebuildWorker::Reap() {
   jobs_.erase(std::remove_if(jobs_.begin(), jobs_.end(), ended), jobs_.end());
 }
 
-std::unique_ptr<BuiltScene> RebuildWorker::TakeFinished() {
-  std::unique_ptr<BuiltScene> built;
+std::unique_ptr<Rebuild> RebuildWorker::TakeFinished() {
+  std::unique_ptr<Rebuild> built;
   if (!jobs_.empty()) {
     Job& newest = *jobs_.back();
     if (!newest.taken && newest.done.load(std::memory_order_acquire)) {

@@ -15,11 +15,11 @@
 
 // A finished rebuild: the points coloured both ways, so that switching the colouring
 // traces nothing.
-struct BuiltScene {
+struct Rebuild {
   uint64_t generation = 0;  // the number Start returned for it
   std::string source;       // the file it was read from, as given to Start
-  SceneSetup setup;
-  TracedScene traced;         // the charges' colours
+  Scene scene;
+  Trace trace;                // the charges' colours
   PointArray strengthPoints;  // the same points coloured by the field's strength
   double seconds = 0;         // the trace's wall-clock time
   int threads = 0;            // threads it traced on
@@ -34,10 +34,10 @@ class RebuildWorker {
   RebuildWorker& operator=(const RebuildWorker&) = delete;
 
   // Starts a rebuild of setup, cancelling every older one; returns its generation.
-  uint64_t Start(const SceneSetup& setup, const std::string& source);
+  uint64_t Start(const Scene& setup, const std::string& source);
   // The newest rebuild once it has finished, taken (null while it runs or when it was
   // taken); threads that have ended are joined.
-  std::unique_ptr<BuiltScene> TakeFinished();
+  std::unique_ptr<Rebuild> TakeFinished();
   // Whether the newest rebuild still runs, and the share of its lines traced (0 to 1).
   bool Busy() const;
   double Progress() const;

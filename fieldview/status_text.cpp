@@ -10,7 +10,7 @@ std::string CameraText(const ViewCamera& c) {
   return text;
 }
 
-std::string SceneText(const TracedScene& scene) {
+std::string SceneText(const Trace& scene) {
   size_t ends[4] = {0, 0, 0, 0};
   for (const TracedLine& line : scene.lines) ++ends[size_t(line.end)];
   char text[200];

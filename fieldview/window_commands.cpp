@@ -46,7 +46,7 @@ void MainWindow::ExportPoints() {
   if (path.isEmpty()) return;
   const bool csv = path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
   // The cloud in the colours shown, with its lines and strengths.
-  TracedScene shown = scene_->traced;
+  Trace shown = scene_->trace;
   shown.points = ShownPoints();
   const std::string bytes = csv ? EncodeCsvScene(shown) : EncodePlyScene(shown);
   std::string error;

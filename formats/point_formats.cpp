@@ -77,7 +77,7 @@ void AppendCsvRow(std::string& out, const TracePoint& p) {
 
 }  // namespace
 
-std::string EncodePlyScene(const TracedScene& scene) {
+std::string EncodePlyScene(const Trace& scene) {
   std::string out = PlyHeader(scene.points.size(), true);
   out.reserve(out.size() + scene.points.size() * 39);
   for (size_t k = 0; k < scene.points.size(); ++k) {
@@ -88,7 +88,7 @@ std::string EncodePlyScene(const TracedScene& scene) {
   return out;
 }
 
-std::string EncodeCsvScene(const TracedScene& scene) {
+std::string EncodeCsvScene(const Trace& scene) {
   std::string out = "x,y,z,red,green,blue,line,strength\n";
   out.reserve(out.size() + scene.points.size() * 90);
   for (size_t k = 0; k < scene.points.size(); ++k) {

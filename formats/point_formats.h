@@ -20,5 +20,5 @@ std::string EncodeCsvPoints(const PointArray& points);
 // The same for a scene file's cloud, with two more values a point: the index of its line
 // in tracing order (-1 for a charge's marker) and the field's magnitude there (0 at a
 // marker). PLY adds `int line` and `double strength`; CSV the columns line,strength.
-std::string EncodePlyScene(const TracedScene& scene);
-std::string EncodeCsvScene(const TracedScene& scene);
+std::string EncodePlyScene(const Trace& scene);
+std::string EncodeCsvScene(const Trace& scene);

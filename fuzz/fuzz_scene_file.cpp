@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CHECK(e->Describe().find('\n') == std::string::npos);
     return 0;
   }
-  SceneSetup& setup = std::get<SceneSetup>(result);
+  Scene& setup = std::get<Scene>(result);
   CHECK(!SceneProblem(setup).has_value());
   CHECK(!setup.charges.empty());
 
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   setup.field.bound = std::min(setup.field.bound, 2.0);
   setup.field.lines = std::min(setup.field.lines, 4);
   if (SceneProblem(setup).has_value()) return 0;  // charges within the longer step
-  TracedScene traced;
+  Trace traced;
   CHECK(TraceScene(setup, 2, traced));
   CHECK(traced.points.size() == traced.lineOf.size());
   CHECK(traced.points.size() == traced.strength.size());

@@ -53,3 +53,27 @@ void BuildStartupScene(const ProgramVariant& variant, PointArray& Points, Charge
   const StartupSettings s = StartupSettingsFor(variant);
   BuildScene(variant, s.IntegStep, s.FallDownPower, Points, Charges);
 }
+
+Scene SceneOfProgram(const ProgramVariant& variant, double step, double power) {
+  Scene scene;
+  scene.name = std::string(variant.Name);
+  scene.field.step = step;
+  scene.field.power = power;
+  scene.field.integrator = Integrator::Euler;
+  scene.field.seeding = Seeding::Rings;
+  scene.field.colour = LineColouring::Charges;
+  switch (variant.Scene.Kind) {
+    case SceneKind::FieldLines: scene.charges = FieldLineCharges(variant.Scene.LineColour); break;
+    case SceneKind::TestCurve: scene.testCurve = true; break;
+  }
+  return scene;
+}
+
+ScenePictureStyle PictureStyleOfProgram(const ProgramVariant& variant, double eyeDistance) {
+  ScenePictureStyle style;
+  style.kind = variant.Drawing.Renderer;
+  style.anaglyph = variant.Window == WindowKind::Stereo;
+  style.eyeDistance = eyeDistance;
+  style.chargeDiscs = false;
+  return style;
+}

@@ -9,6 +9,8 @@
 #include "base/records.h"
 #include "geometry/camera.h"
 #include "program_table/program_table.h"
+#include "raster/scene_picture.h"
+#include "scene/scene_file.h"
 
 // 100 centimetres in pixels at 96 pixels per inch, as the toolkit delivers it: computed
 // in single precision, then widened.
@@ -42,3 +44,13 @@ void BuildScene(const ProgramVariant& variant, double step, double power, PointA
 
 // Builds the scene the program shows after start-up.
 void BuildStartupScene(const ProgramVariant& variant, PointArray& Points, ChargeArray& Charges);
+
+// The program's scene with the given step and power as a scene description, which the scene
+// tracer (TraceScene) turns into exactly the points BuildScene makes: the two charges of the
+// field-line arrangement in the line colour, seeded in rings and traced with the viewers'
+// step rule, or the test curve with no charges. Named after the program.
+Scene SceneOfProgram(const ProgramVariant& variant, double step, double power);
+
+// How the program draws its scene: its own renderer, or in the stereo window the anaglyph
+// with eyeDistance, and no charge discs.
+ScenePictureStyle PictureStyleOfProgram(const ProgramVariant& variant, double eyeDistance);

@@ -15,7 +15,7 @@ Vector3 FieldAt(const ChargeArray& charges, double power, const Vector3& p) {
   return SumField(copies.at, copies.q, copies.n, power, p.x, p.y, p.z, 0, [](size_t, double) {});
 }
 
-TraceSources MakeTraceSources(const SceneSetup& setup) {
+TraceSources MakeTraceSources(const Scene& setup) {
   TraceSources s;
   s.charges = setup.charges;
   const bool from_negative = TracesFromNegative(setup.charges);

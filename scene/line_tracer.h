@@ -27,7 +27,7 @@ struct TraceSources {
   double bound = 0;  // infinity: no bound
 };
 
-TraceSources MakeTraceSources(const SceneSetup& setup);
+TraceSources MakeTraceSources(const Scene& setup);
 
 // Whether a scene traces as the viewers do, in their arithmetic: with their step rule and
 // seeded on their rings, so that a file of a viewer's charges and settings gives that

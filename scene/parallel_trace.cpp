@@ -28,7 +28,7 @@ struct LinePiece {
   LineOutcome outcome;
 };
 
-std::vector<LineJob> LineJobs(const SceneSetup& setup) {
+std::vector<LineJob> LineJobs(const Scene& setup) {
   const double pi = ComputePi();
   std::vector<LineJob> jobs;
   for (int32_t k : SeedingCharges(setup.charges))
@@ -47,7 +47,16 @@ size_t ThreadCount(int threads, size_t lines) {
 
 }  // namespace
 
-bool TraceScene(const SceneSetup& setup, int threads, TracedScene& out, TraceControl* control) {
+bool TraceScene(const Scene& setup, int threads, Trace& out, TraceControl* control) {
+  if (setup.testCurve) {
+    if (control) control->linesTotal = 0;
+    Trace curve;
+    MakeTestCurve(curve.points, ComputePi());
+    curve.lineOf.assign(curve.points.size(), -1);
+    curve.strength.assign(curve.points.size(), 0);
+    out = std::move(curve);
+    return true;
+  }
   const std::vector<LineJob> jobs = LineJobs(setup);
   if (control) control->linesTotal = jobs.size();
   const TraceSources sources = MakeTraceSources(setup);
@@ -91,7 +100,7 @@ bool TraceScene(const SceneSetup& setup, int threads, TracedScene& out, TraceCon
   const size_t markers = setup.charges.size();
   size_t total = markers;
   for (const LinePiece& piece : pieces) total += piece.count;
-  TracedScene scene;
+  Trace scene;
   scene.points.resize(total);
   scene.lineOf.resize(total);
   scene.strength.resize(total);

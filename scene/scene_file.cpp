@@ -253,9 +253,9 @@ void ReadView(const toml::table& t, StartView& v) {
     v.eyeDistance = CheckedNumber(*n, "view.eye_distance", EyeDistanceProblem);
 }
 
-SceneSetup ReadScene(const toml::table& root, std::string_view file) {
+Scene ReadScene(const toml::table& root, std::string_view file) {
   OnlyKeys(root, "at the top of the file", {"name", "field", "charge", "view"});
-  SceneSetup setup;
+  Scene setup;
   setup.name = std::filesystem::path(std::string(file)).stem().string();
   if (const toml::node* n = root.get("name")) setup.name = String(*n, "name");
   if (const toml::node* n = root.get("field")) ReadField(Table(*n, "[field]"), setup.field);

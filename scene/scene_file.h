@@ -77,11 +77,14 @@ struct StartView {
   std::optional<double> eyeDistance;  // metres
 };
 
-struct SceneSetup {
+struct Scene {
   std::string name;
   FieldSettings field;
   ChargeArray charges;  // file order; Colour's fourth byte is 0
   StartView view;
+  // The test curve of flyview-d in place of markers and lines: the 10 000 points of
+  // MakeTestCurve, which no tracer walks. No scene file asks for it.
+  bool testCurve = false;
 };
 
 // A refusal: where in the file, what was wrong and what is allowed.
@@ -95,7 +98,7 @@ struct SceneError {
   std::string Describe() const;
 };
 
-using SceneResult = std::variant<SceneSetup, SceneError>;
+using SceneResult = std::variant<Scene, SceneError>;
 
 // Parses the text of a scene file; file names it in errors and gives the default name.
 // Pure: no file access, so a fuzzer can call it on any input.
@@ -112,7 +115,7 @@ std::optional<std::string> StepProblem(double step);
 std::optional<std::string> BoundProblem(double bound);  // infinity is no bound, allowed
 // Every rule at once over a whole scene: each value, charges that lie within one step of
 // each other, the number of lines of all seeding charges together.
-std::optional<std::string> SceneProblem(const SceneSetup& setup);
+std::optional<std::string> SceneProblem(const Scene& setup);
 
 // The names the file uses for the enumerations, for messages and for writing commands.
 std::string_view IntegratorName(Integrator integrator);

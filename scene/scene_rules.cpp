@@ -92,7 +92,7 @@ std::string LineLimitProblem() {
          " lines in all; use fewer lines per unit charge (field.lines) or fewer charges";
 }
 
-std::optional<std::string> SceneProblem(const SceneSetup& setup) {
+std::optional<std::string> SceneProblem(const Scene& setup) {
   const FieldSettings& f = setup.field;
   if (auto p = PowerProblem(f.power)) return "field.power " + *p;
   if (auto p = StepProblem(f.step)) return "field.step " + *p;

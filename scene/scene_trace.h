@@ -15,15 +15,15 @@
 #include "scene/scene_file.h"
 
 struct TracedLine {
-  size_t first = 0;         // index of its first point in TracedScene::points
+  size_t first = 0;         // index of its first point in Trace::points
   size_t count = 0;         // points it appended
-  int32_t startCharge = 0;  // the seeding charge, index into SceneSetup::charges
+  int32_t startCharge = 0;  // the seeding charge, index into Scene::charges
   Vector3 seed;             // the seed point
   LineEnd end = LineEnd::StepLimit;
   int32_t endCharge = -1;  // index of the charge that ended it when end is Charge
 };
 
-struct TracedScene {
+struct Trace {
   PointArray points;             // markers first, then the lines in order
   std::vector<int32_t> lineOf;   // per point: index into lines, -1 for a marker
   std::vector<double> strength;  // per point: the field's magnitude there, 0 at a marker
@@ -50,11 +50,11 @@ struct TraceControl {
   std::atomic<size_t> linesTotal{0};  // set by TraceScene before the first line
 };
 
-// Traces the scene on threads (0: every core). Returns false, with out unchanged, when
-// control->cancel was set before the trace finished. Memory running out is thrown
-// (std::bad_alloc) after every thread has stopped, with out unchanged.
-bool TraceScene(const SceneSetup& setup, int threads, TracedScene& out,
-                TraceControl* control = nullptr);
+// Traces the scene on threads (0: every core); the test curve is placed, not traced.
+// Returns false, with out unchanged, when control->cancel was set before the trace
+// finished. Memory running out is thrown (std::bad_alloc) after every thread has stopped,
+// with out unchanged.
+bool TraceScene(const Scene& setup, int threads, Trace& out, TraceControl* control = nullptr);
 
 // The field of the charges at p: the sum over k of q_k (p - at_k) / |p - at_k|^(power+1),
 // in the tracers' arithmetic. Allocates nothing for up to 8 charges.
@@ -63,7 +63,7 @@ Vector3 FieldAt(const ChargeArray& charges, double power, const Vector3& p);
 // Colours every line point by log strength between robust percentiles of the scene, on a
 // perceptual colour map; markers stay white. Runs on threads (0: every core); the colours
 // do not depend on their number.
-void ColourByStrength(TracedScene& scene, int threads = 0);
+void ColourByStrength(Trace& scene, int threads = 0);
 
 // The colour of the map at t from 0 (weakest) to 1 (strongest); t outside is clamped.
 RGBQUAD StrengthColour(double t);

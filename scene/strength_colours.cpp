@@ -40,7 +40,7 @@ RGBQUAD StrengthColour(double t) {
   return c;
 }
 
-void ColourByStrength(TracedScene& scene, int threads) {
+void ColourByStrength(Trace& scene, int threads) {
   // The finite strengths of the line points; a point on a charge (infinite) is strongest.
   // The logarithm keeps the order, so the percentiles of the logarithms are the
   // logarithms of the percentiles.

@@ -31,7 +31,7 @@ const char* Keep(std::string& slot, std::string text) {
 }
 
 std::string fragment_text, command_text, open_error, scene_info, trace_error, trace_summary;
-TracedScene traced;
+Trace traced;
 PointArray incoming;
 
 // The renderer of a row of kRenderers; the first for a row that is not there.
@@ -212,14 +212,14 @@ EMSCRIPTEN_KEEPALIVE double page_camera(int32_t index) {
 // 1 when the scene was traced; 0 with trace_error() set.
 EMSCRIPTEN_KEEPALIVE int32_t trace_run(const char* text, const char* name, double step,
                                        double power, int32_t lines, int32_t colour) {
-  traced = TracedScene();  // the last trace's memory is free for this one
+  traced = Trace();  // the last trace's memory is free for this one
   try {
     TraceOutcome outcome = TraceWith(text, name, {step, power, lines, ColouringAt(colour)});
     trace_error = outcome.error;
     traced = std::move(outcome.scene);
   } catch (const std::bad_alloc&) {
     // A module's memory ends at a few gigabytes, well before a desktop's.
-    traced = TracedScene();
+    traced = Trace();
     trace_error = std::string(name) +
                   ": too many points for the page's memory; use fewer lines or a longer step";
   }

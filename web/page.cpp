@@ -11,7 +11,7 @@ Page::~Page() = default;
 std::string Page::OpenScene(std::string_view text, const std::string& name) {
   SceneResult result = ParseSceneText(text, name);
   if (const SceneError* error = std::get_if<SceneError>(&result)) return error->Describe();
-  setup_ = std::move(std::get<SceneSetup>(result));
+  setup_ = std::move(std::get<Scene>(result));
   name_ = name;
   have_scene_ = true;
   points_.clear();
@@ -91,13 +91,13 @@ void Page::Drag(int32_t buttons, float x, float y, double dpr) {
   DragPicture(drag_, camera_, DragButtonOf(buttons), x, y, dpr);
 }
 
-SceneJob Page::PictureJob() const {
+TraceJob Page::PictureJob() const {
   const ViewDescription view = View();
-  SceneRequest request;
+  TraceRequest request;
   request.viewPicture = true;
   request.sceneFile = view.scene;
   request.pixelsPerUnit = view.pixelsPerUnit;
-  SceneOverrides& o = request.scene;
+  SceneSettings& o = request.scene;
   o.pos = view.pos;
   o.forward = view.forward;
   o.up = view.up;
@@ -110,10 +110,10 @@ SceneJob Page::PictureJob() const {
   o.step = view.step;
   o.power = view.power;
   o.lines = view.lines;
-  std::variant<SceneJob, std::string> job = MakeSceneJob(request, setup_);
-  if (SceneJob* made = std::get_if<SceneJob>(&job)) return std::move(*made);
+  std::variant<TraceJob, std::string> job = MakeTraceJob(request, setup_);
+  if (TraceJob* made = std::get_if<TraceJob>(&job)) return std::move(*made);
   // Settings the panel cannot give (a zero forward, say): nothing but the scene's view.
-  SceneJob fallback;
+  TraceJob fallback;
   fallback.camera = camera_;
   return fallback;
 }
@@ -132,7 +132,7 @@ bool Page::Draw() {
   key.H = surface_.h;
   if (drawn_valid_ && SameFrame(key, drawn_)) return false;
 
-  const SceneJob job = PictureJob();
+  const TraceJob job = PictureJob();
   DrawScenePicture(surface_.View(), points_, setup_.charges, job.camera, job.style, render_state_);
   rgba_current_ = false;
   drawn_ = key;

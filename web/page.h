@@ -15,7 +15,7 @@
 #include "geometry/camera.h"
 #include "raster/image.h"
 #include "raster/renderer.h"
-#include "request/scene_request.h"
+#include "request/trace_request.h"
 #include "request/view_command.h"
 #include "scene/scene_file.h"
 
@@ -47,7 +47,7 @@ class Page {
   // file's settings and start view, drops the old points and returns "". Otherwise the
   // reader's one-line message, and the page keeps everything it had.
   std::string OpenScene(std::string_view text, const std::string& name);
-  const SceneSetup& Setup() const { return setup_; }
+  const Scene& Setup() const { return setup_; }
   const std::string& SceneName() const { return name_; }
   // The file's own field settings and display settings.
   FieldChoice FileField() const;
@@ -96,9 +96,9 @@ class Page {
  private:
   // The scene, camera and style of the picture: the file's scene with the view's settings
   // written over it, as the tool makes them from the view's command.
-  SceneJob PictureJob() const;
+  TraceJob PictureJob() const;
 
-  SceneSetup setup_;
+  Scene setup_;
   std::string name_;
   bool have_scene_ = false;
   PointArray points_;

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "request/scene_request.h"
+#include "request/trace_request.h"
 
 TraceOutcome TraceWith(std::string_view text, const std::string& name, const FieldChoice& field) {
   TraceOutcome outcome;
@@ -12,24 +12,24 @@ TraceOutcome TraceWith(std::string_view text, const std::string& name, const Fie
     return outcome;
   }
   // The settings written over the file's as the tool writes its options over them.
-  SceneRequest request;
+  TraceRequest request;
   request.sceneFile = name;
   request.scene.step = field.step;
   request.scene.power = field.power;
   request.scene.lines = field.lines;
   request.scene.colour = field.colour;
-  std::variant<SceneJob, std::string> job =
-      MakeSceneJob(request, std::move(std::get<SceneSetup>(result)));
+  std::variant<TraceJob, std::string> job =
+      MakeTraceJob(request, std::move(std::get<Scene>(result)));
   if (const std::string* problem = std::get_if<std::string>(&job)) {
     outcome.error = *problem;
     return outcome;
   }
   // One thread: the worker is itself the thread beside the page.
-  TraceScene(std::get<SceneJob>(job).setup, 1, outcome.scene);
+  TraceScene(std::get<TraceJob>(job).scene, 1, outcome.scene);
   return outcome;
 }
 
-std::string TraceSummaryJson(const TracedScene& scene) {
+std::string TraceSummaryJson(const Trace& scene) {
   int64_t ends[4] = {0, 0, 0, 0};
   for (const TracedLine& line : scene.lines) ++ends[int(line.end)];
   return "{\"points\":" + std::to_string(scene.points.size()) +

@@ -11,11 +11,11 @@
 
 struct TraceOutcome {
   std::string error;  // the reader's one-line message; empty when the trace was made
-  TracedScene scene;
+  Trace scene;
 };
 
 TraceOutcome TraceWith(std::string_view text, const std::string& name, const FieldChoice& field);
 
 // The line counts of a trace as JSON: {"points":N,"lines":N,"charge":N,"bound":N,
 // "zeroField":N,"stepLimit":N}.
-std::string TraceSummaryJson(const TracedScene& scene);
+std::string TraceSummaryJson(const Trace& scene);

@@ -13,33 +13,33 @@
 
 namespace {
 
-SceneSetup Scene(const char* text) {
+Scene Parsed(const char* text) {
   const SceneResult read = ParseSceneText(text, "test.toml");
-  EXPECT_TRUE(std::holds_alternative<SceneSetup>(read));
-  return std::get<SceneSetup>(read);
+  EXPECT_TRUE(std::holds_alternative<Scene>(read));
+  return std::get<Scene>(read);
 }
 
 // Many charges and lines: seconds to trace, so that the newer rebuild comes while it runs.
-SceneSetup SlowScene() {
+Scene SlowScene() {
   std::string text =
       "[field]\nstep = 0.001\nlines = 3000\nbound = 3.0\n"
       "[[charge]]\nat = [0.0, 0.0, 0.0]\nq = 1.0\n";
   for (int k = 0; k < 400; ++k)
     text += "[[charge]]\nat = [2.0, " + std::to_string(0.01 * k) + ", 0.5]\nq = -0.001\n";
-  return Scene(text.c_str());
+  return Parsed(text.c_str());
 }
 
-std::unique_ptr<BuiltScene> WaitForScene(RebuildWorker& worker) {
+std::unique_ptr<Rebuild> WaitForScene(RebuildWorker& worker) {
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (std::chrono::steady_clock::now() < limit) {
-    if (std::unique_ptr<BuiltScene> built = worker.TakeFinished()) return built;
+    if (std::unique_ptr<Rebuild> built = worker.TakeFinished()) return built;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return nullptr;
 }
 
 TEST(RebuildWorker, TheNewestRebuildIsTakenWholeAndTheOlderCancelled) {
-  const SceneSetup quick = Scene(
+  const Scene quick = Parsed(
       "[field]\ncolour = \"strength\"\n[[charge]]\nat = [0.0, -0.1, 0.0]\nq = 1.0\n"
       "[[charge]]\nat = [0.0, 0.1, 0.0]\nq = -1.0\n");
   RebuildWorker worker;
@@ -47,7 +47,7 @@ TEST(RebuildWorker, TheNewestRebuildIsTakenWholeAndTheOlderCancelled) {
   EXPECT_TRUE(worker.Busy());
   const uint64_t newest = worker.Start(quick, "quick.toml");
   EXPECT_GT(newest, slow);
-  std::unique_ptr<BuiltScene> built = WaitForScene(worker);
+  std::unique_ptr<Rebuild> built = WaitForScene(worker);
   ASSERT_NE(built, nullptr);
   EXPECT_EQ(built->generation, newest);
   EXPECT_EQ(built->source, "quick.toml");
@@ -55,12 +55,12 @@ TEST(RebuildWorker, TheNewestRebuildIsTakenWholeAndTheOlderCancelled) {
   EXPECT_EQ(worker.TakeFinished(), nullptr) << "a scene was taken twice, or the cancelled one";
 
   // The same points as one thread here traces, in both colourings.
-  TracedScene charges;
-  SceneSetup by_charges = quick;
+  Trace charges;
+  Scene by_charges = quick;
   by_charges.field.colour = LineColouring::Charges;
   ASSERT_TRUE(TraceScene(by_charges, 1, charges));
-  EXPECT_TRUE(SamePoints(built->traced.points, charges.points));
-  TracedScene strength;
+  EXPECT_TRUE(SamePoints(built->trace.points, charges.points));
+  Trace strength;
   ASSERT_TRUE(TraceScene(quick, 1, strength));
   EXPECT_TRUE(SamePoints(built->strengthPoints, strength.points));
 

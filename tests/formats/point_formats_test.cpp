@@ -25,8 +25,8 @@ PointArray SamplePoints() {
   };
 }
 
-TracedScene SampleScene() {
-  TracedScene scene;
+Trace SampleScene() {
+  Trace scene;
   scene.points = SamplePoints();
   scene.lineOf = {-1, 0, 7};
   scene.strength = {0, 3.0e-7, 1.0 / 7.0};
@@ -102,7 +102,7 @@ TEST(PointFormats, RawIs28BytesAPointInOrder) {
 // The program's cloud (27 bytes a vertex) and the scene's (39: the line as a 32-bit
 // integer and the strength as a double follow), both after a header that names them.
 TEST(PointFormats, PlyHeaderAndVertices) {
-  const TracedScene scene = SampleScene();
+  const Trace scene = SampleScene();
   struct Case {
     std::string ply;
     std::string extra_header;
@@ -138,7 +138,7 @@ TEST(PointFormats, PlyHeaderAndVertices) {
 // Every coordinate and strength reads back to the same double, in the fewest digits that
 // do it (no field could lose a digit and still read back).
 TEST(PointFormats, CsvReadsBackExactly) {
-  const TracedScene scene = SampleScene();
+  const Trace scene = SampleScene();
   struct Case {
     std::string csv;
     std::vector<std::string> header;

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <variant>
 
-#include "request/scene_request.h"
+#include "request/trace_request.h"
 #include "tools/fieldlines/options.h"
 #include "tools/fieldlines/scene_run.h"
 
@@ -54,16 +54,16 @@ TEST(RenderArguments, TheToolReadsBackTheViewExactly) {
   EXPECT_EQ(request.height, view.height);
 
   const SceneResult read = ReadSceneFile(scene);
-  ASSERT_TRUE(std::holds_alternative<SceneSetup>(read));
-  const auto job = MakeSceneJob(SceneRequestOf(request), std::get<SceneSetup>(read));
-  ASSERT_TRUE(std::holds_alternative<SceneJob>(job)) << std::get<std::string>(job);
-  const SceneJob& j = std::get<SceneJob>(job);
+  ASSERT_TRUE(std::holds_alternative<Scene>(read));
+  const auto job = MakeTraceJob(TraceRequestOf(request), std::get<Scene>(read));
+  ASSERT_TRUE(std::holds_alternative<TraceJob>(job)) << std::get<std::string>(job);
+  const TraceJob& j = std::get<TraceJob>(job);
   const ViewCamera expected = CommandCamera(view);
   EXPECT_EQ(std::memcmp(&j.camera, &expected, sizeof expected), 0) << "the camera differs";
-  EXPECT_EQ(j.setup.field.step, view.step);
-  EXPECT_EQ(j.setup.field.power, view.power);
-  EXPECT_EQ(j.setup.field.lines, view.lines);
-  EXPECT_EQ(j.setup.field.colour, view.colour);
+  EXPECT_EQ(j.scene.field.step, view.step);
+  EXPECT_EQ(j.scene.field.power, view.power);
+  EXPECT_EQ(j.scene.field.lines, view.lines);
+  EXPECT_EQ(j.scene.field.colour, view.colour);
   EXPECT_EQ(j.style.renderer, view.renderer);
   EXPECT_EQ(j.style.anaglyph, view.anaglyph);
   EXPECT_EQ(j.style.swapEyes, view.swapEyes);

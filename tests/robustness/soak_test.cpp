@@ -22,9 +22,10 @@
 
 #include "footprint.h"
 #include "platform/testing/scripted_toolkit.h"
+#include "program_table/start_state.h"
 #include "testing/counting_allocator.h"
 #include "testing/program_name.h"
-#include "tools/fieldlines/render_picture.h"
+#include "tools/fieldlines/scene_painter.h"
 #include "viewer/array_view.h"
 #include "viewer/frm3D.h"
 #include "viewer/window_definition.h"
@@ -279,8 +280,10 @@ class Soak {
     const PixelSurface& shown = viewer_->Surface();
     if (shown.hDIB == 0) return;
     const size_t bytes = size_t(shown.w) * size_t(shown.h) * 4;
-    const ImageBuffer fresh = RenderPicture(variant_, viewer_->Points(), viewer_->Program().Camera,
-                                            viewer_->EyeDistance(), shown.w, shown.h);
+    ScenePainter painter(shown.w, shown.h);
+    const ImageBuffer& fresh =
+        painter.Paint(viewer_->Points(), ChargeArray(), viewer_->Program().Camera,
+                      PictureStyleOfProgram(variant_, viewer_->EyeDistance()));
     EXPECT_EQ(std::memcmp(fresh.pixels.data(), shown.Data.Elements(), bytes), 0)
         << "tick " << tick << ": the picture differs from a fresh render";
     const ScriptedControl& screen = toolkit_.Control(

@@ -12,14 +12,14 @@ namespace {
 
 const std::string kOneCharge = "[[charge]]\nat = [0.0, 0.0, 0.0]\nq = 1.0\n";
 
-SceneSetup Parsed(const std::string& text, const std::string& file = "t.toml") {
+Scene Parsed(const std::string& text, const std::string& file = "t.toml") {
   SceneResult r = ParseSceneText(text, file);
   if (const auto* e = std::get_if<SceneError>(&r)) ADD_FAILURE() << e->Describe();
-  return std::holds_alternative<SceneSetup>(r) ? std::get<SceneSetup>(r) : SceneSetup{};
+  return std::holds_alternative<Scene>(r) ? std::get<Scene>(r) : Scene{};
 }
 
 TEST(ParseSceneText, DefaultsForEverythingButTheCharges) {
-  const SceneSetup s = Parsed(kOneCharge, "dir/my scene.toml");
+  const Scene s = Parsed(kOneCharge, "dir/my scene.toml");
   EXPECT_EQ(s.name, "my scene");
   EXPECT_EQ(s.field.power, 2.0);
   EXPECT_EQ(s.field.step, 0.01);
@@ -39,7 +39,7 @@ TEST(ParseSceneText, DefaultsForEverythingButTheCharges) {
 }
 
 TEST(ParseSceneText, EveryKeyRead) {
-  const SceneSetup s = Parsed(R"(name = "Pair"
+  const Scene s = Parsed(R"(name = "Pair"
 [field]
 power = 3            # an integer is a number too
 step = 0.009999895048813916
@@ -89,15 +89,14 @@ eye_distance = 0.004
 }
 
 TEST(ParseSceneText, CharactersBeyondAsciiInStringsAndComments) {
-  const SceneSetup s =
+  const Scene s =
       Parsed("# champ \xc3\xa9lectrique\nname = \"Dip\xc3\xb4le \xcf\x80\"  # \xd0\xbf\n" +
              kOneCharge + "[view]\nrenderer = 'pixels' # \xc3\xa9\n");
   EXPECT_EQ(s.name, "Dip\xc3\xb4le \xcf\x80");
   EXPECT_EQ(s.view.renderer, SceneRenderer::Pixels);
   // A line-ending backslash in a multi-line string trims the blanks up to the next
   // character, whatever it is.
-  const SceneSetup multi =
-      Parsed("name = \"\"\"a\\\n  \xd0\xbf \\\"\"\" \xc2\xa7\"\"\"\n" + kOneCharge);
+  const Scene multi = Parsed("name = \"\"\"a\\\n  \xd0\xbf \\\"\"\" \xc2\xa7\"\"\"\n" + kOneCharge);
   EXPECT_EQ(multi.name, "a\xd0\xbf \"\"\" \xc2\xa7");
 }
 
@@ -105,7 +104,7 @@ TEST(ParseSceneText, NamesOfTheEnumerationsReadBack) {
   for (SceneRenderer r : {SceneRenderer::Discs, SceneRenderer::DiscsBlended, SceneRenderer::Pixels,
                           SceneRenderer::PixelsNearest}) {
     EXPECT_EQ(SceneRendererNamed(SceneRendererName(r)), r);
-    const SceneSetup s =
+    const Scene s =
         Parsed(kOneCharge + "[view]\nrenderer = \"" + std::string(SceneRendererName(r)) + "\"\n");
     EXPECT_EQ(s.view.renderer, r);
   }
@@ -195,7 +194,7 @@ TEST(ParseSceneText, BadFilesAreRefusedWithTheirPlace) {
 }
 
 TEST(SceneProblem, OverriddenValuesMeetTheReadersRules) {
-  SceneSetup s = Parsed(kOneCharge + "[[charge]]\nat = [0.0, 0.1, 0.0]\nq = -1\n");
+  Scene s = Parsed(kOneCharge + "[[charge]]\nat = [0.0, 0.1, 0.0]\nq = -1\n");
   EXPECT_FALSE(SceneProblem(s).has_value());
   s.field.step = 0.2;  // the charges are now within one step
   ASSERT_TRUE(SceneProblem(s).has_value());
@@ -227,8 +226,8 @@ class SceneFileOnDisk : public ::testing::Test {
 TEST_F(SceneFileOnDisk, ReadsAFileAndNamesItInErrors) {
   const std::string good = Write("pair.toml", kOneCharge);
   const SceneResult r = ReadSceneFile(good);
-  ASSERT_TRUE(std::holds_alternative<SceneSetup>(r));
-  EXPECT_EQ(std::get<SceneSetup>(r).name, "pair");
+  ASSERT_TRUE(std::holds_alternative<Scene>(r));
+  EXPECT_EQ(std::get<Scene>(r).name, "pair");
 
   const std::string bad = Write("bad.toml", "[field]\nstep = 0\n" + kOneCharge);
   EXPECT_EQ(ErrorOf(ReadSceneFile(bad)).Describe().rfind(bad + ":2:8: field.step", 0), 0u);

@@ -146,13 +146,13 @@ TEST(TracerMemoryFault, RefusedGrowthLeavesThePointsTracedSoFar) {
 }
 
 // The scene of the field-line layout and where each of its lines starts.
-struct TracedScene {
+struct Trace {
   PointArray points;
   std::vector<size_t> lineStart;  // 90 entries, then the end
 };
 
-TracedScene SceneWithLines(double power, double step) {
-  TracedScene s;
+Trace SceneWithLines(double power, double step) {
+  Trace s;
   ChargeArray charges;
   MakeFieldLineScene(s.points, charges, kRed, power, step, ComputePi());
   size_t at = 2;
@@ -223,7 +223,7 @@ TEST(MakeFieldLineScene, RebuildUsesTheStorageOfTheSceneItReplaces) {
 
 TEST(MakeFieldLineSceneMemoryFault, RefusedGrowthCutsOneLineAndTheRestFollows) {
   const double power = 2, step = 0.01;
-  const TracedScene full = SceneWithLines(power, step);
+  const Trace full = SceneWithLines(power, step);
 
   // From unallocated: the charges, the two markers, then the growths 3, 4, 6 ... in turn.
   // Refusing the growth from 819 cuts the scene at 819 points.

@@ -15,14 +15,14 @@
 
 namespace {
 
-SceneSetup Parsed(const std::string& text) {
+Scene Parsed(const std::string& text) {
   SceneResult r = ParseSceneText(text, "t.toml");
   if (const auto* e = std::get_if<SceneError>(&r)) ADD_FAILURE() << e->Describe();
-  return std::holds_alternative<SceneSetup>(r) ? std::get<SceneSetup>(r) : SceneSetup{};
+  return std::holds_alternative<Scene>(r) ? std::get<Scene>(r) : Scene{};
 }
 
-TracedScene Traced(const SceneSetup& setup, int threads = 1) {
-  TracedScene t;
+Trace Traced(const Scene& setup, int threads = 1) {
+  Trace t;
   EXPECT_TRUE(TraceScene(setup, threads, t));
   return t;
 }
@@ -63,7 +63,7 @@ Vector3 TestField(const ChargeArray& charges, double power, const Vector3& p, do
 
 // The field the scene's tracer sums at p: the viewers' sum above for a scene that traces as
 // they do, else the field kernel's over the charges not nearer than skip.
-Vector3 SceneField(const SceneSetup& setup, const Vector3& p, double skip, bool& left_out) {
+Vector3 SceneField(const Scene& setup, const Vector3& p, double skip, bool& left_out) {
   if (TracesAsTheViewers(setup.field))
     return TestField(setup.charges, setup.field.power, p, skip, left_out);
   double total = 0;
@@ -112,9 +112,9 @@ struct SeedingCase {
 TEST(TraceScene, EveryEulerStepIsTheFieldStepFromThePointBefore) {
   for (const SeedingCase& c :
        {SeedingCase{Seeding::Flux, 135, 45}, SeedingCase{Seeding::Rings, 90, 90}}) {
-    SceneSetup setup = Parsed(kThreeCharges);
+    Scene setup = Parsed(kThreeCharges);
     setup.field.seeding = c.seeding;
-    const TracedScene t = Traced(setup);
+    const Trace t = Traced(setup);
     const double s = setup.field.step;
     ASSERT_EQ(t.lines.size(), c.fromFirst + c.fromThird);
 
@@ -162,9 +162,9 @@ TEST(TraceScene, EveryEulerStepIsTheFieldStepFromThePointBefore) {
 }
 
 TEST(TraceScene, FourthOrderLinesKeepTheStopRules) {
-  SceneSetup setup = Parsed(kThreeCharges);
+  Scene setup = Parsed(kThreeCharges);
   setup.field.integrator = Integrator::Rk4;
-  const TracedScene t = Traced(setup);
+  const Trace t = Traced(setup);
   const double s = setup.field.step;
   int ends[4] = {};
   for (const TracedLine& line : t.lines) {
@@ -197,9 +197,9 @@ TEST(TraceScene, FourthOrderLinesKeepTheStopRules) {
 
 TEST(TraceScene, StrengthIsTheFieldsMagnitudeAtEveryPoint) {
   for (const char* integrator : {"euler", "rk4"}) {
-    SceneSetup setup = Parsed(kThreeCharges);
+    Scene setup = Parsed(kThreeCharges);
     setup.field.integrator = std::string(integrator) == "rk4" ? Integrator::Rk4 : Integrator::Euler;
-    const TracedScene t = Traced(setup);
+    const Trace t = Traced(setup);
     for (size_t i = 0; i < t.points.size(); ++i) {
       if (t.lineOf[i] < 0) {
         ASSERT_EQ(t.strength[i], 0);
@@ -231,7 +231,7 @@ TEST(FieldAt, TheSumOfTheChargesFields) {
 }
 
 TEST(SeedsAround, FluxLinesInProportionToStrengthRoundedHalvesToEven) {
-  const SceneSetup setup = Parsed(R"(
+  const Scene setup = Parsed(R"(
 [field]
 lines = 90
 [[charge]]
@@ -252,7 +252,7 @@ q = -1.0
 )");
   // 90 x 0.25 = 22.5 rounds to 22, 90 x 0.75 = 67.5 to 68, a tiny charge still has one line;
   // the negative charge seeds none.
-  const TracedScene t = Traced(setup, 3);
+  const Trace t = Traced(setup, 3);
   int per_charge[5] = {};
   for (const TracedLine& line : t.lines) ++per_charge[line.startCharge];
   EXPECT_EQ(per_charge[0], 180);
@@ -305,7 +305,7 @@ double Invariant(const Vector3& p, const Vector3& plus, const Vector3& minus) {
 // The worst drift of the invariant over the lines of the viewers' dipole at power 2, step
 // 0.01, leaving out points within two steps of a charge.
 double WorstDipoleDrift(Integrator integrator) {
-  SceneSetup setup = Parsed(R"(
+  Scene setup = Parsed(R"(
 [field]
 power = 2
 step = 0.01
@@ -318,7 +318,7 @@ at = [0.0, 0.1, 0.0]
 q = -1
 )");
   setup.field.integrator = integrator;
-  const TracedScene t = Traced(setup);
+  const Trace t = Traced(setup);
   const Vector3 plus = setup.charges[0].Position, minus = setup.charges[1].Position;
   double worst = 0;
   for (const TracedLine& line : t.lines) {
@@ -343,7 +343,7 @@ TEST(TraceScene, FourthOrderLinesKeepTheDipoleInvariant) {
   EXPECT_LE(rk4, 1e-4);
 }
 
-void ExpectSameScenes(const TracedScene& a, const TracedScene& b, const std::string& what) {
+void ExpectSameScenes(const Trace& a, const Trace& b, const std::string& what) {
   ASSERT_EQ(a.points.size(), b.points.size()) << what;
   for (size_t i = 0; i < a.points.size(); ++i) {
     ASSERT_TRUE(Same(a.points[i].Position, b.points[i].Position)) << what << " point " << i;
@@ -364,12 +364,12 @@ void ExpectSameScenes(const TracedScene& a, const TracedScene& b, const std::str
 
 TEST(TraceScene, ParallelEqualsSerial) {
   for (Integrator integrator : {Integrator::Euler, Integrator::Rk4}) {
-    SceneSetup setup = Parsed(kThreeCharges);
+    Scene setup = Parsed(kThreeCharges);
     setup.field.integrator = integrator;
     setup.field.colour = LineColouring::Strength;
-    const TracedScene serial = Traced(setup, 1);
+    const Trace serial = Traced(setup, 1);
     for (int threads : {2, 7, 0}) {
-      const TracedScene parallel = Traced(setup, threads);
+      const Trace parallel = Traced(setup, threads);
       ExpectSameScenes(
           serial, parallel,
           std::string(IntegratorName(integrator)) + " at " + std::to_string(threads) + " threads");
@@ -378,20 +378,20 @@ TEST(TraceScene, ParallelEqualsSerial) {
 }
 
 TEST(TraceScene, TracesAtOnceFromSeveralThreadsEachEqualSerial) {
-  SceneSetup setup = Parsed(kThreeCharges);
+  Scene setup = Parsed(kThreeCharges);
   setup.field.integrator = Integrator::Rk4;
-  const TracedScene serial = Traced(setup, 1);
-  std::vector<TracedScene> results(4);
+  const Trace serial = Traced(setup, 1);
+  std::vector<Trace> results(4);
   std::vector<std::thread> callers;
   for (size_t c = 0; c < results.size(); ++c)
     callers.emplace_back([&, c] { TraceScene(setup, 5, results[c]); });
   for (std::thread& t : callers) t.join();
-  for (const TracedScene& r : results) ExpectSameScenes(serial, r, "a trace beside others");
+  for (const Trace& r : results) ExpectSameScenes(serial, r, "a trace beside others");
 }
 
 TEST(TraceScene, ACancelledTraceLeavesTheSceneAsItWas) {
-  const SceneSetup setup = Parsed(kThreeCharges);
-  TracedScene out = Traced(setup);
+  const Scene setup = Parsed(kThreeCharges);
+  Trace out = Traced(setup);
   const size_t before = out.points.size();
   TraceControl control;
   control.cancel = true;
@@ -402,16 +402,16 @@ TEST(TraceScene, ACancelledTraceLeavesTheSceneAsItWas) {
   EXPECT_EQ(control.linesTotal.load(), 135u + 45u + 270u);
 
   TraceControl counted;
-  TracedScene fresh;
+  Trace fresh;
   EXPECT_TRUE(TraceScene(setup, 4, fresh, &counted));
   EXPECT_EQ(counted.linesTotal.load(), 180u);
   EXPECT_EQ(counted.linesDone.load(), 180u);
 }
 
 TEST(ColourByStrength, LogStrengthOnTheMapBetweenPercentiles) {
-  SceneSetup setup = Parsed(kThreeCharges);
+  Scene setup = Parsed(kThreeCharges);
   setup.field.colour = LineColouring::Strength;
-  const TracedScene t = Traced(setup);
+  const Trace t = Traced(setup);
   // Markers stay white; the weakest points take the map's first colour, the strongest
   // its last, and a stronger point never takes a colour further down the map.
   std::vector<size_t> order;
@@ -447,10 +447,10 @@ TEST(Presets, EveryPresetParsesAndTraces) {
                            "three_in_a_row", "ring_of_eight"}) {
     const std::string path = std::string(FIELDLINES_SCENES_DIR) + "/" + name + ".toml";
     const SceneResult r = ReadSceneFile(path);
-    ASSERT_TRUE(std::holds_alternative<SceneSetup>(r)) << std::get<SceneError>(r).Describe();
-    const SceneSetup& setup = std::get<SceneSetup>(r);
+    ASSERT_TRUE(std::holds_alternative<Scene>(r)) << std::get<SceneError>(r).Describe();
+    const Scene& setup = std::get<Scene>(r);
     EXPECT_FALSE(SceneProblem(setup).has_value()) << name;
-    const TracedScene t = Traced(setup, 0);
+    const Trace t = Traced(setup, 0);
     ASSERT_FALSE(t.lines.empty()) << name;
     size_t at_limit = 0;
     for (const TracedLine& line : t.lines) at_limit += line.end == LineEnd::StepLimit;

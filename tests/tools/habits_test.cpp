@@ -126,7 +126,7 @@ TEST(ToolHabits, AnUnwritableDestinationIsRefusedBeforeTheWork) {
 TEST(ToolHabits, LinesAtTheStepLimitAreTold) {
   ScratchDir dir;
   const StartupSettings start = StartupSettingsFor(kFlyviewF);
-  const SceneStats stats = AnalyseScene(kFlyviewF, start.IntegStep, start.FallDownPower);
+  const TraceStats stats = AnalyseProgram(kFlyviewF, start.IntegStep, start.FallDownPower);
   ASSERT_GT(stats.stepLimit, 0);
   const ToolResult f = RunFieldlines({"trace", "--program", "flyview-f", "--out", "f.ply"}, dir);
   EXPECT_EQ(f.status, 0);
@@ -136,7 +136,7 @@ TEST(ToolHabits, LinesAtTheStepLimitAreTold) {
       << f.err;
   EXPECT_FALSE(ReadFile(dir / "f.ply").empty());
   const StartupSettings a_start = StartupSettingsFor(kFlyviewA);
-  ASSERT_EQ(AnalyseScene(kFlyviewA, a_start.IntegStep, a_start.FallDownPower).stepLimit, 0);
+  ASSERT_EQ(AnalyseProgram(kFlyviewA, a_start.IntegStep, a_start.FallDownPower).stepLimit, 0);
   const ToolResult a = RunFieldlines({"trace", "--program", "flyview-a", "--out", "a.ply"}, dir);
   EXPECT_EQ(a.status, 0);
   EXPECT_TRUE(a.err.empty()) << a.err;

@@ -310,9 +310,9 @@ TEST(SceneTool, StatsCountTheLinesOfEachCharge) {
   ASSERT_EQ(json.status, 0) << json.err;
 
   SceneResult read = ParseSceneText(kThreeCharges, "three.toml");
-  ASSERT_TRUE(std::holds_alternative<SceneSetup>(read));
-  const SceneSetup& setup = std::get<SceneSetup>(read);
-  TracedScene traced;
+  ASSERT_TRUE(std::holds_alternative<Scene>(read));
+  const Scene& setup = std::get<Scene>(read);
+  Trace traced;
   ASSERT_TRUE(TraceScene(setup, 1, traced));
   struct Counts {
     int64_t lines = 0, bound = 0, zero = 0, limit = 0;
@@ -370,8 +370,8 @@ TEST(SceneTool, ExportsCarryTheLineAndTheStrength) {
   ScratchDir dir;
   Write(dir / "three.toml", kThreeCharges);
   SceneResult read = ParseSceneText(kThreeCharges, "three.toml");
-  TracedScene traced;
-  ASSERT_TRUE(TraceScene(std::get<SceneSetup>(read), 1, traced));
+  Trace traced;
+  ASSERT_TRUE(TraceScene(std::get<Scene>(read), 1, traced));
 
   const ToolResult csv = RunFieldlines({"trace", "--scene", "three.toml", "--format", "csv"}, dir);
   ASSERT_EQ(csv.status, 0) << csv.err;

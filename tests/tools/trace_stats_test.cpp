@@ -7,6 +7,7 @@
 
 #include "program_table/start_state.h"
 #include "scene/layouts.h"
+#include "scene/scene_trace.h"
 #include "scene/tracer.h"
 
 namespace {
@@ -151,9 +152,9 @@ TEST(DipoleInvariant, KnownPoints) {
 
 // The tracer takes a step along the field at its start: the error it makes along a line
 // shrinks in proportion to the step.
-TEST(AnalyseScene, DriftShrinksWithTheStep) {
-  const SceneStats coarse = AnalyseScene(kFlyviewA, 0.01, 2);
-  const SceneStats fine = AnalyseScene(kFlyviewA, 0.001, 2);
+TEST(AnalyseProgram, DriftShrinksWithTheStep) {
+  const TraceStats coarse = AnalyseProgram(kFlyviewA, 0.01, 2);
+  const TraceStats fine = AnalyseProgram(kFlyviewA, 0.001, 2);
   ASSERT_TRUE(coarse.driftMeasured);
   ASSERT_TRUE(fine.driftMeasured);
   ASSERT_GT(fine.worstDrift, 0);
@@ -182,14 +183,14 @@ TEST(AnalyseLine, WrongPowerShowsALargeDrift) {
   EXPECT_GT(wrong.drift, 0.1);
 }
 
-TEST(AnalyseScene, DriftOnlyForPowerTwo) {
-  const SceneStats s = AnalyseScene(kFlyviewA, 0.01, StartupSettingsFor(kFlyviewA).FallDownPower);
+TEST(AnalyseProgram, DriftOnlyForPowerTwo) {
+  const TraceStats s = AnalyseProgram(kFlyviewA, 0.01, StartupSettingsFor(kFlyviewA).FallDownPower);
   EXPECT_FALSE(s.driftMeasured);  // the slider holds 1.9999..., not 2
   EXPECT_TRUE(std::isnan(s.worstDrift));
   EXPECT_EQ(s.worstDriftLine, -1);
   for (const LineStats& line : s.lines) EXPECT_TRUE(std::isnan(line.drift));
-  EXPECT_NE(FormatStatsText(s).find("drift not measured"), std::string::npos);
-  EXPECT_NE(FormatStatsJson(s).find("\"worst_drift\": null"), std::string::npos);
+  EXPECT_NE(FormatProgramStatsText(s).find("drift not measured"), std::string::npos);
+  EXPECT_NE(FormatProgramStatsJson(s).find("\"worst_drift\": null"), std::string::npos);
 }
 
 // In the field of one charge a line is straight and exact at any step.
@@ -220,16 +221,16 @@ TEST(HalfStepDistance, ContinuesPastTheStepLimit) {
 }
 
 // The lines analysed are exactly the scene's lines, in the scene's order.
-TEST(AnalyseScene, LinesAreTheScenesLines) {
+TEST(AnalyseProgram, LinesAreTheScenesLines) {
   for (const ProgramVariant* program : {&kStereoview, &kFlyviewA, &kFlyviewE}) {
     const StartupSettings start = StartupSettingsFor(*program);
     PointArray scene;
     ChargeArray charges;
     BuildStartupScene(*program, scene, charges);
-    const SceneStats s = AnalyseScene(*program, start.IntegStep, start.FallDownPower);
+    const TraceStats s = AnalyseProgram(*program, start.IntegStep, start.FallDownPower);
     ASSERT_TRUE(s.hasLines);
     ASSERT_EQ(s.lines.size(), 90u);
-    EXPECT_EQ(s.totalPoints + 2, scene.size()) << program->Name;
+    EXPECT_EQ(s.linePoints + 2, scene.size()) << program->Name;
 
     PointArray joined(scene.begin(), scene.begin() + 2);
     for (const LineStats& line : s.lines) {
@@ -251,19 +252,62 @@ TEST(AnalyseScene, LinesAreTheScenesLines) {
   }
 }
 
-TEST(AnalyseScene, TestCurveHasNoLines) {
-  const SceneStats s = AnalyseScene(kFlyviewD, 0, 0);
-  EXPECT_FALSE(s.hasLines);
-  EXPECT_TRUE(s.lines.empty());
-  EXPECT_EQ(FormatStatsText(s), "flyview-d shows a test curve and traces no field lines.\n");
+// The trace's own account of how each line ended is the one the tracer's arithmetic gives
+// for the line traced alone, at steps and powers where lines end every way.
+TEST(AnalyseProgram, EndsFromTheTraceAreThoseOfTheLinesTracedAlone) {
+  int ends[3] = {0, 0, 0};  // charge, zero field, step limit
+  for (const auto& [step, power] : {std::pair{0.01, 2.0}, {0.002, 5.0}, {0.05, 1.0}}) {
+    const TraceStats s = AnalyseProgram(kFlyviewB, step, power);
+    const ChargeArray charges = FieldLineCharges(kRed);
+    ASSERT_EQ(s.lines.size(), 90u);
+    for (const LineStats& line : s.lines) {
+      int end_charge = -1;
+      const PointArray own = TraceLine(charges, power, step, line.start);
+      EXPECT_EQ(LineEndOf(charges, step, line.start, own, end_charge), line.end);
+      EXPECT_EQ(end_charge, line.endCharge);
+      ++ends[line.end == LineEnd::Charge ? 0 : line.end == LineEnd::ZeroField ? 1 : 2];
+    }
+  }
+  EXPECT_GT(ends[0], 0);
+  EXPECT_GT(ends[2], 0);
 }
 
-TEST(FormatStatsJson, OneObjectPerLineWithTheSummary) {
-  const SceneStats s = AnalyseScene(kFlyviewA, 0.01, 2);
-  const std::string json = FormatStatsJson(s);
+// The statistics of a scene file's trace and of a program's come from one analysis: the
+// program's dipole written as a scene file gives the program's summary.
+TEST(AnalyseTrace, TheProgramsDipoleAsAFileHasTheProgramsSummary) {
+  const StartupSettings start = StartupSettingsFor(kFlyviewF);
+  const TraceStats program = AnalyseProgram(kFlyviewF, start.IntegStep, 2);
+  Scene file = SceneOfProgram(kFlyviewF, start.IntegStep, 2);
+  file.name = "dipole";
+  Trace trace;
+  ASSERT_TRUE(TraceScene(file, 1, trace));
+  const TraceStats scene = AnalyseTrace(file, "dipole.toml", trace, false);
+  EXPECT_TRUE(scene.lines.empty());
+  EXPECT_EQ(scene.lineCount, 90);
+  EXPECT_EQ(scene.linePoints, program.linePoints);
+  EXPECT_EQ(scene.points, program.linePoints + 2);
+  EXPECT_EQ(scene.reachedNegative, program.reachedNegative);
+  EXPECT_EQ(scene.stepLimit, program.stepLimit);
+  ASSERT_TRUE(scene.driftMeasured);
+  EXPECT_EQ(scene.worstDrift, program.worstDrift);
+  EXPECT_EQ(scene.worstDriftLine, program.worstDriftLine);
+  EXPECT_EQ(scene.charges[0].lines, 90);
+  EXPECT_EQ(scene.charges[0].endedAt[1], program.reachedNegative);
+}
+
+TEST(AnalyseProgram, TestCurveHasNoLines) {
+  const TraceStats s = AnalyseProgram(kFlyviewD, 0, 0);
+  EXPECT_FALSE(s.hasLines);
+  EXPECT_TRUE(s.lines.empty());
+  EXPECT_EQ(FormatProgramStatsText(s), "flyview-d shows a test curve and traces no field lines.\n");
+}
+
+TEST(FormatProgramStatsJson, OneObjectPerLineWithTheSummary) {
+  const TraceStats s = AnalyseProgram(kFlyviewA, 0.01, 2);
+  const std::string json = FormatProgramStatsJson(s);
   EXPECT_EQ(Count(json, "{\"line\": "), 90u);
   EXPECT_EQ(Count(json, "\"end\": \"charge\", \"end_charge\": 1"), size_t(s.reachedNegative));
-  EXPECT_NE(json.find("\"summary\": {\"lines\": 90, \"points\": " + std::to_string(s.totalPoints)),
+  EXPECT_NE(json.find("\"summary\": {\"lines\": 90, \"points\": " + std::to_string(s.linePoints)),
             std::string::npos);
   EXPECT_NE(json.find("\"drift_measured\": true"), std::string::npos);
   EXPECT_EQ(json.find("nan"), std::string::npos);
@@ -273,14 +317,14 @@ TEST(FormatStatsJson, OneObjectPerLineWithTheSummary) {
 
 // Settings that make the arithmetic overflow still give a report, and JSON that stays
 // JSON: a figure without a value is null.
-TEST(FormatStatsJson, FiguresWithoutAValueAreNull) {
+TEST(FormatProgramStatsJson, FiguresWithoutAValueAreNull) {
   struct Case {
     double step, power;
   };
   for (const Case& c : {Case{0.01, 1e300}, Case{5e-324, 2}, Case{1e300, 2}}) {
-    const SceneStats s = AnalyseScene(kFlyviewB, c.step, c.power);
+    const TraceStats s = AnalyseProgram(kFlyviewB, c.step, c.power);
     ASSERT_EQ(s.lines.size(), 90u);
-    const std::string json = FormatStatsJson(s);
+    const std::string json = FormatProgramStatsJson(s);
     EXPECT_EQ(json.find("nan"), std::string::npos) << c.step << " " << c.power;
     EXPECT_EQ(json.find("inf"), std::string::npos) << c.step << " " << c.power;
     EXPECT_EQ(Count(json, "{\"line\": "), 90u);

@@ -8,7 +8,7 @@
 
 #include "frm3D_rig.h"
 #include "program_table/start_state.h"
-#include "tools/fieldlines/render_picture.h"
+#include "tools/fieldlines/scene_painter.h"
 
 namespace {
 
@@ -17,8 +17,10 @@ std::vector<uint8_t> FreshFrame(const ProgramVariant& v, int32_t w, int32_t h) {
   PointArray points;
   ChargeArray charges;
   BuildStartupScene(v, points, charges);
-  const ImageBuffer picture = RenderPicture(v, points, StartupCamera(v, DefaultPixelsPerUnit()),
-                                            StartupSettingsFor(v).EyeDistance, w, h);
+  ScenePainter painter(w, h);
+  const ImageBuffer& picture =
+      painter.Paint(points, charges, StartupCamera(v, DefaultPixelsPerUnit()),
+                    PictureStyleOfProgram(v, StartupSettingsFor(v).EyeDistance));
   std::vector<uint8_t> bytes(picture.pixels.size() * 4);
   std::memcpy(bytes.data(), picture.pixels.data(), bytes.size());
   return bytes;

@@ -15,7 +15,7 @@
 #include "tools/fieldlines/flight_path.h"
 
 struct FlightFrames {
-  const TracedScene* scene = nullptr;
+  const Trace* scene = nullptr;
   const ChargeArray* charges = nullptr;
   ViewCamera lens;  // view distance and pixels per metre of every frame
   ScenePictureStyle style;

@@ -204,7 +204,7 @@ Problem ResolveProgramCamera(const ProgramVariant& program, const RawOptions& ra
 
 // The values of --scene; what is left out stays unset for the file to fill in.
 Problem ResolveSceneOptions(const RawOptions& raw, ToolRequest& req) {
-  SceneOverrides& s = req.scene;
+  SceneSettings& s = req.scene;
   if (Problem p = Positive(raw.step, "--step", s.step)) return p;
   if (Problem p = Number(raw.power, "--power", s.power)) return p;
   if (Problem p = Positive(raw.bound, "--bound", s.bound)) return p;

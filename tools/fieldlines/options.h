@@ -14,7 +14,7 @@
 // and --threads, and render takes --renderer, --anaglyph, --swap-eyes and the flights
 // (--path FILE or --orbit N, --frames FROM:TO, --fps F). With --program, every value left
 // out is filled in from the program's start-up state, so the request is complete; with
-// --scene, what is left out comes from the file once it is read (request/scene_request.h).
+// --scene, what is left out comes from the file once it is read (request/trace_request.h).
 
 #include <cstdint>
 #include <optional>
@@ -25,7 +25,7 @@
 #include "base/records.h"
 #include "geometry/camera.h"
 #include "program_table/program_table.h"
-#include "request/scene_request.h"
+#include "request/trace_request.h"
 #include "scene/scene_file.h"
 #include "tools/fieldlines/output_format.h"
 
@@ -62,7 +62,7 @@ struct ToolRequest {
   double pixelsPerUnit = 0;
 
   // --scene only.
-  SceneOverrides scene;
+  SceneSettings scene;
   int32_t threads = 0;  // 0: every core
   FlightRequest flight;
 };

@@ -9,7 +9,8 @@
 #include "base/one_line.h"
 #include "formats/picture_formats.h"
 #include "formats/point_formats.h"
-#include "request/scene_request.h"
+#include "program_table/start_state.h"
+#include "request/trace_request.h"
 #include "scene/tracer.h"
 #include "tools/fieldlines/ffmpeg_pipe.h"
 #include "tools/fieldlines/flight_render.h"
@@ -17,7 +18,7 @@
 #include "tools/fieldlines/output.h"
 #include "tools/fieldlines/progress.h"
 #include "tools/fieldlines/scene_painter.h"
-#include "tools/fieldlines/scene_stats.h"
+#include "tools/fieldlines/trace_stats.h"
 
 namespace {
 
@@ -35,17 +36,22 @@ int Failed(const std::string& line) {
   return 1;
 }
 
-void WarnStepLimit(const TracedScene& scene) {
+// Lines that ran to the step limit, told in one warning: a program's in its own words.
+void WarnStepLimit(const TraceJob& job, const Trace& trace) {
   size_t limited = 0;
-  for (const TracedLine& line : scene.lines) limited += line.end == LineEnd::StepLimit;
-  if (limited > 0)
-    Say("warning: " + std::to_string(limited) + " of " + std::to_string(scene.lines.size()) +
+  for (const TracedLine& line : trace.lines) limited += line.end == LineEnd::StepLimit;
+  if (limited == 0) return;
+  if (job.program != nullptr)
+    Say("warning: " + std::to_string(limited) + " lines ran to the step limit (" +
+        std::to_string(kTraceStepLimit) + " steps); a longer --step ends them sooner");
+  else
+    Say("warning: " + std::to_string(limited) + " of " + std::to_string(trace.lines.size()) +
         " lines ran to the step limit (" + std::to_string(kTraceStepLimit) +
         " steps); a longer --step or a --bound ends them sooner");
 }
 
 // The whole flight's poses: the rows of the path file, or the orbit.
-std::optional<std::vector<FlightPose>> FlightPoses(const ToolRequest& request, const SceneJob& job,
+std::optional<std::vector<FlightPose>> FlightPoses(const ToolRequest& request, const TraceJob& job,
                                                    std::string& error) {
   if (!request.flight.pathFile.empty()) {
     FlightResult read = ReadFlightPath(request.flight.pathFile);
@@ -55,22 +61,22 @@ std::optional<std::vector<FlightPose>> FlightPoses(const ToolRequest& request, c
     }
     return std::get<std::vector<FlightPose>>(std::move(read));
   }
-  const Vector3 centre = ChargesCentre(job.setup.charges);
-  const double radius = std::max(0.6, 4 * ChargesExtent(job.setup.charges, centre));
+  const Vector3 centre = ChargesCentre(job.scene.charges);
+  const double radius = std::max(0.6, 4 * ChargesExtent(job.scene.charges, centre));
   return OrbitPoses(request.flight.orbit, centre, job.camera.Position, job.camera.Forward,
                     job.camera.Up, radius);
 }
 
 // Traces the scene on every core, with a progress bar where one is wanted.
-bool Trace(const ToolRequest& request, const SceneJob& job, TracedScene& scene) {
+bool TraceOnCores(const ToolRequest& request, const TraceJob& job, Trace& trace) {
   TraceControl control;
   ProgressBar bar("tracing", [&control] {
     return std::pair<size_t, size_t>{control.linesDone.load(), control.linesTotal};
   });
-  return TraceScene(job.setup, request.threads, scene, &control);
+  return TraceScene(job.scene, request.threads, trace, &control);
 }
 
-int RunFlight(const ToolRequest& request, const SceneJob& job) {
+int RunFlight(const ToolRequest& request, const TraceJob& job) {
   std::string error;
   const std::optional<std::vector<FlightPose>> poses = FlightPoses(request, job, error);
   if (!poses) return Refused(error);
@@ -97,13 +103,13 @@ int RunFlight(const ToolRequest& request, const SceneJob& job) {
     if (!probe.Open(FrameName(*pattern, from), error)) return Failed(error);
   }
 
-  TracedScene scene;
-  Trace(request, job, scene);
-  WarnStepLimit(scene);
+  Trace trace;
+  TraceOnCores(request, job, trace);
+  WarnStepLimit(job, trace);
 
   FlightFrames flight;
-  flight.scene = &scene;
-  flight.charges = &job.setup.charges;
+  flight.scene = &trace;
+  flight.charges = &job.scene.charges;
   flight.lens = job.camera;
   flight.style = job.style;
   flight.w = request.width;
@@ -140,8 +146,8 @@ int RunFlight(const ToolRequest& request, const SceneJob& job) {
 
 }  // namespace
 
-SceneRequest SceneRequestOf(const ToolRequest& request) {
-  SceneRequest r;
+TraceRequest TraceRequestOf(const ToolRequest& request) {
+  TraceRequest r;
   r.sceneFile = request.sceneFile;
   r.scene = request.scene;
   r.pixelsPerUnit = request.pixelsPerUnit;
@@ -149,13 +155,49 @@ SceneRequest SceneRequestOf(const ToolRequest& request) {
   return r;
 }
 
-int RunSceneRequest(const ToolRequest& request) {
+namespace {
+
+// The job of the request: the scene file read and made whole, or the program's scene.
+std::variant<TraceJob, std::string> JobOf(const ToolRequest& request) {
+  if (request.program != nullptr)
+    return MakeProgramJob(*request.program, request.step, request.power, request.camera,
+                          request.eyeDistance);
   SceneResult read = ReadSceneFile(request.sceneFile);
-  if (auto* e = std::get_if<SceneError>(&read)) return Refused(e->Describe());
-  std::variant<SceneJob, std::string> made =
-      MakeSceneJob(SceneRequestOf(request), std::get<SceneSetup>(std::move(read)));
+  if (auto* e = std::get_if<SceneError>(&read)) return e->Describe();
+  return MakeTraceJob(TraceRequestOf(request), std::get<Scene>(std::move(read)));
+}
+
+// The points as the request's format writes them: a program's as its bare point list.
+std::string EncodePoints(const ToolRequest& request, const TraceJob& job, const Trace& trace) {
+  if (request.format == OutputFormat::Raw) return EncodeRawPoints(trace.points);
+  if (job.program != nullptr)
+    return request.format == OutputFormat::Csv ? EncodeCsvPoints(trace.points)
+                                               : EncodePlyPoints(trace.points);
+  return request.format == OutputFormat::Csv ? EncodeCsvScene(trace) : EncodePlyScene(trace);
+}
+
+// The report as the request's format writes it: a program's with the lines' table.
+std::string EncodeStats(const ToolRequest& request, const TraceJob& job, const Trace& trace) {
+  const bool json = request.format == OutputFormat::Json;
+  if (job.program != nullptr) {
+    const TraceStats stats = AnalyseTrace(job.scene, "", trace, /*lineTable=*/true);
+    return json ? FormatProgramStatsJson(stats) : FormatProgramStatsText(stats);
+  }
+  const TraceStats stats = AnalyseTrace(job.scene, request.sceneFile, trace, false);
+  return json ? FormatSceneStatsJson(stats) : FormatSceneStatsText(stats);
+}
+
+}  // namespace
+
+int RunTraceRequest(const ToolRequest& request) {
+  std::variant<TraceJob, std::string> made;
+  try {
+    made = JobOf(request);
+  } catch (const std::bad_alloc&) {
+    return Failed("not enough memory");
+  }
   if (auto* e = std::get_if<std::string>(&made)) return Refused(*e);
-  const SceneJob& job = std::get<SceneJob>(made);
+  const TraceJob& job = std::get<TraceJob>(made);
 
   try {
     if (request.verb == Verb::Render && request.flight.Any()) return RunFlight(request, job);
@@ -167,22 +209,20 @@ int RunSceneRequest(const ToolRequest& request) {
       case Opened::Refused: return Refused(error);
       case Opened::Failed: return Failed(error);
     }
-    TracedScene scene;
-    Trace(request, job, scene);
+    Trace trace;
+    TraceOnCores(request, job, trace);
 
     std::string bytes;
     switch (request.verb) {
       case Verb::Trace:
-        WarnStepLimit(scene);
-        bytes = request.format == OutputFormat::Csv   ? EncodeCsvScene(scene)
-                : request.format == OutputFormat::Raw ? EncodeRawPoints(scene.points)
-                                                      : EncodePlyScene(scene);
+        WarnStepLimit(job, trace);
+        bytes = EncodePoints(request, job, trace);
         break;
       case Verb::Render: {
-        WarnStepLimit(scene);
+        WarnStepLimit(job, trace);
         std::optional<ScenePainter> painter(std::in_place, request.width, request.height);
         const ImageBuffer& picture =
-            painter->Paint(scene.points, job.setup.charges, job.camera, job.style);
+            painter->Paint(trace.points, job.scene.charges, job.camera, job.style);
         if (IsEmptyPicture(picture))
           Say("warning: the picture is empty: nothing of the scene is in view");
         bytes = request.format == OutputFormat::Raw ? EncodeRawPicture(picture.View())
@@ -190,12 +230,7 @@ int RunSceneRequest(const ToolRequest& request) {
         if (bytes.empty()) return Failed("cannot encode the picture as PNG");
         break;
       }
-      case Verb::Stats: {
-        const SceneStatsReport report = AnalyseTracedScene(job.setup, request.sceneFile, scene);
-        bytes = request.format == OutputFormat::Json ? FormatSceneStatsJson(report)
-                                                     : FormatSceneStatsText(report);
-        break;
-      }
+      case Verb::Stats: bytes = EncodeStats(request, job, trace); break;
     }
     if (!out.WriteAndCommit(bytes, error)) return Failed(error);
     return 0;

@@ -1,15 +1,17 @@
 #pragma once
-// `fieldlines trace|render|stats --scene FILE`: reads the file, traces it once on every
-// core and writes the points, the picture, the frames of a flight or the report.
+// `fieldlines trace|render|stats`: one pipeline for a scene file (--scene) and a program's
+// scene (--program). The request becomes a job (MakeTraceJob, MakeProgramJob), the job's
+// scene is traced once on every core (TraceScene), and the one trace gives the points, the
+// picture (ScenePainter), the frames of a flight or the report (AnalyseTrace).
 
-#include "request/scene_request.h"
+#include "request/trace_request.h"
 #include "tools/fieldlines/options.h"
 
-// The request's settings for the scene file (MakeSceneJob): render without a flight draws
+// The request's settings for the scene file (MakeTraceJob): render without a flight draws
 // the one picture of the view.
-SceneRequest SceneRequestOf(const ToolRequest& request);
+TraceRequest TraceRequestOf(const ToolRequest& request);
 
-// Carries out a parsed request with a scene file. Returns the exit status: 0 done, 1 the
+// Carries out a parsed request. Returns the exit status: 0 done, 1 the
 // result could not be made or written, 2 a bad file, flight path or combination (nothing
-// written then). Messages go to standard error, one line each.
-int RunSceneRequest(const ToolRequest& request);
+// written then), or a destination that is refused. Messages go to standard error, one line each.
+int RunTraceRequest(const ToolRequest& request);

@@ -1,56 +1,10 @@
-#include "tools/fieldlines/scene_stats.h"
+// The two forms of the report of a scene file: a table for people and JSON for scripts.
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
 #include "tools/fieldlines/trace_stats.h"
-
-SceneStatsReport AnalyseTracedScene(const SceneSetup& setup, const std::string& file,
-                                    const TracedScene& scene) {
-  SceneStatsReport r;
-  r.name = setup.name;
-  r.file = file;
-  r.field = setup.field;
-  r.lines = int64_t(scene.lines.size());
-  r.points = int64_t(scene.points.size());
-  const size_t n = setup.charges.size();
-  r.charges.resize(n);
-  for (size_t k = 0; k < n; ++k) {
-    r.charges[k].at = setup.charges[k].Position;
-    r.charges[k].q = setup.charges[k].Charge;
-    r.charges[k].endedAt.assign(n, 0);
-  }
-  const ChargeArray& c = setup.charges;
-  r.driftMeasured = setup.field.power == 2 && n == 2 && c[0].Charge == -c[1].Charge;
-  const size_t plus = n == 2 && c[0].Charge > 0 ? 0 : 1;
-
-  for (size_t i = 0; i < scene.lines.size(); ++i) {
-    const TracedLine& line = scene.lines[i];
-    ChargeStats& s = r.charges[size_t(line.startCharge)];
-    ++s.lines;
-    switch (line.end) {
-      case LineEnd::Charge:
-        ++s.endedAt[size_t(line.endCharge)];
-        ++r.reachedCharge;
-        break;
-      case LineEnd::Bound: ++s.bound, ++r.bound; break;
-      case LineEnd::ZeroField: ++s.zeroField, ++r.zeroField; break;
-      case LineEnd::StepLimit: ++s.stepLimit, ++r.stepLimit; break;
-    }
-    if (r.driftMeasured) {
-      const PointArray points(scene.points.begin() + ptrdiff_t(line.first),
-                              scene.points.begin() + ptrdiff_t(line.first + line.count));
-      const double d =
-          DipoleDrift(points, line.seed, c[plus].Position, c[1 - plus].Position, setup.field.step);
-      if (r.worstDriftLine < 0 || !(d <= r.worstDrift)) {
-        r.worstDrift = d;
-        r.worstDriftLine = int64_t(i);
-      }
-    }
-  }
-  return r;
-}
 
 namespace {
 
@@ -79,7 +33,7 @@ std::string JsonString(const std::string& s) {
   return out + "\"";
 }
 
-std::string Settings(const SceneStatsReport& r) {
+std::string Settings(const TraceStats& r) {
   std::string s = "step " + Shortest(r.field.step) + " m, power " + Shortest(r.field.power) + ", " +
                   std::string(IntegratorName(r.field.integrator)) + ", " +
                   std::string(SeedingName(r.field.seeding)) + " seeding";
@@ -91,9 +45,9 @@ std::string Settings(const SceneStatsReport& r) {
 
 }  // namespace
 
-std::string FormatSceneStatsText(const SceneStatsReport& r) {
+std::string FormatSceneStatsText(const TraceStats& r) {
   std::string out = r.name + " (" + r.file + "): " + std::to_string(r.charges.size()) +
-                    " charges; " + Settings(r) + "; " + std::to_string(r.lines) + " lines, " +
+                    " charges; " + Settings(r) + "; " + std::to_string(r.lineCount) + " lines, " +
                     std::to_string(r.points) + " points; " + std::to_string(r.reachedCharge) +
                     " reached a charge, " + std::to_string(r.bound) + " went out of bound, " +
                     std::to_string(r.zeroField) + " met a zero field, " +
@@ -128,7 +82,7 @@ std::string FormatSceneStatsText(const SceneStatsReport& r) {
   return out;
 }
 
-std::string FormatSceneStatsJson(const SceneStatsReport& r) {
+std::string FormatSceneStatsJson(const TraceStats& r) {
   std::string out =
       "{\n  \"scene\": " + JsonString(r.name) + ",\n  \"file\": " + JsonString(r.file) + ",\n";
   out += "  \"step\": " + JsonNumber(r.field.step) +
@@ -138,7 +92,7 @@ std::string FormatSceneStatsJson(const SceneStatsReport& r) {
          "\",\n  \"lines_per_unit_charge\": " + std::to_string(r.field.lines) +
          ",\n  \"bound\": " + JsonNumber(r.field.bound) + ",\n";
   out +=
-      "  \"summary\": {\"lines\": " + std::to_string(r.lines) +
+      "  \"summary\": {\"lines\": " + std::to_string(r.lineCount) +
       ", \"points\": " + std::to_string(r.points) +
       ", \"reached_charge\": " + std::to_string(r.reachedCharge) +
       ", \"bound\": " + std::to_string(r.bound) +

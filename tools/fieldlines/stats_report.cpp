@@ -1,4 +1,4 @@
-// The two forms of the stats report: a table for people and JSON for scripts.
+// The two forms of the report of a program's scene: a table for people and JSON for scripts.
 
 #include <charconv>
 #include <cmath>
@@ -21,8 +21,8 @@ std::string Printf(const char* format, double v) {
   return text;
 }
 
-std::string NoLinesNote(const SceneStats& stats) {
-  return stats.program + " shows a test curve and traces no field lines";
+std::string NoLinesNote(const TraceStats& stats) {
+  return stats.name + " shows a test curve and traces no field lines";
 }
 
 std::string EndText(const LineStats& line) {
@@ -47,19 +47,20 @@ const char* EndJson(LineEnd end) {
 
 // A JSON number; a value that is not finite has no JSON form and is written as null.
 std::string JsonNumber(double v) { return std::isfinite(v) ? Shortest(v) : "null"; }
-std::string JsonLine(int n) { return n < 0 ? "null" : std::to_string(n); }
+std::string JsonLine(int64_t n) { return n < 0 ? "null" : std::to_string(n); }
 
 }  // namespace
 
-std::string FormatStatsText(const SceneStats& stats) {
+std::string FormatProgramStatsText(const TraceStats& stats) {
   if (!stats.hasLines) return NoLinesNote(stats) + ".\n";
 
-  std::string out =
-      stats.program + ": step " + Shortest(stats.step) + " m, power " + Shortest(stats.power) +
-      "; " + std::to_string(stats.lines.size()) + " lines, " + std::to_string(stats.totalPoints) +
-      " points; " + std::to_string(stats.reachedNegative) + " reached the negative charge, " +
-      std::to_string(stats.reachedOther) + " another charge, " + std::to_string(stats.zeroField) +
-      " met a zero field, " + std::to_string(stats.stepLimit) + " ran to the step limit; ";
+  std::string out = stats.name + ": step " + Shortest(stats.field.step) + " m, power " +
+                    Shortest(stats.field.power) + "; " + std::to_string(stats.lines.size()) +
+                    " lines, " + std::to_string(stats.linePoints) + " points; " +
+                    std::to_string(stats.reachedNegative) + " reached the negative charge, " +
+                    std::to_string(stats.reachedOther) + " another charge, " +
+                    std::to_string(stats.zeroField) + " met a zero field, " +
+                    std::to_string(stats.stepLimit) + " ran to the step limit; ";
   if (stats.driftMeasured)
     out += "worst drift " + Printf("%.3e", stats.worstDrift) + " (line " +
            std::to_string(stats.worstDriftLine) + "); ";
@@ -86,19 +87,19 @@ std::string FormatStatsText(const SceneStats& stats) {
   return out;
 }
 
-std::string FormatStatsJson(const SceneStats& stats) {
-  std::string out = "{\n  \"program\": \"" + stats.program + "\",\n";
+std::string FormatProgramStatsJson(const TraceStats& stats) {
+  std::string out = "{\n  \"program\": \"" + stats.name + "\",\n";
   if (!stats.hasLines) {
     out += "  \"lines_traced\": false,\n  \"note\": \"" + NoLinesNote(stats) +
            "\",\n  \"lines\": []\n}\n";
     return out;
   }
   out += "  \"lines_traced\": true,\n";
-  out += "  \"step\": " + JsonNumber(stats.step) + ",\n";
-  out += "  \"power\": " + JsonNumber(stats.power) + ",\n";
+  out += "  \"step\": " + JsonNumber(stats.field.step) + ",\n";
+  out += "  \"power\": " + JsonNumber(stats.field.power) + ",\n";
   out += "  \"drift_measured\": " + std::string(stats.driftMeasured ? "true" : "false") + ",\n";
   out += "  \"summary\": {\"lines\": " + std::to_string(stats.lines.size()) +
-         ", \"points\": " + std::to_string(stats.totalPoints) +
+         ", \"points\": " + std::to_string(stats.linePoints) +
          ", \"reached_negative_charge\": " + std::to_string(stats.reachedNegative) +
          ", \"reached_other_charge\": " + std::to_string(stats.reachedOther) +
          ", \"zero_field\": " + std::to_string(stats.zeroField) +

@@ -8,6 +8,7 @@
 #include "base/vectors.h"
 #include "program_table/start_state.h"
 #include "scene/layouts.h"
+#include "scene/scene_trace.h"
 #include "scene/tracer.h"
 
 namespace {
@@ -182,14 +183,16 @@ double HalfStepDistance(const ChargeArray& charges, double power, double step, c
   return worst;
 }
 
-LineStats AnalyseLine(const ChargeArray& charges, double power, double step, const Vector3& seed,
-                      bool measureDrift) {
-  LineStats s;
+namespace {
+
+// The figures of one line of the trace (or one traced alone) but its end: length, approach
+// to the charges the tracer walks towards, drift about the pair plus, minus when measured,
+// and the distance from the half-step line.
+void MeasureLine(LineStats& s, const ChargeArray& charges, double power, double step,
+                 const Vector3& seed, const PointArray& line, const FieldCharge* plus,
+                 const FieldCharge* minus) {
   s.start = seed;
-  const RGBQUAD colour = charges.empty() ? kRed : charges[0].Colour;
-  const PointArray line = TraceLine(charges, power, step, seed, colour);
   s.points = line.size();
-  s.end = LineEndOf(charges, step, seed, line, s.endCharge);
   s.length = LineLength(seed, line);
 
   // Signs as the tracer follows them: a negative total is turned round.
@@ -204,77 +207,98 @@ LineStats AnalyseLine(const ChargeArray& charges, double power, double step, con
   }
 
   s.drift = kNaN;
-  if (measureDrift && charges.size() >= 2)
-    s.drift = DipoleDrift(line, seed, charges[0].Position, charges[1].Position, step);
+  if (plus != nullptr) s.drift = DipoleDrift(line, seed, plus->Position, minus->Position, step);
   s.halfStepDistance = HalfStepDistance(charges, power, step, seed, line);
   s.halfStepSteps = s.halfStepDistance / step;
+}
+
+}  // namespace
+
+LineStats AnalyseLine(const ChargeArray& charges, double power, double step, const Vector3& seed,
+                      bool measureDrift) {
+  LineStats s;
+  const RGBQUAD colour = charges.empty() ? kRed : charges[0].Colour;
+  const PointArray line = TraceLine(charges, power, step, seed, colour);
+  s.end = LineEndOf(charges, step, seed, line, s.endCharge);
+  const bool pair = measureDrift && charges.size() >= 2;
+  MeasureLine(s, charges, power, step, seed, line, pair ? &charges[0] : nullptr,
+              pair ? &charges[1] : nullptr);
   return s;
 }
 
-SceneStats AnalyseScene(const ProgramVariant& program, double step, double power) {
-  SceneStats stats;
-  stats.program = std::string(program.Name);
-  stats.step = step;
-  stats.power = power;
-  stats.worstDrift = kNaN;
-  switch (program.Scene.Kind) {
-    case SceneKind::TestCurve: return stats;
-    case SceneKind::FieldLines: break;
+TraceStats AnalyseTrace(const Scene& scene, const std::string& file, const Trace& trace,
+                        bool lineTable) {
+  TraceStats r;
+  r.name = scene.name;
+  r.file = file;
+  r.field = scene.field;
+  r.hasLines = !scene.testCurve;
+  r.lineCount = int64_t(trace.lines.size());
+  r.points = int64_t(trace.points.size());
+  r.worstDrift = kNaN;
+  const ChargeArray& c = scene.charges;
+  const size_t n = c.size();
+  r.charges.resize(n);
+  for (size_t k = 0; k < n; ++k) {
+    r.charges[k].at = c[k].Position;
+    r.charges[k].q = c[k].Charge;
+    r.charges[k].endedAt.assign(n, 0);
   }
-  stats.hasLines = true;
+  r.driftMeasured = scene.field.power == 2 && n == 2 && c[0].Charge == -c[1].Charge;
+  const size_t plus = n == 2 && c[0].Charge > 0 ? 0 : 1;
+  const double step = scene.field.step;
 
-  // The charges exactly as the scene build places them.
-  const ChargeArray charges = FieldLineCharges(program.Scene.LineColour);
-  stats.driftMeasured = power == 2 && charges.size() == 2 && charges[0].Charge > 0 &&
-                        charges[1].Charge == -charges[0].Charge;
-
-  const double pi = ComputePi();
-  for (int ring = 0; ring < 3; ++ring) {
-    for (int i = 0; i < kSeedsPerRing; ++i) {
-      const Vector3 seed = FieldLineSeed(kRingLifts[ring], i, step, pi);
-      LineStats line = AnalyseLine(charges, power, step, seed, stats.driftMeasured);
-      line.ring = ring;
-      line.seed = i;
-      stats.lines.push_back(line);
-    }
-  }
-
-  for (size_t n = 0; n < stats.lines.size(); ++n) {
-    const LineStats& line = stats.lines[n];
-    stats.totalPoints += line.points;
+  std::vector<int> lines_from(n, 0);  // lines so far from each charge
+  for (size_t i = 0; i < trace.lines.size(); ++i) {
+    const TracedLine& line = trace.lines[i];
+    r.linePoints += int64_t(line.count);
+    ChargeStats& s = r.charges[size_t(line.startCharge)];
+    ++s.lines;
     switch (line.end) {
       case LineEnd::Charge:
-        (charges[size_t(line.endCharge)].Charge < 0 ? stats.reachedNegative : stats.reachedOther)++;
+        ++s.endedAt[size_t(line.endCharge)];
+        ++r.reachedCharge;
+        (c[size_t(line.endCharge)].Charge < 0 ? r.reachedNegative : r.reachedOther)++;
         break;
-      case LineEnd::ZeroField: ++stats.zeroField; break;
-      case LineEnd::StepLimit: ++stats.stepLimit; break;
-      case LineEnd::Bound: break;  // the programs' lines have no bound
+      case LineEnd::Bound: ++s.bound, ++r.bound; break;
+      case LineEnd::ZeroField: ++s.zeroField, ++r.zeroField; break;
+      case LineEnd::StepLimit: ++s.stepLimit, ++r.stepLimit; break;
     }
-    if (stats.driftMeasured && (stats.worstDriftLine < 0 || !(line.drift <= stats.worstDrift))) {
-      stats.worstDrift = line.drift;
-      stats.worstDriftLine = int(n);
+    if (!r.driftMeasured && !lineTable) continue;
+    const PointArray points(trace.points.begin() + ptrdiff_t(line.first),
+                            trace.points.begin() + ptrdiff_t(line.first + line.count));
+    double drift = kNaN;
+    if (r.driftMeasured) {
+      drift = DipoleDrift(points, line.seed, c[plus].Position, c[1 - plus].Position, step);
+      if (r.worstDriftLine < 0 || !(drift <= r.worstDrift)) {
+        r.worstDrift = drift;
+        r.worstDriftLine = int64_t(i);
+      }
     }
-    if (stats.worstHalfStepLine < 0 || !(line.halfStepDistance <= stats.worstHalfStepDistance)) {
-      stats.worstHalfStepDistance = line.halfStepDistance;
-      stats.worstHalfStepSteps = line.halfStepSteps;
-      stats.worstHalfStepLine = int(n);
+    if (!lineTable) continue;
+
+    LineStats l;
+    const int index = lines_from[size_t(line.startCharge)]++;
+    const bool rings = scene.field.seeding == Seeding::Rings;
+    l.ring = rings ? index / kSeedsPerRing : 0;
+    l.seed = rings ? index % kSeedsPerRing : index;
+    l.end = line.end;
+    l.endCharge = line.endCharge;
+    MeasureLine(l, c, scene.field.power, step, line.seed, points, nullptr, nullptr);
+    l.drift = drift;
+    if (r.worstHalfStepLine < 0 || !(l.halfStepDistance <= r.worstHalfStepDistance)) {
+      r.worstHalfStepDistance = l.halfStepDistance;
+      r.worstHalfStepSteps = l.halfStepSteps;
+      r.worstHalfStepLine = int(i);
     }
+    r.lines.push_back(l);
   }
-  return stats;
+  return r;
 }
 
-int CountStepLimitLines(const ProgramVariant& program, double step, double power) {
-  if (program.Scene.Kind != SceneKind::FieldLines) return 0;
-  const ChargeArray charges = FieldLineCharges(program.Scene.LineColour);
-  const double pi = ComputePi();
-  int limited = 0;
-  for (int ring = 0; ring < 3; ++ring) {
-    for (int i = 0; i < kSeedsPerRing; ++i) {
-      const Vector3 seed = FieldLineSeed(kRingLifts[ring], i, step, pi);
-      const PointArray line = TraceLine(charges, power, step, seed);
-      int end_charge = -1;
-      limited += LineEndOf(charges, step, seed, line, end_charge) == LineEnd::StepLimit;
-    }
-  }
-  return limited;
+TraceStats AnalyseProgram(const ProgramVariant& program, double step, double power) {
+  const Scene scene = SceneOfProgram(program, step, power);
+  Trace trace;
+  TraceScene(scene, 0, trace);
+  return AnalyseTrace(scene, "", trace, true);
 }

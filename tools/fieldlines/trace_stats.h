@@ -1,28 +1,32 @@
 #pragma once
-// `fieldlines stats`: how far the traced lines can be trusted. The field of point charges
-// is known exactly, so every error measured here is the tracer's own.
+// `fieldlines stats`: how a trace's lines end, and how far they can be trusted. The field
+// of point charges is known exactly, so every error measured here is the tracer's own.
 //
-// Each line is traced again on its own, from the same seed with the same charges, power
-// and step as in the scene (the tracer keeps nothing between calls, so these are exactly
-// the scene's lines), and then once more with half the step on a separate array. The
-// scene itself is never touched.
+// The figures come from the one trace the other verbs make too: how each line ended, where
+// it went, per charge how many lines started and ended there, and the drift of a charge
+// pair's invariant along the lines. The lines' table of a program's scene adds the distance
+// of every line from the line traced from the same seed with half the step: that finer line
+// is not in the trace (no line of it can stand in for it), so it alone is traced again, on
+// an array of its own; the trace is never touched.
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "base/records.h"
 #include "program_table/program_table.h"
+#include "scene/scene_file.h"
 #include "scene/scene_trace.h"
 
 struct LineStats {
-  int ring = 0;       // 0 to 2, in tracing order
-  int seed = 0;       // 0 to 29 within the ring
+  int ring = 0;       // rings seeding: 0 to 2, in tracing order; else 0
+  int seed = 0;       // within the ring (0 to 29), or within the seeding charge's lines
   Vector3 start;      // the seed point, metres
   size_t points = 0;  // points the line appended
   LineEnd end = LineEnd::StepLimit;
-  int endCharge = -1;           // index into Charges when end is Charge
+  int endCharge = -1;           // index into the charges when end is Charge
   double length = 0;            // metres along the line, from the seed to its last point
   double closestNegative = 0;   // metres from the nearest negative charge; NaN if none
   double drift = 0;             // dipole invariant drift; NaN when not measured
@@ -30,26 +34,62 @@ struct LineStats {
   double halfStepSteps = 0;     // the same as a multiple of the step
 };
 
-struct SceneStats {
-  std::string program;
-  bool hasLines = false;  // false for the test curve
-  double step = 0;        // metres
-  double power = 0;
-  bool driftMeasured = false;  // power exactly 2 with a charge pair +q, -q
-  std::vector<LineStats> lines;
+// Per charge of the scene, numbered from 1 in file order in the reports.
+struct ChargeStats {
+  Vector3 at;
+  double q = 0;
+  int64_t lines = 0;             // lines that started at this charge
+  std::vector<int64_t> endedAt;  // per charge: lines from here that ended there
+  int64_t bound = 0, zeroField = 0, stepLimit = 0;
+};
 
-  // Summary over the lines.
-  size_t totalPoints = 0;
+// The statistics of one trace of a scene.
+struct TraceStats {
+  std::string name;  // the scene's; a program's scene is named after the program
+  std::string file;  // the scene file; empty for a program's scene
+  FieldSettings field;
+  bool hasLines = false;  // false for the test curve
+
+  int64_t lineCount = 0;
+  int64_t points = 0;      // markers included
+  int64_t linePoints = 0;  // the lines' points alone
+  int64_t reachedCharge = 0;
   int reachedNegative = 0;  // lines that ended at a negative charge
   int reachedOther = 0;     // lines that ended at any other charge
-  int zeroField = 0;
-  int stepLimit = 0;
+  int64_t bound = 0, zeroField = 0, stepLimit = 0;
+  std::vector<ChargeStats> charges;
+
+  // Only where the scene is a pair +q, -q at power exactly 2: the largest change of
+  // cos theta+ - cos theta- along a line, and its line.
+  bool driftMeasured = false;
   double worstDrift = 0;  // NaN when not measured
-  int worstDriftLine = -1;
+  int64_t worstDriftLine = -1;
+
+  // The lines' table, where it was asked for (AnalyseTrace's lineTable).
+  std::vector<LineStats> lines;
   double worstHalfStepDistance = 0;
   double worstHalfStepSteps = 0;
   int worstHalfStepLine = -1;
 };
+
+// The statistics of trace, which TraceScene made of scene; file names the scene file. With
+// lineTable, every line is measured too (TraceStats::lines), the half-step line with the
+// viewers' step rule.
+TraceStats AnalyseTrace(const Scene& scene, const std::string& file, const Trace& trace,
+                        bool lineTable);
+
+// The program's scene built with step and power, traced once and analysed with the lines'
+// table: what `fieldlines stats --program` reports.
+TraceStats AnalyseProgram(const ProgramVariant& program, double step, double power);
+
+// The report of a program's scene: a readable table with the summary first, and the same
+// figures as JSON.
+std::string FormatProgramStatsText(const TraceStats& stats);
+std::string FormatProgramStatsJson(const TraceStats& stats);
+
+// The report of a scene file: the summary and a row per charge, and the same as JSON.
+std::string FormatSceneStatsText(const TraceStats& stats);
+std::string FormatSceneStatsJson(const TraceStats& stats);
 
 // The line through seed on its own array: TraceFieldLine from an empty Points.
 PointArray TraceLine(const ChargeArray& charges, double power, double step, const Vector3& seed,
@@ -88,14 +128,3 @@ double HalfStepDistance(const ChargeArray& charges, double power, double step, c
 // and 1 as the pair (the positive one first), else it is NaN.
 LineStats AnalyseLine(const ChargeArray& charges, double power, double step, const Vector3& seed,
                       bool measureDrift);
-
-// The program's scene built with step and power, every line analysed, and the summary.
-SceneStats AnalyseScene(const ProgramVariant& program, double step, double power);
-
-// A readable table with the summary first, and the same figures as JSON.
-std::string FormatStatsText(const SceneStats& stats);
-std::string FormatStatsJson(const SceneStats& stats);
-
-// How many of the program's lines, built with step and power, ran to the step limit (0 for
-// the test curve).
-int CountStepLimitLines(const ProgramVariant& program, double step, double power);

@@ -1,4 +1,4 @@
-#include "request/scene_request.h"
+#include "request/trace_request.h"
 
 #include <cmath>
 
@@ -7,8 +7,8 @@
 double DefaultSceneViewDistance() { return StartupSettingsFor(kFlyviewA).ViewDistance; }
 double DefaultSceneEyeDistance() { return StartupSettingsFor(kStereoview).EyeDistance; }
 
-std::variant<SceneJob, std::string> MakeSceneJob(const SceneRequest& request, SceneSetup setup) {
-  const SceneOverrides& o = request.scene;
+std::variant<TraceJob, std::string> MakeTraceJob(const TraceRequest& request, Scene setup) {
+  const SceneSettings& o = request.scene;
   FieldSettings& f = setup.field;
   if (o.step) f.step = *o.step;
   if (o.power) f.power = *o.power;
@@ -32,7 +32,7 @@ std::variant<SceneJob, std::string> MakeSceneJob(const SceneRequest& request, Sc
   if (const std::optional<std::string> problem = SceneProblem(setup))
     return request.sceneFile + " with the options given: " + *problem;
 
-  SceneJob job;
+  TraceJob job;
   ViewCamera& cam = job.camera;
   cam.Position = v.pos;
   cam.Forward = v.forward;
@@ -53,7 +53,17 @@ std::variant<SceneJob, std::string> MakeSceneJob(const SceneRequest& request, Sc
   job.style.anaglyph = v.anaglyph;
   job.style.eyeDistance = v.eyeDistance ? *v.eyeDistance : DefaultSceneEyeDistance();
   job.style.swapEyes = o.swapEyes;
-  job.setup = std::move(setup);
+  job.scene = std::move(setup);
+  return job;
+}
+
+TraceJob MakeProgramJob(const ProgramVariant& program, double step, double power,
+                        const ViewCamera& camera, double eyeDistance) {
+  TraceJob job;
+  job.scene = SceneOfProgram(program, step, power);
+  job.camera = camera;
+  job.style = PictureStyleOfProgram(program, eyeDistance);
+  job.program = &program;
   return job;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// A request on a scene file made whole: the file's scene with the command line's settings
-// written over it, and for render the camera and the picture's style. The tool makes the
-// request of its options, fieldview and the web page of the view's command.
+// A request on a scene made whole: the file's scene with the command line's settings written
+// over it, or a program's scene with its settings, and for render the camera and the
+// picture's style. The tool makes the request of its options, fieldview and the web page of
+// the view's command.
 
 #include <cstdint>
 #include <optional>
@@ -10,11 +11,12 @@
 
 #include "base/records.h"
 #include "geometry/camera.h"
+#include "program_table/program_table.h"
 #include "raster/scene_picture.h"
 #include "scene/scene_file.h"
 
 // What the command line sets for a scene file, over the file's own values.
-struct SceneOverrides {
+struct SceneSettings {
   std::optional<double> step;  // metres
   std::optional<double> power;
   std::optional<double> bound;  // metres
@@ -31,19 +33,22 @@ struct SceneOverrides {
 };
 
 // The settings of a request on a scene file.
-struct SceneRequest {
+struct TraceRequest {
   std::string sceneFile;  // the file, named in a refusal
-  SceneOverrides scene;
+  SceneSettings scene;
   double pixelsPerUnit = 0;  // render
   // render of the one picture of the view (no flight): the camera must have a right
   // direction.
   bool viewPicture = false;
 };
 
-struct SceneJob {
-  SceneSetup setup;         // what is traced
+struct TraceJob {
+  Scene scene;              // what is traced
   ViewCamera camera;        // render: the start camera, updated
   ScenePictureStyle style;  // render
+  // The program whose scene this is, whose own forms the points, warnings and report take;
+  // null for a scene file.
+  const ProgramVariant* program = nullptr;
 };
 
 // The start values where neither the file nor the command line gives one: the view
@@ -52,7 +57,13 @@ double DefaultSceneViewDistance();
 double DefaultSceneEyeDistance();
 
 // The job, or one line saying what is wrong (the file is named in it).
-std::variant<SceneJob, std::string> MakeSceneJob(const SceneRequest& request, SceneSetup setup);
+std::variant<TraceJob, std::string> MakeTraceJob(const TraceRequest& request, Scene setup);
+
+// The job of a program's scene built with step and power (SceneOfProgram), drawn through
+// camera (updated) as the program draws (PictureStyleOfProgram). The values are the
+// program's own ranges, checked by the front end.
+TraceJob MakeProgramJob(const ProgramVariant& program, double step, double power,
+                        const ViewCamera& camera, double eyeDistance);
 
 // The middle of the charges (the mean of their positions), and the largest distance of a
 // charge from it.
