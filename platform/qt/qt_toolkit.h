@@ -15,6 +15,9 @@
 //     in a message box and the program ends with a non-zero status. No exception leaves
 //     a Qt event handler.
 //
+// The links to the display, the pointer device, the pictures' frame presenters and the clock
+// are the window's display session's (display_session.h), as they are fieldview's.
+//
 // A QApplication must exist before a QtToolkit is made and outlive it.
 
 #include <cstdint>
