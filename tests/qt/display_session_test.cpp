@@ -100,8 +100,11 @@ struct ViewerWindow {
   }
 };
 
-// Runs an event loop that waits for events (as the program's does, and WaitUntil's does
-// not) until the condition holds or limit_ms have passed; false then.
+// Runs an event loop that waits for events, as the program's does, until the condition holds
+// or limit_ms have passed; false then. With two windows the focus goes from one to the other,
+// and a window that then holds or lets go of the pointer may have its link read a completion
+// while it answers that: the session's hook takes it in when the event loop is about to wait,
+// which tests/common's WaitUntil never is (it only processes what is there).
 bool WaitBlocking(const std::function<bool()>& condition, int limit_ms = 10000) {
   QEventLoop loop;
   QElapsedTimer clock;
@@ -135,7 +138,7 @@ TEST(DISPLAY_SESSION_SUITE, AViewerAndAnExplorerWindowTickSideBySideAndGoInTurn)
   ReadPointer(explorer->Session);
 
   const int32_t viewer_ticks = viewer->Events.Ticks;
-  EXPECT_TRUE(WaitUntil([&] {
+  EXPECT_TRUE(WaitBlocking([&] {
     return viewer->Events.Ticks >= viewer_ticks + 5 && explorer->Ticks >= 5;
   })) << "viewer "
       << viewer->Events.Ticks - viewer_ticks << ", explorer " << explorer->Ticks;
@@ -151,10 +154,7 @@ TEST(DISPLAY_SESSION_SUITE, AViewerAndAnExplorerWindowTickSideBySideAndGoInTurn)
   explorer->Picture->repaint();
   explorer.reset();
 
-  // The viewer's window goes on ticking on its own session. The other window's going may
-  // have the viewer's link read a completion while it answers something else (the focus
-  // comes back to the viewer, which holds the pointer again): the session's hook takes it
-  // in when the event loop is about to wait, which WaitUntil's loop never is.
+  // The viewer's window goes on ticking on its own session.
   const int32_t later = viewer->Events.Ticks;
   EXPECT_TRUE(WaitBlocking([&] { return viewer->Events.Ticks >= later + 5; }));
   viewer.reset();
@@ -163,7 +163,7 @@ TEST(DISPLAY_SESSION_SUITE, AViewerAndAnExplorerWindowTickSideBySideAndGoInTurn)
 TEST(DISPLAY_SESSION_SUITE, TheWidgetsMayGoBeforeTheSession) {
   ExplorerWindow explorer;
   ExpectChoices(explorer.Session);
-  EXPECT_TRUE(WaitUntil([&] { return explorer.Ticks >= 3; }));
+  EXPECT_TRUE(WaitBlocking([&] { return explorer.Ticks >= 3; }));
   explorer.Session.Clock()->Stop();
   explorer.Window.reset();  // the picture with it
   explorer.Picture = nullptr;
@@ -180,7 +180,7 @@ TEST(DISPLAY_SESSION_SUITE, EachPictureOfAWindowHasAPresenterOfItsOwn) {
   FramePresenter& presenter = explorer.Session.Present(*second);
   EXPECT_NE(&presenter, explorer.Presenter);
   presenter.Show(second->Frame());
-  EXPECT_TRUE(WaitUntil([&] { return explorer.Ticks >= 3; }));
+  EXPECT_TRUE(WaitBlocking([&] { return explorer.Ticks >= 3; }));
 }
 
 }  // namespace
