@@ -1,6 +1,5 @@
 #include "fieldview/main_window.h"
 
-#include <QAbstractEventDispatcher>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
@@ -24,12 +23,8 @@
 #include "fieldview/scene_panel.h"
 #include "fieldview/scene_paths.h"
 #include "fieldview/status_text.h"
-#include "platform/core/pointer_device.h"
+#include "platform/qt/display_session.h"
 #include "platform/qt/frame_clock.h"
-#include "platform/qt/pointer_choice.h"
-#include "platform/qt/wayland_link.h"
-#include "platform/qt/xcb_link.h"
-#include "platform/wayland/lock_notice.h"
 #include "program_table/start_state.h"
 #include "request/trace_request.h"
 #include "scene/scene_names.h"
@@ -45,19 +40,13 @@ QString FromStd(const std::string& text) { return QString::fromStdString(text); 
 
 MainWindow::MainWindow(const QString& path, const Scene& setup, const QString& presets) {
   setAcceptDrops(true);
-  link_ = XcbLink::Make(!FrameClock::MillisecondAsked());
-  wayland_ = WaylandLink::Make("fieldview");
+  session_ = std::make_unique<DisplaySession>(
+      "fieldview", [this] { return &pane_->Picture(); },
+      [this] { return pane_->Picture().screen(); });
   pixels_per_unit_ = DefaultPixelsPerUnit();
 
-  pane_ = new PicturePane(this, link_.get(), wayland_ != nullptr, [this] {
-    if (clock_) clock_->FrameShown();
-  });
-  ChosenPointer chosen = ChoosePointer(
-      link_.get(), wayland_.get(), [this] { return &pane_->Picture(); },
-      [this] { return pane_->Picture().screen(); }, "fieldview");
-  device_ = std::move(chosen.device);
-  travel_ = std::move(chosen.pointer);
-  pointer_ = std::make_unique<LookPointer>(*travel_);
+  pane_ = new PicturePane(this, *session_);
+  pointer_ = std::make_unique<LookPointer>(session_->Pointer());
   setCentralWidget(pane_);
   pane_->SurfaceChanged = [this] {
     flight_.camera.PixelsPerUnit = pixels_per_unit_ * pane_->Picture().devicePixelRatio();
@@ -127,30 +116,23 @@ MainWindow::MainWindow(const QString& path, const Scene& setup, const QString& p
   windowHandle()->installEventFilter(this);
   QObject::connect(qApp, &QGuiApplication::applicationStateChanged, this,
                    [this](Qt::ApplicationState) { UpdateCapture(); });
-  clock_ = std::make_unique<FrameClock>(*this, link_.get(), wayland_.get(), [this] { Tick(); });
-  if (QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance())
-    about_to_block_ =
-        QObject::connect(events, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
-          if (link_) link_->ShowHeld();
-          if (clock_) clock_->AboutToBlock();
-        });
+  FrameClock& clock = session_->MakeClock(*this, [this] { Tick(); });
 
   Adopt(path, setup, false);
   pane_->Picture().setFocus();
-  clock_->Start();
+  clock.Start();
 }
 
-// The clock, the pointer and the picture's presenter work over the links: they go first.
+// Mouse-look's pointer goes before the session's, the session before the pane's picture.
 MainWindow::~MainWindow() {
   if (QWindow* handle = windowHandle()) handle->removeEventFilter(this);
-  QObject::disconnect(about_to_block_);
-  clock_.reset();
   pointer_.reset();
-  travel_.reset();
-  device_.reset();
+  session_->Close();
   delete pane_;
   pane_ = nullptr;
 }
+
+FrameClock* MainWindow::Clock() { return session_->Clock(); }
 
 QAction* MainWindow::AddAction(QMenu* menu, const QString& text, const QKeySequence& keys,
                                std::function<void()> run) {
@@ -375,10 +357,7 @@ void MainWindow::Tick() {
 }
 
 // The pointer lock's hint over the picture, on Wayland (platform/wayland/lock_notice.h).
-void MainWindow::UpdateHint() {
-  if (wayland_ && pane_ != nullptr)
-    pane_->SetHint(wayland_->UpdateNotice() ? QString::fromStdString(HintText()) : QString());
-}
+void MainWindow::UpdateHint() { session_->UpdateHint(); }
 
 void MainWindow::Redraw() { shown_plain_ = false; }
 
@@ -437,7 +416,8 @@ void MainWindow::UpdateStatus() {
     scene_text_->setText(FromStd(SceneText(scene_->trace)));
     rebuild_text_->setText(FromStd(RebuildText(scene_->seconds, scene_->threads)));
   }
-  const double rate = 1e9 / double(clock_ ? clock_->Period().count() : 16666667);
+  const FrameClock* clock = session_->Clock();
+  const double rate = 1e9 / double(clock != nullptr ? clock->Period().count() : 16666667);
   speed_text_->setText(FromStd(SpeedText(flight_.Step(), rate)));
 }
 

@@ -23,16 +23,14 @@
 #include "scene/scene_file.h"
 #include "scene/scene_names.h"
 
+class DisplaySession;
 class FrameClock;
-class PointerDevice;
 class PicturePane;
 class QAction;
 class QLabel;
 class QMenu;
 class QProgressBar;
 class ScenePanel;
-class WaylandLink;
-class XcbLink;
 
 class MainWindow final : public QMainWindow {
  public:
@@ -42,7 +40,7 @@ class MainWindow final : public QMainWindow {
   ~MainWindow() override;
 
   // For tests: the frame clock.
-  FrameClock* Clock() { return clock_.get(); }
+  FrameClock* Clock();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -83,13 +81,9 @@ class MainWindow final : public QMainWindow {
   void CopyView();
   void CopyPicture();
 
-  std::unique_ptr<XcbLink> link_;
-  std::unique_ptr<WaylandLink> wayland_;
-  std::unique_ptr<FrameClock> clock_;
-  QMetaObject::Connection about_to_block_;
-  std::unique_ptr<PointerDevice> device_;  // the platform's, chosen with the window
-  std::unique_ptr<PointerDevice> travel_;  // the one mouse-look reads, over device_
-  std::unique_ptr<LookPointer> pointer_;
+  // The links, the pointer, the picture's presenter and the clock (platform/qt/display_session.h).
+  std::unique_ptr<DisplaySession> session_;
+  std::unique_ptr<LookPointer> pointer_;  // over the session's pointer
   PicturePane* pane_ = nullptr;
   ScenePanel* panel_ = nullptr;
   QLabel* camera_text_ = nullptr;

@@ -8,9 +8,8 @@
 
 #include "platform/core/frame_presenter.h"
 #include "platform/core/window_core.h"
-#include "platform/qt/picture_presenter.h"
+#include "platform/qt/display_session.h"
 #include "platform/qt/qt_widgets.h"
-#include "platform/qt/wayland_presenter.h"
 
 namespace {
 
@@ -18,18 +17,10 @@ constexpr int kWheelStep = 120;  // eighths of a degree per notch
 
 }  // namespace
 
-PicturePane::PicturePane(QWidget* parent, XcbLink* link, bool wayland, std::function<void()> shown)
-    : QWidget(parent) {
+PicturePane::PicturePane(QWidget* parent, DisplaySession& session) : QWidget(parent) {
   picture_ = new PictureWidget(
       this, [this] { return image_.View(); }, Qt::black);
-  if (wayland) {
-    auto presenter = std::make_unique<WaylandPresenter>(*picture_, std::move(shown));
-    wayland_ = presenter.get();
-    presenter_ = std::move(presenter);
-  } else {
-    presenter_ = MakePicturePresenter(*picture_, link);
-  }
-  picture_->SetPresenter(presenter_.get());
+  presenter_ = &session.Present(*picture_);
   picture_->SetMouseHandlers({
       [this](int32_t b, float x, float y) {
         if (MouseDown) MouseDown(b, x, y);
@@ -58,7 +49,7 @@ PicturePane::PicturePane(QWidget* parent, XcbLink* link, bool wayland, std::func
 
 PicturePane::~PicturePane() {
   picture_->SetPresenter(nullptr);
-  presenter_.reset();
+  presenter_ = nullptr;
   delete picture_;  // the widget paints from the image: it goes first
   picture_ = nullptr;
 }
@@ -66,10 +57,6 @@ PicturePane::~PicturePane() {
 QWidget& PicturePane::Picture() { return *picture_; }
 
 void PicturePane::Show() { presenter_->Show(picture_->Frame()); }
-
-void PicturePane::SetHint(const QString& hint) {
-  if (wayland_ != nullptr) wayland_->SetHint(hint);
-}
 
 void PicturePane::SetMessage(const QString& text) {
   message_->setText(text);

@@ -9,18 +9,16 @@
 
 #include "raster/image.h"
 
+class DisplaySession;
 class FramePresenter;
-class WaylandPresenter;
 class QLabel;
 class PictureWidget;
-class XcbLink;
 
 class PicturePane final : public QWidget {
  public:
-  // link may be null; it outlives the pane. The frames go through the presenter of the
-  // platform's picture (platform/qt/picture_presenter.h), or on Qt's Wayland platform
-  // (wayland) through the Wayland one, which says each frame it shows (shown).
-  PicturePane(QWidget* parent, XcbLink* link, bool wayland, std::function<void()> shown);
+  // The frames go through the presenter the session makes for the picture (platform/qt/
+  // display_session.h); the session is closed before the pane goes.
+  PicturePane(QWidget* parent, DisplaySession& session);
   ~PicturePane() override;
 
   // The picture's image, made anew at the picture's device size whenever that changes, and
@@ -30,8 +28,6 @@ class PicturePane final : public QWidget {
   QWidget& Picture();
   // Puts the surface on the screen.
   void Show();
-  // The pointer lock's hint over the picture, on Wayland (empty: none).
-  void SetHint(const QString& hint);
   // The bar over the picture: shown with text, hidden with none.
   void SetMessage(const QString& text);
   QString Message() const;
@@ -51,8 +47,7 @@ class PicturePane final : public QWidget {
   ImageBuffer image_;
   uint64_t images_made_ = 0;
   PictureWidget* picture_ = nullptr;
-  std::unique_ptr<FramePresenter> presenter_;  // of the picture's frames, chosen with the window
-  WaylandPresenter* wayland_ = nullptr;        // presenter_, on Wayland
+  FramePresenter* presenter_ = nullptr;  // of the picture's frames, the session's
   QLabel* message_ = nullptr;
   int wheel_rest_ = 0;  // eighths of a degree not yet a whole step
 };

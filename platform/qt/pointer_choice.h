@@ -3,8 +3,8 @@
 // Wayland platform, the link's own connection on X where it works, Qt's cursor otherwise;
 // where the pointer is put back (not on Wayland, whose cursor is the motion's own),
 // mouse-look reads it through the travel pointer (platform/core/travel_pointer.h), which
-// turns by the travel where a put-back does not hold. The viewers' toolkit and the explorer
-// choose through this one rule.
+// turns by the travel where a put-back does not hold. The display session
+// (display_session.h) of every window chooses through this one rule.
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,5 @@
 #include "platform/qt/qt_toolkit.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QBitmap>
 #include <QCursor>
@@ -28,19 +27,10 @@
 #include "platform/core/event_dispatch.h"
 #include "platform/core/frame_presenter.h"
 #include "platform/core/pointer_device.h"
-#include "platform/core/travel_pointer.h"
 #include "platform/core/window_core.h"
+#include "platform/qt/display_session.h"
 #include "platform/qt/frame_clock.h"
-#include "platform/qt/picture_presenter.h"
-#include "platform/qt/pointer_choice.h"
-#include "platform/qt/qt_cursor_pointer.h"
 #include "platform/qt/qt_widgets.h"
-#include "platform/qt/wayland_link.h"
-#include "platform/qt/wayland_pointer.h"
-#include "platform/qt/wayland_presenter.h"
-#include "platform/qt/xcb_link.h"
-#include "platform/wayland/lock_notice.h"
-#include "platform/x11/x_pointer.h"
 
 namespace {
 
@@ -71,10 +61,10 @@ QCursor TransparentCursor() {
 }  // namespace
 
 // One child of the window: the core's record and its widget (a picture's with the presenter
-// of its frames).
+// of its frames, which the display session keeps).
 struct QtControl : CoreControl {
   QWidget* Widget = nullptr;
-  std::unique_ptr<FramePresenter> Presenter;
+  FramePresenter* Presenter = nullptr;
 };
 
 // The widgets, and the effects that the window core asks for. Every rule of what the viewer
@@ -82,28 +72,31 @@ struct QtControl : CoreControl {
 // the core's reports and the core's calls into widgets.
 struct QtToolkit::State : QObject, WindowBackend {
   State(QtToolkit& owner, const WindowDefinition& definition)
-      : Owner(owner), Core(owner, *this, definition, CoreState) {}
+      : Owner(owner), Core(owner, *this, definition, CoreState),
+        Session(
+            QGuiApplication::applicationName().toStdString(),
+            [this] {
+              return Core.HasControl(ControlId::Pic) ? Control(ControlId::Pic).Widget : Client;
+            },
+            [this] { return Screen(); }) {}
 
   QtToolkit& Owner;
   std::map<ControlId, QtControl> Controls;  // outlives the core, which holds their records
   WindowState CoreState;
   WindowCore Core;
-  double Dpi = 96;                       // logical dots per inch of the primary screen
-  std::unique_ptr<XcbLink> Link;         // frames and the cursor straight through X, where it works
-  std::unique_ptr<WaylandLink> Wayland;  // the compositor's pointer lock, on Qt's Wayland platform
-  std::unique_ptr<PointerDevice> Device;   // chosen once: X, Wayland or Qt's cursor
-  std::unique_ptr<PointerDevice> Pointer;  // the one mouse-look uses: Device, or by travel over it
+  // The links, the pointer, the pictures' presenters and the clock (display_session.h).
+  DisplaySession Session;
+  double Dpi = 96;  // logical dots per inch of the primary screen
   std::unique_ptr<FormWindow> Window;
   ClientAreaWidget* Client = nullptr;
-  std::unique_ptr<FrameClock> Clock;  // when a tick is due
   QEventLoop* Loop = nullptr;
   bool ScreenPointerSet = false;
+  bool Closed = false;  // the session is closed: the window is going
   int32_t Beeps = 0;
   // Qt's Wayland platform may show a window of a new size from a buffer that lost what an
   // opaque child painted before (the picture, which Qt does not paint again for its parent):
   // until then every tick paints the whole window anew.
   std::chrono::steady_clock::time_point RepaintUntil{};
-  WaylandPresenter* Hint = nullptr;  // the presenter of the viewer's picture, on Wayland
 
   QtControl& Control(ControlId id) { return static_cast<QtControl&>(Core.Control(id)); }
   // The monitor that shows the window, and its place on the desktop, in device pixels.
@@ -112,14 +105,13 @@ struct QtToolkit::State : QObject, WindowBackend {
     return screen != nullptr ? screen : QGuiApplication::primaryScreen();
   }
   QRect DeviceScreen() const;
-  void ChoosePointer();
+  bool OnWayland() const { return Session.Wayland() != nullptr; }
 
   // Qt's events.
   bool eventFilter(QObject* watched, QEvent* event) override;
   void OnClientResized();
   void UpdateCapture();  // the Wayland compositor holds the pointer while the viewer flies
   void AfterTick();      // what a tick shows besides the picture
-  void UpdateHint();
 
   // The core's effects.
   void PlaceControl(CoreControl& c) override;
@@ -166,32 +158,26 @@ bool QtToolkit::State::eventFilter(QObject*, QEvent* event) {
 
 // Qt reports a new size of the client area; the first Form_Resize comes from ShowWindow.
 void QtToolkit::State::OnClientResized() {
-  if (Wayland) RepaintUntil = std::chrono::steady_clock::now() + kRepaintAfterResize;
+  if (OnWayland()) RepaintUntil = std::chrono::steady_clock::now() + kRepaintAfterResize;
   Core.ClientResized(Client->width(), Client->height());
 }
 
 void QtToolkit::State::AfterTick() {
-  if (!Wayland) return;
-  UpdateHint();
+  if (!OnWayland()) return;
+  Session.UpdateHint();
   if (std::chrono::steady_clock::now() < RepaintUntil) {
     Window->update();
     for (QWidget* child : Window->findChildren<QWidget*>()) child->update();
-    Clock->FrameShown();
+    Session.Clock()->FrameShown();
   }
 }
 
 // While the timer runs and the window is active and not minimised, as the core captures.
 void QtToolkit::State::UpdateCapture() {
-  if (!Pointer) return;
+  if (Closed) return;
   const WindowState& s = CoreState;
-  Pointer->Hold(s.Shown && !s.Ended && s.TimerEnabled && s.Focused && !s.Minimised);
-  UpdateHint();  // the flight may have ended, and no tick comes then
-}
-
-// The lock's hint over the picture, on Wayland (lock_notice.h).
-void QtToolkit::State::UpdateHint() {
-  if (!Wayland || Hint == nullptr) return;
-  Hint->SetHint(Wayland->UpdateNotice() ? QString::fromStdString(HintText()) : QString());
+  Session.Pointer().Hold(s.Shown && !s.Ended && s.TimerEnabled && s.Focused && !s.Minimised);
+  Session.UpdateHint();  // the flight may have ended, and no tick comes then
 }
 
 // The core's effects.
@@ -218,11 +204,12 @@ void QtToolkit::State::ShowCaption(CoreControl& c) {
 
 void QtToolkit::State::RunTimer(bool running) {
   UpdateCapture();
-  if (!Clock) return;
+  FrameClock* clock = Session.Clock();
+  if (clock == nullptr) return;
   if (running) {
-    Clock->Start();
+    clock->Start();
   } else {
-    Clock->Stop();
+    clock->Stop();
   }
 }
 
@@ -257,32 +244,25 @@ QRect QtToolkit::State::DeviceScreen() const {
   return QRect(g.topLeft(), QSize(int(std::lrint(g.width() * r)), int(std::lrint(g.height() * r))));
 }
 
-// The pointer device of the platform, chosen as every window chooses it.
-void QtToolkit::State::ChoosePointer() {
-  ChosenPointer chosen = ::ChoosePointer(
-      Link.get(), Wayland.get(),
-      [this] { return Core.HasControl(ControlId::Pic) ? Control(ControlId::Pic).Widget : Client; },
-      [this] { return Screen(); }, QGuiApplication::applicationName().toStdString());
-  Device = std::move(chosen.device);
-  Pointer = std::move(chosen.pointer);
-}
-
 PointAPI QtToolkit::State::ReadPointer() {
   const QRect screen = DeviceScreen();
-  Pointer->SetMonitor(DeviceRect{screen.x(), screen.y(), screen.width(), screen.height()});
-  return Pointer->Read();
+  PointerDevice& pointer = Session.Pointer();
+  pointer.SetMonitor(DeviceRect{screen.x(), screen.y(), screen.width(), screen.height()});
+  return pointer.Read();
 }
 
 void QtToolkit::State::WarpPointerTo(int32_t x, int32_t y) {
   const QRect screen = DeviceScreen();
-  Pointer->SetMonitor(DeviceRect{screen.x(), screen.y(), screen.width(), screen.height()});
-  Pointer->PutAt(x, y);
+  PointerDevice& pointer = Session.Pointer();
+  pointer.SetMonitor(DeviceRect{screen.x(), screen.y(), screen.width(), screen.height()});
+  pointer.PutAt(x, y);
 }
 
 void QtToolkit::State::WarpPointerBy(int32_t dx, int32_t dy) {
   const QRect screen = DeviceScreen();
-  Pointer->SetMonitor(DeviceRect{screen.x(), screen.y(), screen.width(), screen.height()});
-  Pointer->PutBy(dx, dy);
+  PointerDevice& pointer = Session.Pointer();
+  pointer.SetMonitor(DeviceRect{screen.x(), screen.y(), screen.width(), screen.height()});
+  pointer.PutBy(dx, dy);
 }
 
 QWidget* QtToolkit::State::MakeWidget(QtControl& c, QWidget* parent) {
@@ -295,16 +275,8 @@ QWidget* QtToolkit::State::MakeWidget(QtControl& c, QWidget* parent) {
       const HDC dc = c.Dc;
       auto* picture = new PictureWidget(
           parent, [dc] { return BitmapMemory(CurrentBitmap(dc)); }, back);
-      if (Wayland) {
-        auto presenter = std::make_unique<WaylandPresenter>(*picture, [this] {
-          if (Clock) Clock->FrameShown();
-        });
-        if (Hint == nullptr) Hint = presenter.get();  // the first picture is the viewer's
-        c.Presenter = std::move(presenter);
-      } else {
-        c.Presenter = MakePicturePresenter(*picture, Link.get());
-      }
-      picture->SetPresenter(c.Presenter.get());
+      // The first picture is the viewer's: the lock's hint goes over it, on Wayland.
+      c.Presenter = &Session.Present(*picture);
       if (id == ControlId::Pic) {
         picture->SetMouseHandlers({
             [this](int32_t b, float x, float y) { Core.MouseDown(b, x, y); },
@@ -418,7 +390,7 @@ void QtToolkit::State::Build() {
   // A window with no title bar has no frame to size it by. A Wayland compositor sizes the
   // windows itself (a tiling one fills the output with each): there it is told that this
   // size is fixed (minimum equal to maximum), and a tiling one then floats it.
-  if (Wayland && !definition.TitleBar && !definition.Maximised)
+  if (OnWayland() && !definition.TitleBar && !definition.Maximised)
     Window->setFixedSize(client.width(), client.height() + menu);
   QRect available = screen->availableGeometry();
   Window->move(available.x() + (available.width() - client.width()) / 2,
@@ -439,37 +411,29 @@ void QtToolkit::State::Build() {
                      UpdateCapture();
                    });
 
-  Clock = std::make_unique<FrameClock>(*Window, Link.get(), Wayland.get(), [this] {
-    Core.Tick();
-    AfterTick();
-  });
-  Clock->Start();
+  Session
+      .MakeClock(*Window,
+                 [this] {
+                   Core.Tick();
+                   AfterTick();
+                 })
+      .Start();
 }
 
 QtToolkit::QtToolkit(const WindowDefinition& definition)
     : s_(std::make_unique<State>(*this, definition)) {
   if (QScreen* screen = QGuiApplication::primaryScreen()) s_->Dpi = screen->logicalDotsPerInchX();
-  s_->Link = XcbLink::Make(!FrameClock::MillisecondAsked());
-  s_->Wayland = WaylandLink::Make(QGuiApplication::applicationName().toStdString());
-  s_->ChoosePointer();
-  if (QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance())
-    QObject::connect(events, &QAbstractEventDispatcher::aboutToBlock, s_.get(), [s = s_.get()] {
-      if (s->Link) s->Link->ShowHeld();
-      if (s->Clock) s->Clock->AboutToBlock();
-    });
   s_->Build();
   SetMessageBoxHost(this);
 }
 
 QtToolkit::~QtToolkit() {
   if (&CurrentMessageBoxHost() == this) SetMessageBoxHost(nullptr);
-  s_->Clock.reset();
   if (s_->ScreenPointerSet) QGuiApplication::restoreOverrideCursor();
+  s_->Closed = true;
+  s_->Session.Close();
+  for (auto& [id, c] : s_->Controls) c.Presenter = nullptr;
   s_->Window.reset();  // the widgets go before the core deletes the pictures' contexts
-  for (auto& [id, c] : s_->Controls) c.Presenter.reset();  // before the link they work over
-  s_->Pointer.reset();
-  s_->Device.reset();
-  s_->Wayland.reset();
 }
 
 int QtToolkit::Exec() {
@@ -565,8 +529,9 @@ WindowCore& QtToolkit::Core() { return s_->Core; }
 QMainWindow* QtToolkit::Window() { return s_->Window.get(); }
 QWidget* QtToolkit::ClientArea() { return s_->Client; }
 QWidget* QtToolkit::ControlWidget(ControlId id) { return s_->Control(id).Widget; }
-FrameClock* QtToolkit::Clock() { return s_->Clock.get(); }
-XcbLink* QtToolkit::Link() { return s_->Link.get(); }
+FrameClock* QtToolkit::Clock() { return s_->Session.Clock(); }
+XcbLink* QtToolkit::Link() { return s_->Session.Link(); }
+DisplaySession& QtToolkit::Session() { return s_->Session; }
 bool QtToolkit::Ended() const { return s_->CoreState.Ended; }
 int32_t QtToolkit::ExitStatus() const { return s_->CoreState.ExitStatus; }
 int32_t QtToolkit::Beeps() const { return s_->Beeps; }

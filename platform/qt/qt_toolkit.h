@@ -15,6 +15,9 @@
 //     in a message box and the program ends with a non-zero status. No exception leaves
 //     a Qt event handler.
 //
+// The links to the display, the pointer device, the pictures' frame presenters and the clock
+// are the window's display session's (display_session.h), as they are fieldview's.
+//
 // A QApplication must exist before a QtToolkit is made and outlive it.
 
 #include <cstdint>
@@ -27,6 +30,7 @@
 
 class QMainWindow;
 class QWidget;
+class DisplaySession;
 class FrameClock;
 class WindowCore;
 class XcbLink;
@@ -57,10 +61,12 @@ class QtToolkit final : public CoreToolkit {
   void Beep() override;
   void ShowMessageBox(std::string_view text, std::string_view title) override;
 
-  // For tests and the program's start: the window, a control's widget, the tick's clock.
+  // For tests and the program's start: the window, a control's widget, the window's display
+  // session (display_session.h) with the tick's clock and the X link.
   QMainWindow* Window();
   QWidget* ClientArea();  // the window's client area, parent of the top-level controls
   QWidget* ControlWidget(ControlId id);
+  DisplaySession& Session();
   FrameClock* Clock();
   XcbLink* Link();  // null unless frames go straight through the X server
   // True once the program has ended (End, ExitProgram, an uncaught error).

@@ -9,7 +9,7 @@
 // Only on Qt's xcb platform, where the presenter works (MIT-SHM, one screen laid out as the
 // surface), and with a DISPLAY that names Qt's own server. At any device pixel ratio: the
 // pictures' images are in device pixels, as the X window is.
-// Anywhere else Make returns nothing and the toolkit goes through Qt; so it does with
+// Anywhere else Make returns nothing and the window goes through Qt; so it does with
 // FIELDLINES_NO_XCB_LINK set in the environment (to compare the two ways).
 //
 // Where the server has the Present extension the link also paces the ticks (frame_clock.h):
@@ -35,8 +35,8 @@ class XcbLink {
   ShmPresenter& Presenter() { return *presenter_; }
 
   // Without Present, a frame put while the cursor is being captured is held back until the
-  // next cursor put has been answered or ShowHeld is called (the toolkit does before the
-  // event loop waits).
+  // next cursor put has been answered or ShowHeld is called (the display session does before
+  // the event loop waits, display_session.h).
   void ShowHeld();
   // Waits until the server has put the frames sent on the screen; a held one stays held.
   void WaitForServer();
