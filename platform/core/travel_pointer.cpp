@@ -139,7 +139,8 @@ void TravelPointer::PutAt(int32_t x, int32_t y) {
     if (known_ || !held_) {
       probe_ = PointAPI{};
     } else if (!check_.Pending) {
-      probe_ = Distance(taken, put) < 2 * int64_t(FarDistance()) ? ProbeFor(taken, put) : PointAPI{};
+      probe_ =
+          Distance(taken, put) < 2 * int64_t(FarDistance()) ? ProbeFor(taken, put) : PointAPI{};
     }
     device_.PutAt(x + probe_.x, y + probe_.y);
     Expect(real_, Plus(put, probe_));
