@@ -83,6 +83,7 @@ export TIDY_WORK=$work
 TIDY_HEADER_FILTER=$(cat "$work/header_filter")
 export TIDY_HEADER_FILTER
 start=$SECONDS
+# shellcheck disable=SC2016  # $1 is the file, expanded by the bash that xargs starts
 if ! xargs -d '\n' -P "${TIDY_JOBS:-$(nproc)}" -n 1 bash -c 'lint_one "$1"' lint_one \
   <"$work/files"; then
   echo "tidy.sh: findings in $build_dir's product sources (see above)" >&2
