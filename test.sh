@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the Release tree in build/, built
-# with warnings as errors (unit, Qt-backend, X11 and end-to-end tests), the sanitizer tree
-# in build-asan/ (unit and X11 tests under AddressSanitizer and UndefinedBehaviorSanitizer),
-# the Qt backend's tests under the same sanitizers in build-asan-qt/, then bounded runs of
-# the fuzz targets in build-fuzz/. The sources must be in the layout of .clang-format
-# (clang-format 14, the version the layout was made with).
+# with warnings as errors and linted by clang-tidy (scripts/tidy.sh), with its unit,
+# Qt-backend, X11 and end-to-end tests; the sanitizer tree in build-asan/ (unit and X11 tests
+# under AddressSanitizer and UndefinedBehaviorSanitizer), the Qt backend's tests under the
+# same sanitizers in build-asan-qt/, then bounded runs of the fuzz targets in build-fuzz/.
+# The sources must be in the layout of .clang-format (clang-format 14, the version the
+# layout was made with).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -16,6 +17,9 @@ find . \( -path './build*' -o -path ./.git \) -prune -o \( -name '*.cpp' -o -nam
 # front ends).
 python3 scripts/check_layers.py
 ./scripts/build.sh build -DFIELDLINES_WERROR=ON
+# clang-tidy with the checks of .clang-tidy over the product code in build/'s compile
+# database: any finding fails.
+./scripts/tidy.sh build
 # The web page's site, which the web tests (label web) open in headless chromium.
 ./scripts/build-web.sh
 (cd build && ctest --output-on-failure --parallel "$(nproc)" --timeout 900)

@@ -20,7 +20,10 @@ struct FrameKey {
 // count as what they are.
 inline bool SameFrame(const FrameKey& a, const FrameKey& b) {
   static_assert(sizeof(ViewCamera) == 23 * sizeof(double), "ViewCamera holds only doubles");
+  // memcmp on purpose: the bits, not the values (no padding, as the assertion shows).
+  // NOLINTBEGIN(bugprone-suspicious-memory-comparison)
   return std::memcmp(&a.Camera, &b.Camera, sizeof(ViewCamera)) == 0 && a.Scene == b.Scene &&
          std::memcmp(&a.EyeDistance, &b.EyeDistance, sizeof(double)) == 0 &&
          a.Surface == b.Surface && a.W == b.W && a.H == b.H;
+  // NOLINTEND(bugprone-suspicious-memory-comparison)
 }

@@ -55,8 +55,9 @@ bool ProjectPoint(const ViewCamera& cam, const Vector3& p, ProjectedPoint3& out)
 }
 
 Vector3 PixelRay(int32_t w, int32_t h, int32_t x, int32_t y, const ViewCamera& cam) {
-  const double dx = double(int64_t(x) - w / 2) / cam.PixelsPerUnit;
-  const double dy = double(h / 2 - int64_t(y)) / cam.PixelsPerUnit;
+  const int32_t centre_x = w / 2, centre_y = h / 2;  // whole pixels: integer division
+  const double dx = double(int64_t(x) - centre_x) / cam.PixelsPerUnit;
+  const double dy = double(centre_y - int64_t(y)) / cam.PixelsPerUnit;
   const Vector3 f = Scaled(cam.Forward, cam.ViewDistance);
   const Vector3 r = Scaled(cam.Right, dx);
   const Vector3 u = Scaled(cam.Up, dy);

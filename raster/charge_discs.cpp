@@ -30,10 +30,11 @@ void DrawChargeDiscs(const Image& view, const ChargeArray& charges, const ViewCa
                      bool DrawRed, bool DrawBlueGreen) {
   const int32_t w = view.w, h = view.h;
   if (w <= 0 || h <= 0 || view.pixels == nullptr) return;
+  const int32_t centre_x = w / 2, centre_y = h / 2;  // whole pixels: integer division
   for (const FieldCharge& charge : charges) {
     ProjectedPoint p;
     if (!ProjectPoint(cam, charge.Position, p)) continue;
-    const double cx = w / 2 + p.ScreenX, cy = h / 2 - p.ScreenY;
+    const double cx = centre_x + p.ScreenX, cy = centre_y - p.ScreenY;
     if (!std::isfinite(cx) || !std::isfinite(cy)) continue;
     const double r = ChargeDiscRadius(p.Depth);
     const double x0 = std::max(0.0, std::floor(cx - r - 1)), x1 = std::min(w - 1.0, cx + r + 1);

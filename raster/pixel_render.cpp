@@ -46,8 +46,9 @@ void DrawPixels(const Image& v, const PointArray& points, const ViewCamera& Came
   // A copy of the camera, which the byte stores below cannot alias: its fields stay in
   // registers.
   const ViewCamera cam = Camera;
-  const double cw = v.w / 2;
-  const double ch = v.h / 2;
+  const int32_t centre_x = v.w / 2, centre_y = v.h / 2;  // whole pixels: integer division
+  const double cw = centre_x;
+  const double ch = centre_y;
   const double w = v.w, h = v.h;
   RGBQUAD* const pixels = v.pixels;
   float* depth = kDepth ? state->DepthBuffer.data() : nullptr;

@@ -7,6 +7,12 @@
 #include "scene/scene_trace.h"
 #include "scene/tracer.h"
 
+namespace {
+
+constexpr int kRingSeeds = 3 * kSeedsPerRing;  // the seeds of the rings about one charge
+
+}  // namespace
+
 std::vector<int32_t> SeedingCharges(const ChargeArray& charges) {
   const bool from_negative = TracesFromNegative(charges);
   std::vector<int32_t> seeding;
@@ -18,7 +24,7 @@ std::vector<int32_t> SeedingCharges(const ChargeArray& charges) {
 
 int64_t SeedCount(const FieldCharge& charge, const FieldSettings& field) {
   switch (field.seeding) {
-    case Seeding::Rings: return 3 * kSeedsPerRing;
+    case Seeding::Rings: return kRingSeeds;
     case Seeding::Flux: break;
   }
   const double n = std::nearbyint(double(field.lines) * std::fabs(charge.Charge));
@@ -30,7 +36,7 @@ namespace {
 // The rings of the viewers' arrangement about the charge, in their tracing order.
 std::vector<Vector3> RingSeeds(const Vector3& centre, double step, double pi) {
   std::vector<Vector3> seeds;
-  seeds.reserve(3 * kSeedsPerRing);
+  seeds.reserve(kRingSeeds);
   for (double lift : kRingLifts)
     for (int i = 0; i < kSeedsPerRing; ++i) seeds.push_back(RingSeed(centre, lift, i, step, pi));
   return seeds;

@@ -7,7 +7,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libpng-dev libtomlplusplus-dev
   qt6-base-dev qt6-base-private-dev libxkbcommon-dev libxcb-shm0-dev
   libwayland-dev wayland-protocols qt6-wayland
-  clang-14 libclang-rt-14-dev clang-format-14
+  clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14
   xvfb xdotool x11-utils x11-xserver-utils xterm libxtst-dev libxres-dev libxpresent-dev openbox
   fonts-dejavu-core imagemagick python3 python3-numpy
   sway xwayland grim wtype

@@ -11,7 +11,7 @@ std::string UncaughtErrorText(int32_t number, std::string_view message) {
   return text;
 }
 
-RuntimeError AsRuntimeError(std::exception_ptr error) {
+RuntimeError AsRuntimeError(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
   } catch (const RuntimeError& e) {
@@ -32,7 +32,7 @@ void EventDispatcher::RethrowPending() {
   std::rethrow_exception(error);
 }
 
-void EventDispatcher::Escaped(std::exception_ptr error) {
+void EventDispatcher::Escaped(const std::exception_ptr& error) {
   // depth_ still counts this run.
   if (depth_ > 1) {
     if (!pending_) pending_ = error;

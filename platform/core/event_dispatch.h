@@ -31,7 +31,7 @@ std::string UncaughtErrorText(int32_t number, std::string_view message);
 
 // The RuntimeError an escaping exception is reported as: a RuntimeError as it is,
 // std::bad_alloc as kOutOfMemoryError "Out of memory", anything else as kInternalError.
-RuntimeError AsRuntimeError(std::exception_ptr error);
+RuntimeError AsRuntimeError(const std::exception_ptr& error);
 
 class EventDispatcher {
  public:
@@ -70,7 +70,7 @@ class EventDispatcher {
     ~Depth() { --d_; }
     int32_t& d_;
   };
-  void Escaped(std::exception_ptr error);
+  void Escaped(const std::exception_ptr& error);
 
   Toolkit& toolkit_;
   int32_t depth_ = 0;

@@ -123,7 +123,7 @@ PointAPI TravelPointer::ReadHeld(PointAPI r) {
       StartTravel(r);
       return cursor_;
     }
-    if (Distance(check_.Before, check_.Expected) >= 2 * FarDistance()) known_ = true;
+    if (Distance(check_.Before, check_.Expected) >= 2 * int64_t(FarDistance())) known_ = true;
   }
   real_ = r;
   return Minus(r, probe_);
@@ -139,7 +139,8 @@ void TravelPointer::PutAt(int32_t x, int32_t y) {
     if (known_ || !held_) {
       probe_ = PointAPI{};
     } else if (!check_.Pending) {
-      probe_ = Distance(taken, put) < 2 * FarDistance() ? ProbeFor(taken, put) : PointAPI{};
+      probe_ =
+          Distance(taken, put) < 2 * int64_t(FarDistance()) ? ProbeFor(taken, put) : PointAPI{};
     }
     device_.PutAt(x + probe_.x, y + probe_.y);
     Expect(real_, Plus(put, probe_));

@@ -4,6 +4,7 @@
 #include <sys/shm.h>
 #include <xcb/xcb.h>
 
+#include <cstdint>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -183,7 +184,7 @@ bool ShmPresenter::Reserve(uint64_t bytes) {
     return false;
   }
   void* memory = shmat(shm_id_, nullptr, 0);
-  if (memory == reinterpret_cast<void*>(-1)) {
+  if (reinterpret_cast<intptr_t>(memory) == -1) {  // shmat fails with (void*)-1
     shmctl(shm_id_, IPC_RMID, nullptr);
     shm_id_ = -1;
     broken_ = true;

@@ -9,6 +9,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "raster/detail/render_math.h"
@@ -168,8 +169,8 @@ FIELDLINES_AVX2 inline void ShadeRims4(const ShadeLanes4<Variant>& lanes, RGBQUA
   const __m256d step = _mm256_setr_pd(2, 2, -2, -2);
   __m256d column = _mm256_setr_pd(double(l), double(l) + 1, double(r) - 1, double(r));
   for (int32_t i = 0; i < steps; ++i, column = _mm256_add_pd(column, step)) {
-    __m128i* left = reinterpret_cast<__m128i*>(row + l + 2 * i);
-    __m128i* right = reinterpret_cast<__m128i*>(row + r - 2 * i - 1);
+    __m128i* left = reinterpret_cast<__m128i*>(row + l + 2 * ptrdiff_t(i));
+    __m128i* right = reinterpret_cast<__m128i*>(row + r - 2 * ptrdiff_t(i) - 1);
     const __m128i words = _mm_unpacklo_epi64(_mm_loadl_epi64(left), _mm_loadl_epi64(right));
     const __m128i shaded = lanes.Shade(words, lanes.Coverage(column, dy2));
     _mm_storel_epi64(left, shaded);

@@ -65,6 +65,7 @@ bool FfmpegPipe::Start(int32_t w, int32_t h, double fps, const std::string& outp
   std::vector<std::string> args = FfmpegArguments(w, h, fps, output);
   args.insert(args.begin(), "ffmpeg");
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 

@@ -53,7 +53,7 @@ bool RenderFlight(const FlightFrames& flight,
         const FlightPose& pose = flight.poses[size_t(first + k)];
         const ImageBuffer& picture = painters[size_t(k)]->Paint(
             flight.scene->points, *flight.charges, PoseCamera(pose, flight.lens), flight.style);
-        empty[size_t(k)] = IsEmptyPicture(picture);
+        empty[size_t(k)] = char(IsEmptyPicture(picture));
         bytes[size_t(k)] = encode(picture);
       } catch (...) {
         failures[size_t(k)] = std::current_exception();
