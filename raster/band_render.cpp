@@ -29,7 +29,7 @@ namespace {
 constexpr int32_t kBandsPerThread = 4;
 // Chunks per thread, and the fewest points worth a chunk of their own.
 constexpr size_t kChunksPerThread = 2;
-constexpr size_t kMinChunk = 1024;
+constexpr size_t kMinChunk = 256;
 
 // Cuts h rows into bands for threads.
 void LayOutBands(RenderBands& bands, int32_t h, int threads) {
