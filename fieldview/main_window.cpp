@@ -19,6 +19,7 @@
 #include <QWindow>
 #include <cstring>
 
+#include "base/processors.h"
 #include "fieldview/keys_dialog.h"
 #include "fieldview/picture_pane.h"
 #include "fieldview/scene_panel.h"
@@ -45,6 +46,7 @@ QString FromStd(const std::string& text) { return QString::fromStdString(text); 
 
 MainWindow::MainWindow(const QString& path, const SceneSetup& setup, const QString& presets) {
   setAcceptDrops(true);
+  render_state_.Threads = UsableProcessors();  // big clouds drawn on every core
   link_ = XcbLink::Make(!FrameClock::MillisecondAsked());
   wayland_ = WaylandLink::Make("fieldview");
   pixels_per_unit_ = DefaultPixelsPerUnit();

@@ -133,8 +133,8 @@ void PrepareBandDepth(const Image& v, RenderState& state) {
 }
 
 template <bool kDepth>
-void PixelFrame(const Image& v, const PointArray& points, const ViewCamera& cam,
-                RenderState& state, bool ClearFirst) {
+void PixelFrame(const Image& v, const PointArray& points, const ViewCamera& cam, RenderState& state,
+                bool ClearFirst) {
   RenderBands& bands = state.Bands;
   const int32_t count = bands.count;
   bands.pixels.resize(bands.chunks * size_t(count));

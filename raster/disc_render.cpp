@@ -65,7 +65,8 @@ void DrawDiscRows(const Disc& disc, RGBQUAD* pixels, int32_t w, int32_t iy0, int
 // and the row alone (each row's dy is its own difference), so that a band may draw only
 // its rows of the square.
 template <typename Variant>
-[[gnu::always_inline]] inline void DrawDisc(const Image& v, const Disc& disc, const DiscSquare& sq) {
+[[gnu::always_inline]] inline void DrawDisc(const Image& v, const Disc& disc,
+                                            const DiscSquare& sq) {
   if (ShadesSquare(disc)) {
 #if defined(__wasm_simd128__)
     ShadeSquare<Variant>(disc, v.pixels, v.stride, sq.ix0, sq.ix1, sq.iy0, sq.iy1);
@@ -111,8 +112,8 @@ void DrawDiscBand(const Image& v, const PointArray& points, const ViewCamera& ca
     }
 }
 
-#define FIELDLINES_DISC_PASSES(Variant)                                                  \
-  template void DrawDiscs<Variant>(const Image&, const PointArray&, const ViewCamera&); \
+#define FIELDLINES_DISC_PASSES(Variant)                                                   \
+  template void DrawDiscs<Variant>(const Image&, const PointArray&, const ViewCamera&);   \
   template void DrawDiscBand<Variant>(const Image&, const PointArray&, const ViewCamera&, \
                                       const RenderBands&, int32_t);
 FIELDLINES_DISC_PASSES(DiscBlueGreen)

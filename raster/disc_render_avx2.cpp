@@ -153,8 +153,8 @@ FIELDLINES_AVX2 void DrawDiscBandAvx2(const Image& v, const PointArray& points,
   }
 }
 
-#define FIELDLINES_DISC_PASSES_AVX2(Variant)                                                 \
-  template void DrawDiscsAvx2<Variant>(const Image&, const PointArray&, const ViewCamera&); \
+#define FIELDLINES_DISC_PASSES_AVX2(Variant)                                                  \
+  template void DrawDiscsAvx2<Variant>(const Image&, const PointArray&, const ViewCamera&);   \
   template void DrawDiscBandAvx2<Variant>(const Image&, const PointArray&, const ViewCamera&, \
                                           const RenderBands&, int32_t);
 FIELDLINES_DISC_PASSES_AVX2(DiscBlueGreen)

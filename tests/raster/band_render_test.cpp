@@ -182,8 +182,8 @@ TEST(RenderPointsOnThreads, DiscsOfEveryRadiusAcrossBandEdges) {
             shade = uint8_t(shade * 7 + 3);
             points.push_back({{D, -sx * D, sy * D}, {shade, uint8_t(255 - shade), 90, shade}});
           }
-      for (RendererKind kind : {RendererKind::DiscStereo, RendererKind::DiscCopyOpaque,
-                                RendererKind::DiscBlendAll}) {
+      for (RendererKind kind :
+           {RendererKind::DiscStereo, RendererKind::DiscCopyOpaque, RendererKind::DiscBlendAll}) {
         ExpectSameOnEveryThreadCount(kind, points, UnitCamera(), w, h, w,
                                      kernel == DiscKernel::Avx2 ? "avx2" : "sse2");
         if (HasFatalFailure()) return;

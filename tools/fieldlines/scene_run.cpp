@@ -180,7 +180,8 @@ int RunSceneRequest(const ToolRequest& request) {
         break;
       case Verb::Render: {
         WarnStepLimit(scene);
-        std::optional<ScenePainter> painter(std::in_place, request.width, request.height);
+        std::optional<ScenePainter> painter(std::in_place, request.width, request.height,
+                                            request.threads);
         const ImageBuffer& picture =
             painter->Paint(scene.points, job.setup.charges, job.camera, job.style);
         if (IsEmptyPicture(picture))
