@@ -18,6 +18,7 @@
 #include <QWindow>
 #include <cstring>
 
+#include "base/processors.h"
 #include "fieldview/keys_dialog.h"
 #include "fieldview/picture_pane.h"
 #include "fieldview/scene_panel.h"
@@ -43,6 +44,7 @@ MainWindow::MainWindow(const QString& path, const Scene& setup, const QString& p
   session_ = std::make_unique<DisplaySession>(
       "fieldview", [this] { return &pane_->Picture(); },
       [this] { return pane_->Picture().screen(); });
+  render_state_.Threads = UsableProcessors();  // big clouds drawn on every core
   pixels_per_unit_ = DefaultPixelsPerUnit();
 
   pane_ = new PicturePane(this, *session_);

@@ -61,6 +61,26 @@ void DrawDiscRows(const Disc& disc, RGBQUAD* pixels, int32_t w, int32_t iy0, int
   }
 }
 
+// One disc, its square's rows [sq.iy0, sq.iy1]. Each row's arithmetic depends on the disc
+// and the row alone (each row's dy is its own difference), so that a band may draw only
+// its rows of the square.
+template <typename Variant>
+[[gnu::always_inline]] inline void DrawDisc(const Image& v, const Disc& disc,
+                                            const DiscSquare& sq) {
+  if (ShadesSquare(disc)) {
+#if defined(__wasm_simd128__)
+    ShadeSquare<Variant>(disc, v.pixels, v.stride, sq.ix0, sq.ix1, sq.iy0, sq.iy1);
+#else
+    for (int32_t y = sq.iy0; y <= sq.iy1; ++y) {
+      const double dy = y - disc.cy;
+      ShadeSpan<Variant>(disc, v.pixels + int64_t(y) * v.stride, sq.ix0, sq.ix1, dy * dy);
+    }
+#endif
+    return;
+  }
+  DrawDiscRows<Variant>(disc, v.pixels, v.stride, sq.iy0, sq.iy1, sq.ix0, sq.ix1);
+}
+
 }  // namespace
 
 template <typename Variant>
@@ -71,22 +91,32 @@ void DrawDiscs(const Image& v, const PointArray& points, const ViewCamera& cam) 
     Disc disc;
     DiscSquare sq;
     if (!MakeDisc<Variant>(point, cam, cw, ch, last_x, last_y, disc, sq)) continue;
-    if (ShadesSquare(disc)) {
-#if defined(__wasm_simd128__)
-      ShadeSquare<Variant>(disc, v.pixels, v.stride, sq.ix0, sq.ix1, sq.iy0, sq.iy1);
-#else
-      for (int32_t y = sq.iy0; y <= sq.iy1; ++y) {
-        const double dy = y - disc.cy;
-        ShadeSpan<Variant>(disc, v.pixels + int64_t(y) * v.stride, sq.ix0, sq.ix1, dy * dy);
-      }
-#endif
-      continue;
-    }
-    DrawDiscRows<Variant>(disc, v.pixels, v.stride, sq.iy0, sq.iy1, sq.ix0, sq.ix1);
+    DrawDisc<Variant>(v, disc, sq);
   }
 }
 
-template void DrawDiscs<DiscBlueGreen>(const Image&, const PointArray&, const ViewCamera&);
-template void DrawDiscs<DiscRed>(const Image&, const PointArray&, const ViewCamera&);
-template void DrawDiscs<DiscAllThree>(const Image&, const PointArray&, const ViewCamera&);
-template void DrawDiscs<DiscCopyWhole>(const Image&, const PointArray&, const ViewCamera&);
+template <typename Variant>
+void DrawDiscBand(const Image& v, const PointArray& points, const ViewCamera& cam,
+                  const RenderBands& bands, int32_t band) {
+  const int32_t cw = v.w / 2, ch = v.h / 2;
+  const double last_x = v.w - 1, last_y = v.h - 1;
+  const int32_t y0 = band * bands.rows, y1 = std::min(y0 + bands.rows, v.h) - 1;
+  for (size_t chunk = 0; chunk < bands.chunks; ++chunk)
+    for (const uint32_t i : bands.discs[chunk * size_t(bands.count) + size_t(band)]) {
+      Disc disc;
+      DiscSquare sq;
+      if (!MakeDisc<Variant>(points[i], cam, cw, ch, last_x, last_y, disc, sq)) continue;
+      sq.iy0 = std::max(sq.iy0, y0);
+      sq.iy1 = std::min(sq.iy1, y1);
+      DrawDisc<Variant>(v, disc, sq);
+    }
+}
+
+#define FIELDLINES_DISC_PASSES(Variant)                                                   \
+  template void DrawDiscs<Variant>(const Image&, const PointArray&, const ViewCamera&);   \
+  template void DrawDiscBand<Variant>(const Image&, const PointArray&, const ViewCamera&, \
+                                      const RenderBands&, int32_t);
+FIELDLINES_DISC_PASSES(DiscBlueGreen)
+FIELDLINES_DISC_PASSES(DiscRed)
+FIELDLINES_DISC_PASSES(DiscAllThree)
+FIELDLINES_DISC_PASSES(DiscCopyWhole)

@@ -102,6 +102,60 @@ void DrawPixels(const Image& v, const PointArray& points, const ViewCamera& Came
 template void DrawPixels<true>(const Image&, const PointArray&, const ViewCamera&, RenderState*);
 template void DrawPixels<false>(const Image&, const PointArray&, const ViewCamera&, RenderState*);
 
+void BinPixels(const Image& v, const PointArray& points, const ViewCamera& Camera, size_t from,
+               size_t to, const int32_t* bandOfRow, std::vector<BandPixel>* lists) {
+  // The first loop of DrawPixels, each landing point kept in the list of its row's band.
+  const ViewCamera cam = Camera;
+  const int32_t centre_x = v.w / 2, centre_y = v.h / 2;  // whole pixels: integer division
+  const double cw = centre_x;
+  const double ch = centre_y;
+  const double w = v.w, h = v.h;
+  const TracePoint* const end = points.data() + to;
+  for (const TracePoint* point = points.data() + from; point != end; ++point) {
+    ProjectedPoint3 pp;
+    if (!ProjectPixel(cam, point->Position, pp)) continue;
+    const double fx = RoundHalfEven(cw + pp.ScreenX);
+    const double fy = RoundHalfEven(ch - pp.ScreenY);
+    if (!(fx >= 0 && fy >= 0 && fx < w && fy < h)) continue;
+    const int32_t y = int32_t(fy);
+    const uint32_t index = uint32_t(int64_t(y) * v.stride + int64_t(fx));
+    lists[bandOfRow[y]].push_back({pp.DistSq, index, point->Colour});
+  }
+}
+
+template <bool kDepth>
+void DrawPixelBand(const Image& v, RenderState& state, int32_t band) {
+  // The second loop of DrawPixels over the band's lists of every chunk, in chunk order.
+  RGBQUAD* const pixels = v.pixels;
+  float* const depth = kDepth ? state.DepthBuffer.data() : nullptr;
+  RenderBands& bands = state.Bands;
+  std::vector<int64_t>* written = kDepth ? &bands.depthWrites[size_t(band)] : nullptr;
+  for (size_t chunk = 0; chunk < bands.chunks; ++chunk)
+    for (const BandPixel& p : bands.pixels[chunk * size_t(bands.count) + size_t(band)]) {
+      if constexpr (kDepth) {
+        const float cell = depth[p.index];
+        if (cell != 0 && !(p.distSq < cell)) continue;
+      }
+      Shade(pixels[p.index], p.colour, 1 / (p.distSq + 1));
+      if constexpr (kDepth) {
+        depth[p.index] = float(p.distSq);
+        written->push_back(p.index);
+      }
+    }
+}
+
+template void DrawPixelBand<true>(const Image&, RenderState&, int32_t);
+template void DrawPixelBand<false>(const Image&, RenderState&, int32_t);
+
+void ForgetBandDepthWrites(RenderState& state, bool zero) {
+  float* depth = state.DepthBuffer.data();
+  for (std::vector<int64_t>& list : state.Bands.depthWrites) {
+    if (zero)
+      for (const int64_t cell : list) depth[cell] = 0;
+    list.clear();
+  }
+}
+
 RenderState* PrepareDepthBuffer(RenderState& state, const Image& v, size_t points) {
   // One cell for each pixel of the image's rows, the gaps between rows included, so that a
   // pixel and its cell have one index.
@@ -111,9 +165,11 @@ RenderState* PrepareDepthBuffer(RenderState& state, const Image& v, size_t point
     buffer.assign(cells, 0.0f);
     state.DepthW = v.stride;
     state.DepthH = v.h;
+    ForgetBandDepthWrites(state, /*zero=*/false);
   } else {
     float* depth = buffer.data();
     for (size_t i = 0; i < state.DepthWriteCount; ++i) depth[state.DepthWrites[i]] = 0;
+    ForgetBandDepthWrites(state, /*zero=*/true);  // a frame on several threads wrote these
   }
   state.DepthWriteCount = 0;
   if (state.DepthWrites.size() < points) state.DepthWrites.resize(points);

@@ -26,6 +26,9 @@ void RenderPoints(RendererKind kind, const Image& v, const PointArray& points,
                   const ViewCamera& Camera, RenderState& state, bool ClearFirst, bool DrawRed,
                   bool DrawBlueGreen) {
   if (v.pixels == nullptr || v.w <= 0 || v.h <= 0) return;
+  if (state.Threads > 1 &&
+      RenderPointsOnBands(kind, v, points, Camera, state, ClearFirst, DrawRed, DrawBlueGreen))
+    return;
   if (ClearFirst) {
     if (v.stride == v.w)
       std::memset(static_cast<void*>(v.pixels), 0, size_t(v.w) * size_t(v.h) * 4);

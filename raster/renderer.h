@@ -20,8 +20,39 @@
 #include "raster/image.h"
 #include "raster/renderer_kind.h"
 
+// A point of a frame drawn on several threads that lands on a pixel: what the band that
+// holds the pixel's row needs to draw it.
+struct BandPixel {
+  double distSq;   // the point's DistSq
+  uint32_t index;  // the pixel's index (its depth cell's too): y x stride + x
+  RGBQUAD colour;
+};
+
+// The buffers of frames drawn on several threads, kept and reused from frame to frame. The
+// view is cut into bands of whole rows; the points are split into chunks of consecutive
+// points, and each chunk puts, for each band its point draws in, the point (its index for
+// the disc variants, its pixel for the single-pixel ones) into that band's list of the
+// chunk, in list order. Each band then draws the lists of every chunk, in chunk order: its
+// pixels see the points in list order, as on one thread.
+struct RenderBands {
+  int32_t count = 0;  // bands of the current layout
+  int32_t rows = 0;   // rows of each band; the last may have fewer
+  int32_t height = 0;
+  size_t chunks = 0;                              // chunks of the last frame
+  std::vector<int32_t> bandOfRow;                 // height entries
+  std::vector<std::vector<uint32_t>> discs;       // [chunk x count + band]: point indices
+  std::vector<std::vector<BandPixel>> pixels;     // [chunk x count + band]
+  std::vector<std::vector<int64_t>> depthWrites;  // per band: the depth cells it wrote
+  int32_t depthCount = 0;  // the layout depthWrites was written under: count and rows
+  int32_t depthRows = 0;
+};
+
 // State the renderer keeps from call to call, owned by the caller (one per viewer).
 struct RenderState {
+  // The threads a frame is drawn on, the caller's included. 1, the default, draws on the
+  // calling thread alone; more draw bands of rows on the worker pool's threads
+  // (scene/worker_pool.h), which gives the same bytes.
+  int Threads = 1;
   // PixelDepth only: DistSq of the point drawn at each pixel in single precision, 0 = none
   // in this frame; DepthW x DepthH, first index varies fastest. Re-made when the view's
   // size changes, cleared on every call.
@@ -33,13 +64,16 @@ struct RenderState {
   // buffer, which gives the same zeros. Only the renderer writes DepthBuffer.
   std::vector<int64_t> DepthWrites;
   size_t DepthWriteCount = 0;
+  // Frames on more than one thread only: their bins, and the depth cells each band wrote.
+  RenderBands Bands;
 };
 
 // Draws points into view as seen through Camera. ClearFirst zero-fills the whole view first;
 // an empty view (no pixels, or a side of 0) is left alone. DrawRed and DrawBlueGreen switch the
 // channels for DiscStereo; every other variant writes blue, green and red always. An
-// empty point list only clears (when asked). Allocates nothing once state has its size and
-// has drawn a point list at least as long.
+// empty point list only clears (when asked). On one thread (state.Threads 1) it allocates
+// nothing once state has its size and has drawn a point list at least as long; on more, the
+// bins grow to the frame's needs and are kept.
 void RenderPoints(RendererKind kind, const Image& view, const PointArray& points,
                   const ViewCamera& Camera, RenderState& state, bool ClearFirst,
                   bool DrawRed = true, bool DrawBlueGreen = true);

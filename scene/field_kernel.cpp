@@ -185,10 +185,11 @@ FieldKernelPath ActiveFieldKernel() { return PathChoice().load(std::memory_order
 
 bool FieldKernelAvailable(FieldKernelPath path) {
   switch (path) {
-    case FieldKernelPath::Scalar: return true;
 #if defined(__x86_64__)
+    case FieldKernelPath::Scalar:
     case FieldKernelPath::Sse2: return true;
 #else
+    case FieldKernelPath::Scalar: return true;
     case FieldKernelPath::Sse2: return false;
 #endif
     case FieldKernelPath::Avx2: return HasAvx2();

@@ -6,12 +6,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "base/records.h"
 #include "geometry/camera.h"
 #include "raster/detail/render_spans.h"
 #include "raster/image.h"
 #include "raster/renderer.h"
+#include "raster/renderer_kind.h"
 
 // The target of every routine of the AVX2 kernel, declarations included. Each routine
 // carries it itself, so that no AVX instruction reaches code that runs on any x86-64.
@@ -36,3 +38,37 @@ void DrawPixels(const Image& v, const PointArray& points, const ViewCamera& cam,
 // Zeroes the depth buffer, making it anew when the view's size changed, and readies the
 // record of the cells this frame writes for up to points cells.
 RenderState* PrepareDepthBuffer(RenderState& state, const Image& v, size_t points);
+
+// Frames on several threads (raster/band_render.cpp). The view's rows are cut into bands
+// (RenderBands); a band draws the points of its lists, in chunk order, into its rows alone.
+
+// DrawDiscs over the points of one band's lists, each disc drawn only on the band's rows
+// and each of those rows with the arithmetic it has in DrawDiscs.
+template <typename Variant>
+void DrawDiscBand(const Image& v, const PointArray& points, const ViewCamera& cam,
+                  const RenderBands& bands, int32_t band);
+template <typename Variant>
+FIELDLINES_AVX2 void DrawDiscBandAvx2(const Image& v, const PointArray& points,
+                                      const ViewCamera& cam, const RenderBands& bands,
+                                      int32_t band);
+
+// The points [from, to) that land, with DrawPixels' arithmetic, each put in lists[b] for
+// the band b = bandOfRow[its row].
+void BinPixels(const Image& v, const PointArray& points, const ViewCamera& cam, size_t from,
+               size_t to, const int32_t* bandOfRow, std::vector<BandPixel>* lists);
+
+// DrawPixels' shading of the band's lists; with kDepth through the depth buffer, each cell
+// written put in the band's state.Bands.depthWrites.
+template <bool kDepth>
+void DrawPixelBand(const Image& v, RenderState& state, int32_t band);
+
+// Empties the bands' records of the depth cells they wrote, zeroing those cells first
+// when zero is set.
+void ForgetBandDepthWrites(RenderState& state, bool zero);
+
+// RenderPoints on state.Threads threads, once the view is known not to be empty; false,
+// with nothing drawn, where the frame cannot be cut into bands (the caller draws it on
+// one thread).
+bool RenderPointsOnBands(RendererKind kind, const Image& v, const PointArray& points,
+                         const ViewCamera& cam, RenderState& state, bool ClearFirst, bool DrawRed,
+                         bool DrawBlueGreen);

@@ -39,7 +39,9 @@ bool RenderFlight(const FlightFrames& flight,
 
   std::vector<std::unique_ptr<ScenePainter>> painters;
   for (int64_t k = 0; k < count; ++k)
-    painters.push_back(std::make_unique<ScenePainter>(flight.w, flight.h));
+    painters.push_back(  // the cores shared among the painters
+        std::make_unique<ScenePainter>(flight.w, flight.h,
+                                       int(std::max<int64_t>(1, cores / count))));
 
   const size_t slots = static_cast<size_t>(count);
   std::vector<std::string> bytes(slots);

@@ -366,7 +366,8 @@ ParseOutcome ParseToolArguments(const std::vector<std::string>& args) {
       AddText(verb, "--lines", raw.lines, "scene, flux seeding: lines from a charge of 1");
       AddText(verb, "--bound", raw.bound, "scene: a line ends farther than this from the origin");
       AddText(verb, "--colour", raw.colour, "scene: charges or strength");
-      AddText(verb, "--threads", raw.threads, "scene: threads that trace (default: every core)");
+      AddText(verb, "--threads", raw.threads,
+              "scene: threads that trace and draw (default: every core)");
     }
     AddText(trace, "--format", raw.format, "ply (default), csv or raw");
     AddText(render, "--format", raw.format, "png (default) or raw; mp4 for a flight");

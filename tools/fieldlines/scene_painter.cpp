@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
-ScenePainter::ScenePainter(int32_t w, int32_t h) : picture_(MakeImageBuffer(w, h)) {}
+#include "base/processors.h"
+
+ScenePainter::ScenePainter(int32_t w, int32_t h, int threads) : picture_(MakeImageBuffer(w, h)) {
+  state_.Threads = threads > 0 ? threads : UsableProcessors();
+}
 
 const ImageBuffer& ScenePainter::Paint(const PointArray& points, const ChargeArray& charges,
                                        const ViewCamera& cam, const ScenePictureStyle& style) {

@@ -9,7 +9,8 @@
 
 class ScenePainter {
  public:
-  ScenePainter(int32_t w, int32_t h);
+  // threads: those each picture is drawn on (RenderState::Threads), 0 every usable one.
+  ScenePainter(int32_t w, int32_t h, int threads = 1);
   ScenePainter(const ScenePainter&) = delete;
   ScenePainter& operator=(const ScenePainter&) = delete;
 

@@ -220,7 +220,8 @@ int RunTraceRequest(const ToolRequest& request) {
         break;
       case Verb::Render: {
         WarnStepLimit(job, trace);
-        std::optional<ScenePainter> painter(std::in_place, request.width, request.height);
+        std::optional<ScenePainter> painter(std::in_place, request.width, request.height,
+                                            request.threads);
         const ImageBuffer& picture =
             painter->Paint(trace.points, job.scene.charges, job.camera, job.style);
         if (IsEmptyPicture(picture))

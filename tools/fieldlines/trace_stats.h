@@ -88,8 +88,8 @@ std::string FormatProgramStatsText(const TraceStats& stats);
 std::string FormatProgramStatsJson(const TraceStats& stats);
 
 // The report of a scene file: the summary and a row per charge, and the same as JSON.
-std::string FormatSceneStatsText(const TraceStats& stats);
-std::string FormatSceneStatsJson(const TraceStats& stats);
+std::string FormatSceneStatsText(const TraceStats& r);
+std::string FormatSceneStatsJson(const TraceStats& r);
 
 // The line through seed on its own array: TraceFieldLine from an empty Points.
 PointArray TraceLine(const ChargeArray& charges, double power, double step, const Vector3& seed,
