@@ -11,6 +11,7 @@
 #include "base/records.h"
 #include "geometry/camera.h"
 #include "raster/scene_picture.h"
+#include "raster/teaching_picture.h"
 #include "scene/scene_file.h"
 
 // What the command line sets for a scene file, over the file's own values.
@@ -28,6 +29,8 @@ struct SceneOverrides {
   std::optional<SceneRenderer> renderer;
   std::optional<bool> anaglyph;
   bool swapEyes = false;
+  std::optional<bool> arrows;
+  std::optional<Paper> background;
 };
 
 // The settings of a request on a scene file.
@@ -44,6 +47,10 @@ struct SceneJob {
   SceneSetup setup;         // what is traced
   ViewCamera camera;        // render: the start camera, updated
   ScenePictureStyle style;  // render
+  TeachingStyle teaching;   // render: arrows, paper; the lines' direction
+  // A plane scene with no place for the eye in the file or on the command line: the camera
+  // is put square-on once the lines are traced (FramePlaneCamera).
+  bool framePlane = false;
 };
 
 // The start values where neither the file nor the command line gives one: the view

@@ -5,6 +5,7 @@
 
 #include "scene/field_sum.h"
 #include "scene/line_tracer.h"
+#include "scene/plane_seeding.h"
 #include "scene/scene_trace.h"
 #include "scene/tracer.h"
 
@@ -25,6 +26,11 @@ TraceSources MakeTraceSources(const SceneSetup& setup) {
   s.power = setup.field.power;
   s.step = setup.field.step;
   s.bound = setup.field.bound;
+  if (setup.field.seeding == Seeding::Plane) {
+    s.planeCentre = PlaneCentre(setup.charges);
+    s.planeNormal = PlaneBasisOf(setup.field.plane).n;
+    s.inPlane = ChargesInPlane(setup.charges, s.planeCentre, s.planeNormal);
+  }
   return s;
 }
 

@@ -52,6 +52,9 @@ bool TraceScene(const SceneSetup& setup, int threads, TracedScene& out, TraceCon
   if (control) control->linesTotal = jobs.size();
   const TraceSources sources = MakeTraceSources(setup);
   auto trace_line = setup.field.integrator == Integrator::Rk4 ? TraceRk4Line : TraceEulerLine;
+  if (sources.inPlane)
+    trace_line =
+        setup.field.integrator == Integrator::Rk4 ? TracePlaneRk4Line : TracePlaneEulerLine;
 
   const size_t workers = ThreadCount(threads, jobs.size());
   std::vector<LineBuffers> buffers(workers);

@@ -18,6 +18,7 @@
 #include "tools/fieldlines/progress.h"
 #include "tools/fieldlines/scene_painter.h"
 #include "tools/fieldlines/scene_stats.h"
+#include "tools/fieldlines/teaching_render.h"
 
 namespace {
 
@@ -174,12 +175,21 @@ int RunSceneRequest(const ToolRequest& request) {
     switch (request.verb) {
       case Verb::Trace:
         WarnStepLimit(scene);
+        if (NeedsTeachingTrace(request, job)) {
+          bytes = TeachingTrace(request, job, scene);
+          break;
+        }
         bytes = request.format == OutputFormat::Csv   ? EncodeCsvScene(scene)
                 : request.format == OutputFormat::Raw ? EncodeRawPoints(scene.points)
                                                       : EncodePlyScene(scene);
         break;
       case Verb::Render: {
         WarnStepLimit(scene);
+        if (NeedsTeachingRender(request, job)) {
+          bytes = TeachingRender(request, job, scene);
+          if (bytes.empty()) return Failed("cannot encode the picture");
+          break;
+        }
         std::optional<ScenePainter> painter(std::in_place, request.width, request.height);
         const ImageBuffer& picture =
             painter->Paint(scene.points, job.setup.charges, job.camera, job.style);
