@@ -66,7 +66,10 @@ std::vector<Vector3> PlaneSeeds(const Vector3& centre, const Vector3& normal, in
     const int64_t k = 2 * i > n ? n - i : i;
     const double side = 2 * i > n ? -1 : 1;
     const double angle = 2 * pi * double(k) / double(n);
-    const double a = radius * std::cos(angle), c = side * (radius * std::sin(angle));
+    // Half way round lies on the u axis, its own mirror image.
+    const bool half = 2 * i == n;
+    const double a = half ? -radius : radius * std::cos(angle);
+    const double c = half ? 0 : side * (radius * std::sin(angle));
     seeds.push_back({centre.x + (a * b.u.x + c * b.v.x), centre.y + (a * b.u.y + c * b.v.y),
                      centre.z + (a * b.u.z + c * b.v.z)});
   }

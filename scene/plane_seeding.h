@@ -32,7 +32,8 @@ Vector3 OntoPlane(const Vector3& p, const Vector3& centre, const Vector3& n);
 
 // n seeds on the circle of the given radius about centre within the plane parallel to the
 // seeding plane, at angles 2 pi i / n from u; seed n - i is seed i mirrored in the u axis
-// bit for bit, so that a mirror-symmetric scene gives mirror-symmetric seeds.
+// bit for bit (seed n / 2 lies on the u axis), so that a mirror-symmetric scene gives
+// mirror-symmetric seeds.
 std::vector<Vector3> PlaneSeeds(const Vector3& centre, const Vector3& normal, int64_t n,
                                 double radius, double pi);
 
