@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "program_table/start_state.h"
+#include "scene/tracer.h"
 
 double DefaultSceneViewDistance() { return StartupSettingsFor(kFlyviewA).ViewDistance; }
 double DefaultSceneEyeDistance() { return StartupSettingsFor(kStereoview).EyeDistance; }
@@ -27,6 +28,8 @@ std::variant<TraceJob, std::string> MakeTraceJob(const TraceRequest& request, Sc
   if (o.eyeDistance) v.eyeDistance = *o.eyeDistance;
   if (o.renderer) v.renderer = *o.renderer;
   if (o.anaglyph) v.anaglyph = *o.anaglyph;
+  if (o.arrows) v.arrows = *o.arrows;
+  if (o.background) v.background = *o.background;
 
   // The rules of the file, now over the values given on the command line too.
   if (const std::optional<std::string> problem = SceneProblem(setup))
@@ -53,6 +56,11 @@ std::variant<TraceJob, std::string> MakeTraceJob(const TraceRequest& request, Sc
   job.style.anaglyph = v.anaglyph;
   job.style.eyeDistance = v.eyeDistance ? *v.eyeDistance : DefaultSceneEyeDistance();
   job.style.swapEyes = o.swapEyes;
+  job.teaching.arrows = v.arrows;
+  job.teaching.paper = v.background;
+  job.teaching.againstField = TracesFromNegative(setup.charges);
+  job.framePlane = setup.field.seeding == Seeding::Plane && !v.placed && !o.pos && !o.forward &&
+                   !o.lookAt && !o.up;
   job.scene = std::move(setup);
   return job;
 }

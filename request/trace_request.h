@@ -13,6 +13,7 @@
 #include "geometry/camera.h"
 #include "program_table/program_table.h"
 #include "raster/scene_picture.h"
+#include "raster/teaching_picture.h"
 #include "scene/scene_file.h"
 
 // What the command line sets for a scene file, over the file's own values.
@@ -30,6 +31,8 @@ struct SceneSettings {
   std::optional<SceneRenderer> renderer;
   std::optional<bool> anaglyph;
   bool swapEyes = false;
+  std::optional<bool> arrows;
+  std::optional<Paper> background;
 };
 
 // The settings of a request on a scene file.
@@ -49,6 +52,10 @@ struct TraceJob {
   // The program whose scene this is, whose own forms the points, warnings and report take;
   // null for a scene file.
   const ProgramVariant* program = nullptr;
+  TeachingStyle teaching;  // render: arrows, paper; the lines' direction
+  // A plane scene with no place for the eye in the file or on the command line: the camera
+  // is put square-on once the lines are traced (FramePlaneCamera).
+  bool framePlane = false;
 };
 
 // The start values where neither the file nor the command line gives one: the view

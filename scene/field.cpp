@@ -6,6 +6,7 @@
 #include "scene/field_kernel.h"
 #include "scene/field_sum.h"
 #include "scene/line_tracer.h"
+#include "scene/plane_seeding.h"
 #include "scene/scene_trace.h"
 #include "scene/tracer.h"
 
@@ -28,6 +29,11 @@ TraceSources MakeTraceSources(const Scene& setup) {
   s.bound = setup.field.bound;
   s.viewersArithmetic = TracesAsTheViewers(setup.field);
   s.lanes = MakeChargeLanes(s.at.data(), s.q.data(), s.at.size(), s.power);
+  if (setup.field.seeding == Seeding::Plane) {
+    s.planeCentre = PlaneCentre(setup.charges);
+    s.planeNormal = PlaneBasisOf(setup.field.plane).n;
+    s.inPlane = ChargesInPlane(setup.charges, s.planeCentre, s.planeNormal);
+  }
   return s;
 }
 

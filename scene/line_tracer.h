@@ -25,6 +25,9 @@ struct TraceSources {
   double power = 2;
   double step = 0.01;
   double bound = 0;  // infinity: no bound
+  // Plane seeding with every charge in the plane: each step is put back onto the plane.
+  bool inPlane = false;
+  Vector3 planeCentre, planeNormal;  // a point of the plane, its unit normal
 };
 
 TraceSources MakeTraceSources(const Scene& setup);
@@ -80,6 +83,12 @@ LineOutcome TraceEulerLine(const TraceSources& sources, const Vector3& seed, RGB
 // zero or not finite ends the line as a zero field does, so every point is finite.
 LineOutcome TraceRk4Line(const TraceSources& sources, const Vector3& seed, RGBQUAD colour,
                          LineBuffers& out);
+
+// The same two rules with every point put back onto the sources' plane (inPlane).
+LineOutcome TracePlaneEulerLine(const TraceSources& sources, const Vector3& seed, RGBQUAD colour,
+                                LineBuffers& out);
+LineOutcome TracePlaneRk4Line(const TraceSources& sources, const Vector3& seed, RGBQUAD colour,
+                              LineBuffers& out);
 
 // |field| at p, from the sources; infinity where it is not finite (on a charge).
 double StrengthAt(const TraceSources& sources, const Vector3& p);

@@ -61,6 +61,9 @@ bool TraceScene(const Scene& setup, int threads, Trace& out, TraceControl* contr
   if (control) control->linesTotal = jobs.size();
   const TraceSources sources = MakeTraceSources(setup);
   auto trace_line = setup.field.integrator == Integrator::Rk4 ? TraceRk4Line : TraceEulerLine;
+  if (sources.inPlane)
+    trace_line =
+        setup.field.integrator == Integrator::Rk4 ? TracePlaneRk4Line : TracePlaneEulerLine;
 
   const size_t workers = ThreadCount(threads, jobs.size());
   std::vector<LineBuffers> buffers(workers);

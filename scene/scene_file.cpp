@@ -187,7 +187,9 @@ const toml::table& Table(const toml::node& node, std::string_view name) {
 
 // The [field] table; the place of field.lines is kept for the limit on lines in all.
 void ReadField(const toml::table& t, FieldSettings& f) {
-  OnlyKeys(t, "in [field]", {"power", "step", "integrator", "seeding", "lines", "bound", "colour"});
+  OnlyKeys(t, "in [field]",
+           {"power", "step", "integrator", "seeding", "lines", "bound", "colour", "plane",
+            "equipotentials"});
   if (const toml::node* n = t.get("power"))
     f.power = CheckedNumber(*n, "field.power", PowerProblem);
   if (const toml::node* n = t.get("step")) f.step = CheckedNumber(*n, "field.step", StepProblem);
@@ -203,6 +205,22 @@ void ReadField(const toml::table& t, FieldSettings& f) {
   if (const toml::node* n = t.get("bound"))
     f.bound = CheckedNumber(*n, "field.bound", BoundProblem);
   if (const toml::node* n = t.get("colour")) f.colour = Choice(*n, "field.colour", kColourings);
+  if (const toml::node* n = t.get("plane")) {
+    f.plane = Vector(*n, "field.plane");
+    for (double c : {f.plane.x, f.plane.y, f.plane.z})
+      if (auto problem = CoordinateProblem(c)) Refuse(n->source(), "field.plane " + *problem);
+    if (f.plane.x == 0 && f.plane.y == 0 && f.plane.z == 0)
+      Refuse(n->source(), "field.plane, the plane's normal, must not be [0, 0, 0]");
+  }
+  if (const toml::node* n = t.get("equipotentials")) {
+    const auto* i = n->as_integer();
+    if (!i) RefuseType(*n, "field.equipotentials", "a whole number");
+    if (i->get() < 0 || i->get() > kMaxEquipotentials)
+      Refuse(n->source(), "field.equipotentials must be from 0 to " +
+                              std::to_string(kMaxEquipotentials) + ", not " +
+                              std::to_string(i->get()));
+    f.equipotentials = int32_t(i->get());
+  }
 }
 
 FieldCharge ReadCharge(const toml::table& t, size_t index) {
@@ -224,7 +242,8 @@ FieldCharge ReadCharge(const toml::table& t, size_t index) {
 
 void ReadView(const toml::table& t, StartView& v) {
   OnlyKeys(t, "in [view]",
-           {"pos", "forward", "up", "renderer", "view_distance", "anaglyph", "eye_distance"});
+           {"pos", "forward", "up", "renderer", "view_distance", "anaglyph", "eye_distance",
+            "arrows", "background"});
   auto finite_vector = [](const toml::node& n, const char* name) {
     const Vector3 v = Vector(n, name);
     for (double c : {v.x, v.y, v.z})
@@ -251,6 +270,10 @@ void ReadView(const toml::table& t, StartView& v) {
   if (const toml::node* n = t.get("anaglyph")) v.anaglyph = Boolean(*n, "view.anaglyph");
   if (const toml::node* n = t.get("eye_distance"))
     v.eyeDistance = CheckedNumber(*n, "view.eye_distance", EyeDistanceProblem);
+  if (const toml::node* n = t.get("arrows")) v.arrows = Boolean(*n, "view.arrows");
+  if (const toml::node* n = t.get("background"))
+    v.background = Choice(*n, "view.background", kPapers);
+  v.placed = t.get("pos") || t.get("forward") || t.get("up");
 }
 
 Scene ReadScene(const toml::table& root, std::string_view file) {
@@ -340,6 +363,7 @@ std::string_view LineColouringName(LineColouring colouring) {
   return NameOf(colouring, kColourings);
 }
 std::string_view SceneRendererName(SceneRenderer renderer) { return NameOf(renderer, kRenderers); }
+std::string_view PaperName(Paper paper) { return NameOf(paper, kPapers); }
 
 std::optional<SceneRenderer> SceneRendererNamed(std::string_view name) {
   for (const auto& [label, v] : kRenderers)

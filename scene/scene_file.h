@@ -10,8 +10,13 @@
 //   power = 2.0                       the field falls off as 1 / distance^power
 //   step = 0.01                       step length in metres; also the stop radius
 //   integrator = "euler" | "rk4"      default "euler"
-//   seeding = "flux" | "rings"        default "flux"
-//   lines = 90                        flux seeding: lines from a charge of strength 1
+//   seeding = "flux" | "rings" | "plane"   default "flux"; "plane": lines evenly by angle
+//                                     within the plane
+//   lines = 90                        flux and plane seeding: lines from a charge of
+//                                     strength 1
+//   plane = [0, 0, 1]                 the normal of the plane through the charges' centre
+//                                     (plane seeding, equipotentials)
+//   equipotentials = 0                contours of the potential drawn on the plane
 //   bound = 2.0                       optional: a line ends once farther from the origin
 //   colour = "charges" | "strength"   default "charges"
 //   [[charge]]                        one table per charge, at least one
@@ -25,6 +30,8 @@
 //   view_distance = 0.5               eye to monitor, metres
 //   anaglyph = false
 //   eye_distance = 0.003              metres, for the anaglyph
+//   arrows = false                    arrowheads along the lines, pointing along the field
+//   background = "black" | "white" | "transparent"   default "black"
 //
 // Keys may be added in later versions; none is ever renamed.
 
@@ -38,9 +45,10 @@
 #include "base/records.h"
 
 enum class Integrator { Euler, Rk4 };
-enum class Seeding { Flux, Rings };
+enum class Seeding { Flux, Rings, Plane };
 enum class LineColouring { Charges, Strength };
 enum class SceneRenderer { Discs, DiscsBlended, Pixels, PixelsNearest };
+enum class Paper { Black, White, Transparent };
 
 // The limits the reader enforces.
 inline constexpr int32_t kMaxSceneCharges = 1000;
@@ -54,6 +62,7 @@ inline constexpr double kMaxChargeStrength = 1e6;
 inline constexpr double kMaxSceneCoordinate = 1e6;  // metres, any coordinate of a charge
 inline constexpr double kMaxEyeDistance = 1;        // metres
 inline constexpr int64_t kMaxSceneFileBytes = 4 << 20;
+inline constexpr int32_t kMaxEquipotentials = 100;
 inline constexpr RGBQUAD kDefaultChargeColour = kRed;
 
 struct FieldSettings {
@@ -64,6 +73,8 @@ struct FieldSettings {
   int32_t lines = 90;  // flux seeding: lines from a charge of strength 1
   double bound = std::numeric_limits<double>::infinity();  // infinity: no bound
   LineColouring colour = LineColouring::Charges;
+  Vector3 plane{0, 0, 1};      // normal of the plane through the charges' centre, not 0
+  int32_t equipotentials = 0;  // contours of the potential on that plane
 };
 
 // The start view. Unset values are the front end's defaults (those of the tool's render).
@@ -75,6 +86,9 @@ struct StartView {
   std::optional<double> viewDistance;  // metres, above 0
   bool anaglyph = false;
   std::optional<double> eyeDistance;  // metres
+  bool arrows = false;
+  Paper background = Paper::Black;
+  bool placed = false;  // pos, forward or up given: a plane scene is not framed square-on
 };
 
 struct Scene {
@@ -122,4 +136,5 @@ std::string_view IntegratorName(Integrator integrator);
 std::string_view SeedingName(Seeding seeding);
 std::string_view LineColouringName(LineColouring colouring);
 std::string_view SceneRendererName(SceneRenderer renderer);
+std::string_view PaperName(Paper paper);
 std::optional<SceneRenderer> SceneRendererNamed(std::string_view name);

@@ -10,8 +10,10 @@
 
 inline constexpr std::pair<std::string_view, Integrator> kIntegrators[] = {
     {"euler", Integrator::Euler}, {"rk4", Integrator::Rk4}};
-inline constexpr std::pair<std::string_view, Seeding> kSeedings[] = {{"flux", Seeding::Flux},
-                                                                     {"rings", Seeding::Rings}};
+inline constexpr std::pair<std::string_view, Seeding> kSeedings[] = {
+    {"flux", Seeding::Flux}, {"rings", Seeding::Rings}, {"plane", Seeding::Plane}};
+inline constexpr std::pair<std::string_view, Paper> kPapers[] = {
+    {"black", Paper::Black}, {"white", Paper::White}, {"transparent", Paper::Transparent}};
 inline constexpr std::pair<std::string_view, LineColouring> kColourings[] = {
     {"charges", LineColouring::Charges}, {"strength", LineColouring::Strength}};
 inline constexpr std::pair<std::string_view, SceneRenderer> kRenderers[] = {

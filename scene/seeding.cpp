@@ -4,6 +4,7 @@
 
 #include "base/vectors.h"
 #include "scene/layouts.h"
+#include "scene/plane_seeding.h"
 #include "scene/scene_trace.h"
 #include "scene/tracer.h"
 
@@ -25,7 +26,8 @@ std::vector<int32_t> SeedingCharges(const ChargeArray& charges) {
 int64_t SeedCount(const FieldCharge& charge, const FieldSettings& field) {
   switch (field.seeding) {
     case Seeding::Rings: return kRingSeeds;
-    case Seeding::Flux: break;
+    case Seeding::Flux:
+    case Seeding::Plane: break;
   }
   const double n = std::nearbyint(double(field.lines) * std::fabs(charge.Charge));
   return n < 1 ? 1 : int64_t(n);
@@ -88,6 +90,9 @@ std::vector<Vector3> LatticeSeeds(const Vector3& centre, int64_t n, double radiu
 std::vector<Vector3> SeedsAround(const FieldCharge& charge, const FieldSettings& field, double pi) {
   switch (field.seeding) {
     case Seeding::Rings: return RingSeeds(charge.Position, field.step, pi);
+    case Seeding::Plane:
+      return PlaneSeeds(charge.Position, field.plane, SeedCount(charge, field), field.step * 1.0001,
+                        pi);
     case Seeding::Flux: break;
   }
   return LatticeSeeds(charge.Position, SeedCount(charge, field), field.step * 1.0001, pi);

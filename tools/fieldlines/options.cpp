@@ -38,8 +38,8 @@ struct RawOptions {
   std::optional<std::string> program, scene, step, power, format, out;
   std::optional<std::string> size, pos, forward, lookAt, up, viewDistance, ppu, eyeDistance;
   std::optional<std::string> integrator, seeding, lines, bound, colour, threads, renderer;
-  std::optional<std::string> path, orbit, frames, fps;
-  std::optional<bool> anaglyph;
+  std::optional<std::string> path, orbit, frames, fps, background;
+  std::optional<bool> anaglyph, arrows;
   bool swapEyes = false;
 };
 
@@ -124,6 +124,11 @@ Problem Named(const std::optional<std::string>& text, const char* name,
 Problem ResolveFormat(Verb verb, bool flight, const RawOptions& raw, OutputFormat& format) {
   std::vector<OutputFormat> allowed(FormatsOf(verb).begin(), FormatsOf(verb).end());
   if (flight) allowed.push_back(OutputFormat::Mp4);
+  // A scene file's one picture as a vector figure.
+  if (verb == Verb::Render && raw.scene && !flight) {
+    allowed.push_back(OutputFormat::Svg);
+    allowed.push_back(OutputFormat::Pdf);
+  }
   auto writes = [&](OutputFormat f) {
     return std::find(allowed.begin(), allowed.end(), f) != allowed.end();
   };
@@ -230,6 +235,8 @@ Problem ResolveSceneOptions(const RawOptions& raw, ToolRequest& req) {
   if (Problem p = Named(raw.renderer, "--renderer", kRenderers, s.renderer)) return p;
   s.anaglyph = raw.anaglyph;
   s.swapEyes = raw.swapEyes;
+  s.arrows = raw.arrows;
+  if (Problem p = Named(raw.background, "--background", kPapers, s.background)) return p;
 
   FlightRequest& f = req.flight;
   if (raw.path && raw.orbit) return "--path and --orbit exclude each other";
@@ -312,6 +319,8 @@ ParseOutcome ResolveRequest(Verb verb, const RawOptions& raw) {
                                                      {"--renderer", bool(raw.renderer)},
                                                      {"--anaglyph", bool(raw.anaglyph)},
                                                      {"--swap-eyes", raw.swapEyes},
+                                                     {"--arrows", bool(raw.arrows)},
+                                                     {"--background", bool(raw.background)},
                                                      {"--path", bool(raw.path)},
                                                      {"--orbit", bool(raw.orbit)},
                                                      {"--frames", bool(raw.frames)},
@@ -370,7 +379,8 @@ ParseOutcome ParseToolArguments(const std::vector<std::string>& args) {
               "scene: threads that trace and draw (default: every core)");
     }
     AddText(trace, "--format", raw.format, "ply (default), csv or raw");
-    AddText(render, "--format", raw.format, "png (default) or raw; mp4 for a flight");
+    AddText(render, "--format", raw.format,
+            "png (default) or raw; mp4 for a flight; svg or pdf for a scene file");
     AddText(stats, "--format", raw.format, "text (default) or json");
     for (CLI::App* verb : {trace, render, stats})
       AddText(verb, "--out", raw.out, "output file; - or none: standard output");
@@ -395,6 +405,10 @@ ParseOutcome ParseToolArguments(const std::vector<std::string>& args) {
     render->add_flag_function(
         "--swap-eyes", [&raw](int64_t) { raw.swapEyes = true; },
         "scene: cyan for the left eye, red for the right");
+    render->add_flag_function(
+        "--arrows", [&raw](int64_t) { raw.arrows = true; },
+        "scene: arrowheads along the lines, pointing along the field");
+    AddText(render, "--background", raw.background, "scene: black, white or transparent");
     AddText(render, "--path", raw.path, "scene: a flight, one frame per CSV row");
     AddText(render, "--orbit", raw.orbit, "scene: N frames on a circle about the charges");
     AddText(render, "--frames", raw.frames, "FROM:TO the frames FROM to TO - 1 of the flight");

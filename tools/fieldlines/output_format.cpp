@@ -9,7 +9,8 @@ constexpr FormatInfo kFormats[] = {
     {OutputFormat::Raw, "raw", ".raw", true},    {OutputFormat::Ply, "ply", ".ply", true},
     {OutputFormat::Csv, "csv", ".csv", false},   {OutputFormat::Png, "png", ".png", true},
     {OutputFormat::Text, "text", ".txt", false}, {OutputFormat::Json, "json", ".json", false},
-    {OutputFormat::Mp4, "mp4", ".mp4", true},
+    {OutputFormat::Mp4, "mp4", ".mp4", true},    {OutputFormat::Svg, "svg", ".svg", false},
+    {OutputFormat::Pdf, "pdf", ".pdf", true},
 };
 
 constexpr OutputFormat kTraceFormats[] = {OutputFormat::Ply, OutputFormat::Csv, OutputFormat::Raw};

@@ -17,6 +17,8 @@ enum class OutputFormat {
   Text,  // stats
   Json,  // stats
   Mp4,   // render of a flight: the frames as a video through ffmpeg
+  Svg,   // render of a scene file's one picture: a vector figure
+  Pdf,   // the same through cairo
 };
 
 struct FormatInfo {

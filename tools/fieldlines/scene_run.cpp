@@ -18,6 +18,7 @@
 #include "tools/fieldlines/output.h"
 #include "tools/fieldlines/progress.h"
 #include "tools/fieldlines/scene_painter.h"
+#include "tools/fieldlines/teaching_render.h"
 #include "tools/fieldlines/trace_stats.h"
 
 namespace {
@@ -216,10 +217,19 @@ int RunTraceRequest(const ToolRequest& request) {
     switch (request.verb) {
       case Verb::Trace:
         WarnStepLimit(job, trace);
+        if (NeedsTeachingTrace(request, job)) {
+          bytes = TeachingTrace(request, job, trace);
+          break;
+        }
         bytes = EncodePoints(request, job, trace);
         break;
       case Verb::Render: {
         WarnStepLimit(job, trace);
+        if (NeedsTeachingRender(request, job)) {
+          bytes = TeachingRender(request, job, trace);
+          if (bytes.empty()) return Failed("cannot encode the picture");
+          break;
+        }
         std::optional<ScenePainter> painter(std::in_place, request.width, request.height,
                                             request.threads);
         const ImageBuffer& picture =
