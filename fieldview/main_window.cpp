@@ -150,6 +150,7 @@ QAction* MainWindow::AddAction(QMenu* menu, const QString& text, const QKeySeque
 void MainWindow::BuildMenus(const QString& presets) {
   QMenu* file = menuBar()->addMenu(tr("&File"));
   AddAction(file, tr("&Open…"), QKeySequence(Qt::CTRL | Qt::Key_O), [this] {
+    const DialogPause pause(*this);
     const QString path = QFileDialog::getOpenFileName(
         this, tr("Open scene"), QFileInfo(path_).absolutePath(), tr("Scenes (*.toml)"), nullptr,
         QFileDialog::DontUseNativeDialog);
@@ -229,7 +230,10 @@ void MainWindow::BuildMenus(const QString& presets) {
       showFullScreen();
   });
   view->addSeparator();
-  AddAction(view, tr("&Keys…"), QKeySequence(Qt::Key_F1), [this] { ShowKeysDialog(this); });
+  AddAction(view, tr("&Keys…"), QKeySequence(Qt::Key_F1), [this] {
+    const DialogPause pause(*this);
+    ShowKeysDialog(this);
+  });
 
   QMenu* scene = menuBar()->addMenu(tr("&Scene"));
   // Each preset by the name its file gives it.
@@ -289,7 +293,9 @@ void MainWindow::Adopt(const QString& path, const Scene& setup, bool live) {
     while (recent.size() > kRecentFiles) recent.removeLast();
     settings.setValue("recent", recent);
     FillRecent();
-    setWindowTitle(FromStd(setup.name) + QStringLiteral(" — fieldview"));
+    // The scene's name and its file's, which tell two scenes of one name apart.
+    setWindowTitle(FromStd(setup.name) + QStringLiteral(" (") + QFileInfo(path_).fileName() +
+                   QStringLiteral(") — fieldview"));
   }
   panel_->SetValues(values);
   look_.eyeDistance = values.eyeDistance;
@@ -349,7 +355,9 @@ void MainWindow::Tick() {
 
   const Travel travel = pointer_->Read(pane_->Picture());
   const uint32_t held = active_ ? held_ & ~chord_held_ : 0;
-  FlyTick(flight_, travel.dx, travel.dy, pane_->Picture().devicePixelRatio(), held);
+  // Behind an open dialog the travel read is dropped and nothing flies.
+  if (dialogs_open_ == 0)
+    FlyTick(flight_, travel.dx, travel.dy, pane_->Picture().devicePixelRatio(), held);
   if (recorder_.Recording())
     recorder_.Add(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - record_start_).count(),

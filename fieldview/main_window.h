@@ -115,7 +115,21 @@ class MainWindow final : public QMainWindow {
   size_t chord_rows_ = 0;    // rows of a recorded flight then
   bool chord_open_ = false;
   bool active_ = false;         // the window is active and not minimised
+  int dialogs_open_ = 0;        // dialogs of the window open now: the pointer is free then
   bool panel_problem_ = false;  // the message bar says why the panel's values cannot be traced
+
+  // While a dialog of the window is open the pointer is free and nothing flies; the
+  // flight's mode is as before once it closes.
+  class DialogPause {
+   public:
+    explicit DialogPause(MainWindow& window);
+    ~DialogPause();
+    DialogPause(const DialogPause&) = delete;
+    DialogPause& operator=(const DialogPause&) = delete;
+
+   private:
+    MainWindow& window_;
+  };
 
   RenderState render_state_;
   FrameKey shown_;

@@ -439,6 +439,70 @@ TEST_F(FieldviewEndToEnd, APanelValueRebuildsTheSceneAsTheCommandSays) {
   EXPECT_EQ(OptionValue(after, "--step"), OptionValue(before, "--step"));
 }
 
+// Esc back into flight after typing in the panel gives the keys to the picture: an arrow
+// flies instead of changing the setting that had the keyboard.
+TEST_F(FieldviewEndToEnd, ResumingAfterThePanelGivesTheKeysToTheFlight) {
+  FieldviewRun run("resume", Preset("dipole.toml"));
+  ASSERT_TRUE(run.FindWindow());
+  int64_t mismatches = -1;
+  ASSERT_TRUE(run.ShowsItsCommand("start", &mismatches)) << mismatches;
+  const QImage shown = run.Shown();
+  run.Activate();
+  Xdotool("key Escape Tab Tab ctrl+a");
+  Xdotool("type --delay 20 3.5");
+  Xdotool("key Return");
+  EXPECT_TRUE(WaitFor([&] { return run.Shown() != shown; })) << "the power rebuilt nothing";
+  Xdotool("key Escape");
+  const std::vector<std::string> before = run.CopyCommand();
+  ASSERT_EQ(OptionValue(before, "--power"), "3.5");
+  Xdotool("keydown Up");
+  const bool flew = WaitFor(
+      [&] { return OptionValue(run.CopyCommand(), "--pos") != OptionValue(before, "--pos"); });
+  Xdotool("keyup Up");
+  EXPECT_TRUE(flew) << "the arrow did not fly";
+  EXPECT_EQ(OptionValue(run.CopyCommand(), "--power"), "3.5") << "the arrow changed the power";
+}
+
+// A dialog frees the pointer and pauses the flight: moves of the mouse while it is open turn
+// nothing and nothing puts the pointer back; once it closes the window flies as before.
+TEST_F(FieldviewEndToEnd, ADialogFreesThePointerAndTheFlightWaits) {
+  FieldviewRun run("dialog", Preset("dipole.toml"));
+  ASSERT_TRUE(run.FindWindow());
+  int64_t mismatches = -1;
+  std::vector<std::string> before;
+  ASSERT_TRUE(run.ShowsItsCommand("before", &mismatches, &before)) << mismatches;
+  RequestLog log(run.Pid());
+  ASSERT_TRUE(log.Ready()) << "the X server records no requests of fieldview";
+  run.Activate();
+  Xdotool("key F1");
+  std::string dialog;
+  ASSERT_TRUE(WaitFor([&] {
+    dialog = ::Run("xdotool search --onlyvisible --name '^Keys$' 2>/dev/null");
+    return !dialog.empty();
+  })) << "no Keys dialog";
+  dialog = dialog.substr(0, dialog.find('\n'));
+  const int64_t warps = log.Count(Asked::PointerWarp);
+  const int64_t reads = log.Count(Asked::PointerRead);
+  for (int k = 0; k < 3; ++k) Xdotool("mousemove_relative -- 30 0");
+  // A held pointer would be read and put back at every tick after each move.
+  EXPECT_EQ(log.Count(Asked::PointerWarp), warps) << "the pointer was held behind the dialog";
+  EXPECT_EQ(log.Count(Asked::PointerRead), reads) << "the flight read the pointer behind it";
+  Xdotool("windowactivate --sync " + dialog + " key Escape");
+  ASSERT_TRUE(WaitFor([&] {
+    return ::Run("xdotool search --onlyvisible --name '^Keys$' 2>/dev/null").empty();
+  })) << "the dialog stays open";
+  const std::vector<std::string> after = run.CopyCommand();
+  EXPECT_EQ(OptionValue(after, "--forward"), OptionValue(before, "--forward"))
+      << "the moves behind the dialog turned the camera";
+  EXPECT_EQ(OptionValue(after, "--pos"), OptionValue(before, "--pos"));
+  // Flying again: a move turns the camera.
+  run.Activate();
+  Xdotool("mousemove_relative -- 30 0");
+  EXPECT_TRUE(WaitFor([&] {
+    return OptionValue(run.CopyCommand(), "--forward") != OptionValue(before, "--forward");
+  })) << "the flight does not go on after the dialog";
+}
+
 TEST_F(FieldviewEndToEnd, ARecordedFlightIsAPathTheToolFliesToTheSamePicture) {
   FieldviewRun run("record", Preset("dipole.toml"));
   ASSERT_TRUE(run.FindWindow());
