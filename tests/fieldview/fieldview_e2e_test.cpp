@@ -138,13 +138,15 @@ class FieldviewRun {
         {});
   }
 
-  // The menu bar: the light grey rows at the top of the window's left edge.
+  // The menu bar: the light grey rows at the top of the window's left edge (grey, not the
+  // white of a picture on paper).
   int MenuHeight() const {
     const QImage column = Grab({window_.X, window_.Y, 1, window_.Height});
     int top = 0;
     while (top < column.height()) {
       const QRgb c = column.pixel(0, top);
-      if (!(qRed(c) == qGreen(c) && qGreen(c) == qBlue(c) && qRed(c) >= 0x80)) break;
+      if (!(qRed(c) == qGreen(c) && qGreen(c) == qBlue(c) && qRed(c) >= 0x80 && qRed(c) < 0xff))
+        break;
       ++top;
     }
     return top;
@@ -437,6 +439,23 @@ TEST_F(FieldviewEndToEnd, APanelValueRebuildsTheSceneAsTheCommandSays) {
   ASSERT_TRUE(run.ShowsItsCommand("after", &mismatches, &after)) << mismatches;
   EXPECT_EQ(OptionValue(after, "--power"), "3.5");
   EXPECT_EQ(OptionValue(after, "--step"), OptionValue(before, "--step"));
+}
+
+// A plane scene with equipotentials, arrows and white paper opens square-on, and what the
+// window shows is what the tool draws of the copied command.
+TEST_F(FieldviewEndToEnd, APlaneSceneForTeachingShowsTheToolsPicture) {
+  FieldviewRun run("plane", Preset("dipole_plane.toml"));
+  ASSERT_TRUE(run.FindWindow());
+  int64_t mismatches = -1;
+  std::vector<std::string> command;
+  ASSERT_TRUE(run.ShowsItsCommand("plane", &mismatches, &command)) << mismatches;
+  EXPECT_EQ(OptionValue(command, "--forward"), "-0,-0,-1") << "not square-on to the plane";
+  // White paper with lines and contours on it.
+  const QImage shown = run.Shown();
+  int white = 0;
+  for (int y = 0; y < shown.height(); y += 7)
+    for (int x = 0; x < shown.width(); x += 7) white += shown.pixel(x, y) == qRgb(255, 255, 255);
+  EXPECT_GT(white, (shown.width() / 7) * (shown.height() / 7) / 2) << "not on white";
 }
 
 // Esc back into flight after typing in the panel gives the keys to the picture: an arrow
