@@ -27,6 +27,8 @@ TraceSources MakeTraceSources(const Scene& setup) {
   s.power = setup.field.power;
   s.step = setup.field.step;
   s.bound = setup.field.bound;
+  s.maxPoints = setup.field.maxPoints;
+  s.tolerance = setup.field.tolerance;
   s.viewersArithmetic = TracesAsTheViewers(setup.field);
   s.lanes = MakeChargeLanes(s.at.data(), s.q.data(), s.at.size(), s.power);
   if (setup.field.seeding == Seeding::Plane) {

@@ -35,7 +35,7 @@ struct Trace {
 std::vector<int32_t> SeedingCharges(const ChargeArray& charges);
 
 // The number of lines SeedsAround gives for a charge: 90 for rings, else
-// max(1, nearbyint(lines x |q|)).
+// max(1, nearbyint(lines x |q| / chargeUnit)).
 int64_t SeedCount(const FieldCharge& charge, const FieldSettings& field);
 
 // The seeds around one seeding charge, in tracing order. Rings: the three rings of 30 at
