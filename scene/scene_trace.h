@@ -43,6 +43,15 @@ int64_t SeedCount(const FieldCharge& charge, const FieldSettings& field);
 // evenly over the sphere of radius step x 1.0001 about the charge.
 std::vector<Vector3> SeedsAround(const FieldCharge& charge, const FieldSettings& field, double pi);
 
+// The bound the tracers end lines at: the scene's own, or, for flux and plane seeding with
+// no bound and charges of one sign only (whose lines would all run to the point limit), the
+// distance from the origin to the charges' centre plus kDefaultBoundExtents times their
+// extent (the greatest distance of a charge from the centre), at least kDefaultBoundSteps
+// steps. Infinity: no bound.
+inline constexpr double kDefaultBoundExtents = 4;
+inline constexpr double kDefaultBoundSteps = 100;
+double LineBound(const Scene& setup);
+
 // Progress and cancellation of a trace, shared with the threads that do it.
 struct TraceControl {
   std::atomic<bool> cancel{false};  // set to stop; the trace then returns false

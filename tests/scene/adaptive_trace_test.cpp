@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <variant>
 
@@ -126,12 +127,12 @@ TEST(AdaptiveTracer, ASingleChargesLinesAreRadial) {
 }
 
 // The points of one line at most, for every integrator: a single charge's lines run to
-// the limit.
+// the limit before a far bound.
 TEST(FieldSettings, MaxPointsEndsEveryTracersLines) {
   for (const char* integrator : {"euler", "rk4", "adaptive"}) {
     for (int32_t most : {2, 100, 4001, 6000}) {
       const Scene setup = Parsed("[field]\nintegrator = \"" + std::string(integrator) +
-                                 "\"\nlines = 3\nmax_points = " + std::to_string(most) +
+                                 "\"\nlines = 3\nbound = 1e6\nmax_points = " + std::to_string(most) +
                                  "\n[[charge]]\nat = [0.0, 0.0, 0.0]\nq = 1\n");
       ASSERT_EQ(setup.field.maxPoints, most);
       const Trace t = Traced(setup);
@@ -142,6 +143,48 @@ TEST(FieldSettings, MaxPointsEndsEveryTracersLines) {
     }
   }
   EXPECT_EQ(Parsed("[[charge]]\nat = [0.0, 0.0, 0.0]\nq = 1\n").field.maxPoints, 4001);
+}
+
+struct BoundCase {
+  const char* what;
+  std::string scene;
+  double bound;  // infinity: none
+  LineEnd end;   // how the first line ends
+};
+
+// Without a bound, flux and plane scenes of charges of one sign end their lines at
+// kDefaultBoundExtents times the charges' extent beyond their centre, at least
+// kDefaultBoundSteps steps; scenes with charges of both signs and ring seeding keep none.
+TEST(LineBound, ScenesOfOneSignEndTheirLinesOfThemselves) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::string one = "[[charge]]\nat = [0.0, 0.3, 0.4]\nq = 2\n";
+  const std::string pair = "[[charge]]\nat = [0.0, 0.0, 0.0]\nq = -1\n"
+                           "[[charge]]\nat = [1.0, 0.0, 0.0]\nq = -3\n";
+  const BoundCase cases[] = {
+      {"a single charge", one, 0.5 + 100 * 0.01, LineEnd::Bound},
+      {"a single charge at step 0.02", "[field]\nstep = 0.02\n" + one, 0.5 + 100 * 0.02,
+       LineEnd::Bound},
+      {"a single charge in a plane", "[field]\nseeding = \"plane\"\n" + one, 0.5 + 1,
+       LineEnd::Bound},
+      {"two negative charges", pair, 0.5 + 4 * 0.5, LineEnd::Bound},
+      {"a bound given", "[field]\nbound = 3\n" + one, 3, LineEnd::Bound},
+      {"rings", "[field]\nseeding = \"rings\"\nmax_points = 50\n" + one, inf,
+       LineEnd::StepLimit},
+      {"both signs", "[field]\nmax_points = 50\n" + one + "[[charge]]\nat = [5.0, 0, 0]\nq = -1\n",
+       inf, LineEnd::StepLimit},
+  };
+  for (const BoundCase& c : cases) {
+    const Scene setup = Parsed(c.scene);
+    EXPECT_DOUBLE_EQ(LineBound(setup), c.bound) << c.what;
+    const Trace t = Traced(setup);
+    ASSERT_FALSE(t.lines.empty()) << c.what;
+    EXPECT_EQ(t.lines[0].end, c.end) << c.what;
+    if (c.end != LineEnd::Bound) continue;
+    for (const TracedLine& line : t.lines) {
+      const Vector3& last = t.points[line.first + line.count - 1].Position;
+      EXPECT_GT(std::hypot(last.x, last.y, last.z), c.bound) << c.what;
+    }
+  }
 }
 
 // Charges in microcoulombs with charge_unit = 1e-6 send the lines of the same charges

@@ -40,6 +40,7 @@ struct FlightRequest {
   int32_t orbit = 0;     // --orbit N: N frames on a circle
   FrameRange frames;
   double fps = 30;  // frames per second of an mp4
+  bool fpsGiven = false;  // --fps given: a path's rows are resampled at that rate
   bool Any() const { return !pathFile.empty() || orbit > 0; }
 };
 

@@ -47,7 +47,7 @@ void WarnStepLimit(const TraceJob& job, const Trace& trace) {
         std::to_string(kTraceStepLimit) + " steps); a longer --step ends them sooner");
   else
     Say("warning: " + std::to_string(limited) + " of " + std::to_string(trace.lines.size()) +
-        " lines ran to the step limit (" + std::to_string(kTraceStepLimit) +
+        " lines ran to the step limit (" + std::to_string(job.scene.field.maxPoints - 1) +
         " steps); a longer --step or a --bound ends them sooner");
 }
 
@@ -60,7 +60,15 @@ std::optional<std::vector<FlightPose>> FlightPoses(const ToolRequest& request, c
       error = e->message;
       return std::nullopt;
     }
-    return std::get<std::vector<FlightPose>>(std::move(read));
+    if (!request.flight.fpsGiven) return std::get<std::vector<FlightPose>>(std::move(read));
+    // At a steady rate: the camera placed between the rows.
+    FlightResult steady = PosesAtRate(std::get<std::vector<FlightPose>>(read), request.flight.fps,
+                                      request.flight.pathFile);
+    if (auto* e = std::get_if<FlightError>(&steady)) {
+      error = e->message;
+      return std::nullopt;
+    }
+    return std::get<std::vector<FlightPose>>(std::move(steady));
   }
   const Vector3 centre = ChargesCentre(job.scene.charges);
   const double radius = std::max(0.6, 4 * ChargesExtent(job.scene.charges, centre));
