@@ -86,12 +86,10 @@ bool TakeStep(const TraceSources& s, const Vector3& x, const Vector3& k1, double
   if (!DirectionAt(s, Plus(x, Times(Combined({a31, a32}, {&k1, &k2}), h)), k3)) return false;
   if (!DirectionAt(s, Plus(x, Times(Combined({a41, a42, a43}, {&k1, &k2, &k3}), h)), k4))
     return false;
-  if (!DirectionAt(s, Plus(x, Times(Combined({a51, a52, a53, a54}, {&k1, &k2, &k3, &k4}), h)),
-                   k5))
+  if (!DirectionAt(s, Plus(x, Times(Combined({a51, a52, a53, a54}, {&k1, &k2, &k3, &k4}), h)), k5))
     return false;
   if (!DirectionAt(
-          s, Plus(x, Times(Combined({a61, a62, a63, a64, a65}, {&k1, &k2, &k3, &k4, &k5}), h)),
-          k6))
+          s, Plus(x, Times(Combined({a61, a62, a63, a64, a65}, {&k1, &k2, &k3, &k4, &k5}), h)), k6))
     return false;
   out.next = Plus(x, Times(Combined({a71, a73, a74, a75, a76}, {&k1, &k3, &k4, &k5, &k6}), h));
   if (!Finite(out.next) || !DirectionAt(s, out.next, out.k7)) return false;
@@ -107,9 +105,9 @@ bool TakeStep(const TraceSources& s, const Vector3& x, const Vector3& k1, double
 
 Vector3 Dense(const Vector3& x, const PairStep& p, double theta) {
   const double rest = 1 - theta;
-  return Plus(x, Times(Plus(p.r2, Times(Plus(p.r3, Times(Plus(p.r4, Times(p.r5, rest)), theta)),
-                                        rest)),
-                       theta));
+  return Plus(
+      x, Times(Plus(p.r2, Times(Plus(p.r3, Times(Plus(p.r4, Times(p.r5, rest)), theta)), rest)),
+               theta));
 }
 
 // The nearest charge within radius of p, or -1.
@@ -176,7 +174,8 @@ LineOutcome TraceAdaptiveLine(const TraceSources& sources, const Vector3& seed, 
     const bool ok = TakeStep(sources, x, k1, h, step);
     if (!ok || step.error > tol) {
       const double change =
-          ok ? std::max(kLeastChange, kSafety * std::sqrt(std::sqrt(tol / step.error))) : kLeastChange;
+          ok ? std::max(kLeastChange, kSafety * std::sqrt(std::sqrt(tol / step.error)))
+             : kLeastChange;
       h *= change;
       if (h < kShortestStep * s) {
         outcome.end = LineEnd::ZeroField;
@@ -236,10 +235,10 @@ LineOutcome TraceAdaptiveLine(const TraceSources& sources, const Vector3& seed, 
         break;
       }
     }
-    const double grow =
-        step.error > 0 ? std::clamp(kSafety * std::sqrt(std::sqrt(tol / step.error)), kLeastChange,
-                                    kMostChange)
-                       : kMostChange;
+    const double grow = step.error > 0
+                            ? std::clamp(kSafety * std::sqrt(std::sqrt(tol / step.error)),
+                                         kLeastChange, kMostChange)
+                            : kMostChange;
     h = std::min(h * grow, kLongestStep * s);
   }
   CompleteStrengths(sources, first, out);

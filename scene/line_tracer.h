@@ -24,7 +24,7 @@ struct TraceSources {
   ChargeLanes lanes;               // at and q for the kernel
   double power = 2;
   double step = 0.01;
-  double bound = 0;  // infinity: no bound
+  double bound = 0;          // infinity: no bound
   int32_t maxPoints = 4001;  // points of one line at most
   double tolerance = 1e-9;   // the adaptive tracer's error per step, metres
   // Plane seeding with every charge in the plane: each step is put back onto the plane.

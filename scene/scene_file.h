@@ -57,15 +57,15 @@ enum class Paper { Black, White, Transparent };
 // The limits the reader enforces.
 inline constexpr int32_t kMaxSceneCharges = 1000;
 inline constexpr int32_t kMaxLinesPerUnitCharge = 10000;
-inline constexpr int32_t kMaxSceneLines = 10000;    // lines of all seeding charges together
-inline constexpr double kMinSceneStep = 1e-6;       // metres
-inline constexpr double kMaxSceneStep = 10;         // metres
-inline constexpr double kMaxScenePower = 20;        // the power lies in (0, kMaxScenePower]
+inline constexpr int32_t kMaxSceneLines = 10000;     // lines of all seeding charges together
+inline constexpr double kMinSceneStep = 1e-6;        // metres
+inline constexpr double kMaxSceneStep = 10;          // metres
+inline constexpr double kMaxScenePower = 20;         // the power lies in (0, kMaxScenePower]
 inline constexpr double kMinChargeStrength = 1e-30;  // |q| lies in [min, max]
 inline constexpr double kMaxChargeStrength = 1e30;
 inline constexpr double kMinTolerance = 1e-15;  // metres, the adaptive tracer's error per step
 inline constexpr double kMaxTolerance = 1e-3;
-inline constexpr int32_t kMinLinePoints = 2;   // max_points lies in [min, max]
+inline constexpr int32_t kMinLinePoints = 2;  // max_points lies in [min, max]
 inline constexpr int32_t kMaxLinePoints = 100000000;
 inline constexpr double kMaxSceneCoordinate = 1e6;  // metres, any coordinate of a charge
 inline constexpr double kMaxEyeDistance = 1;        // metres

@@ -31,7 +31,8 @@ int64_t SeedCount(const FieldCharge& charge, const FieldSettings& field) {
     case Seeding::Plane: break;
   }
   // In units of charge_unit; a unit of 1 divides exactly, so the count is lines x |q|.
-  const double n = std::nearbyint(double(field.lines) * std::fabs(charge.Charge) / field.chargeUnit);
+  const double n =
+      std::nearbyint(double(field.lines) * std::fabs(charge.Charge) / field.chargeUnit);
   constexpr double kMany = 1e15;  // beyond every limit on lines, and exact as an integer
   return n < 1 ? 1 : int64_t(std::min(n, kMany));
 }

@@ -59,11 +59,10 @@ struct DipoleCase {
 // radius step about it; the points between lie one step of arc length apart and keep the
 // invariant.
 TEST(AdaptiveTracer, DipoleLinesKeepTheInvariantAndEndOnTheStopRadius) {
-  const DipoleCase cases[] = {
-      {"rings", 0.01, 1e-9, 1e-3},
-      {"flux", 0.01, 1e-9, 1e-3},
-      {"rings", 0.02, 1e-9, 4e-3},
-      {"rings", 0.005, 1e-9, 3e-4}};
+  const DipoleCase cases[] = {{"rings", 0.01, 1e-9, 1e-3},
+                              {"flux", 0.01, 1e-9, 1e-3},
+                              {"rings", 0.02, 1e-9, 4e-3},
+                              {"rings", 0.005, 1e-9, 3e-4}};
   for (const DipoleCase& c : cases) {
     const std::string what = std::string(c.seeding) + " at step " + std::to_string(c.step);
     const Scene setup = Parsed(Dipole(c.seeding, c.step));
@@ -131,9 +130,10 @@ TEST(AdaptiveTracer, ASingleChargesLinesAreRadial) {
 TEST(FieldSettings, MaxPointsEndsEveryTracersLines) {
   for (const char* integrator : {"euler", "rk4", "adaptive"}) {
     for (int32_t most : {2, 100, 4001, 6000}) {
-      const Scene setup = Parsed("[field]\nintegrator = \"" + std::string(integrator) +
-                                 "\"\nlines = 3\nbound = 1e6\nmax_points = " + std::to_string(most) +
-                                 "\n[[charge]]\nat = [0.0, 0.0, 0.0]\nq = 1\n");
+      const Scene setup =
+          Parsed("[field]\nintegrator = \"" + std::string(integrator) +
+                 "\"\nlines = 3\nbound = 1e6\nmax_points = " + std::to_string(most) +
+                 "\n[[charge]]\nat = [0.0, 0.0, 0.0]\nq = 1\n");
       ASSERT_EQ(setup.field.maxPoints, most);
       const Trace t = Traced(setup);
       for (const TracedLine& line : t.lines) {
@@ -158,8 +158,9 @@ struct BoundCase {
 TEST(LineBound, ScenesOfOneSignEndTheirLinesOfThemselves) {
   const double inf = std::numeric_limits<double>::infinity();
   const std::string one = "[[charge]]\nat = [0.0, 0.3, 0.4]\nq = 2\n";
-  const std::string pair = "[[charge]]\nat = [0.0, 0.0, 0.0]\nq = -1\n"
-                           "[[charge]]\nat = [1.0, 0.0, 0.0]\nq = -3\n";
+  const std::string pair =
+      "[[charge]]\nat = [0.0, 0.0, 0.0]\nq = -1\n"
+      "[[charge]]\nat = [1.0, 0.0, 0.0]\nq = -3\n";
   const BoundCase cases[] = {
       {"a single charge", one, 0.5 + 100 * 0.01, LineEnd::Bound},
       {"a single charge at step 0.02", "[field]\nstep = 0.02\n" + one, 0.5 + 100 * 0.02,
@@ -168,8 +169,7 @@ TEST(LineBound, ScenesOfOneSignEndTheirLinesOfThemselves) {
        LineEnd::Bound},
       {"two negative charges", pair, 0.5 + 4 * 0.5, LineEnd::Bound},
       {"a bound given", "[field]\nbound = 3\n" + one, 3, LineEnd::Bound},
-      {"rings", "[field]\nseeding = \"rings\"\nmax_points = 50\n" + one, inf,
-       LineEnd::StepLimit},
+      {"rings", "[field]\nseeding = \"rings\"\nmax_points = 50\n" + one, inf, LineEnd::StepLimit},
       {"both signs", "[field]\nmax_points = 50\n" + one + "[[charge]]\nat = [5.0, 0, 0]\nq = -1\n",
        inf, LineEnd::StepLimit},
   };

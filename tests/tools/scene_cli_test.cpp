@@ -259,8 +259,9 @@ TEST(SceneTool, AFlightRendersTheFramesItNames) {
 TEST(SceneTool, AFlightAtARateRendersFramesBetweenTheRows) {
   ScratchDir dir;
   Write(dir / "dipole.toml", FlyviewADipole());
-  Write(dir / "flight.csv", "t,x,y,z,fx,fy,fz,ux,uy,uz\n0,-0.6,0,0,1,0,0,0,0,1\n"
-                            "1.5,-0.3,0,0,1,0,0,0,0,1\n");
+  Write(dir / "flight.csv",
+        "t,x,y,z,fx,fy,fz,ux,uy,uz\n0,-0.6,0,0,1,0,0,0,0,1\n"
+        "1.5,-0.3,0,0,1,0,0,0,0,1\n");
   const std::vector<std::string> common = {"render", "--scene", "dipole.toml", "--size", "96x64"};
   std::vector<std::string> fly = common;
   fly.insert(fly.end(), {"--path", "flight.csv", "--fps", "2", "--out", "f%d.raw"});
@@ -268,18 +269,19 @@ TEST(SceneTool, AFlightAtARateRendersFramesBetweenTheRows) {
   ASSERT_EQ(r.status, 0) << r.err;
   std::vector<std::string> names = dir.Files();
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"dipole.toml", "f0.raw", "f1.raw", "f2.raw",
-                                             "f3.raw", "flight.csv"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"dipole.toml", "f0.raw", "f1.raw", "f2.raw", "f3.raw",
+                                             "flight.csv"}));
   std::vector<std::string> one = common;
-  one.insert(one.end(), {"--pos", "-0.5,0,0", "--forward", "1,0,0", "--up", "0,0,1", "--format",
-                         "raw"});
+  one.insert(one.end(),
+             {"--pos", "-0.5,0,0", "--forward", "1,0,0", "--up", "0,0,1", "--format", "raw"});
   const ToolResult single = RunFieldlines(one, dir);
   ASSERT_EQ(single.status, 0) << single.err;
   EXPECT_TRUE(ReadFile(dir / "f1.raw") == single.out);
   EXPECT_FALSE(ReadFile(dir / "f0.raw") == single.out);
 
-  Write(dir / "flight.csv", "t,x,y,z,fx,fy,fz,ux,uy,uz\n0,-0.6,0,0,1,0,0,0,0,1\n"
-                            "0,-0.3,0,0,1,0,0,0,0,1\n");
+  Write(dir / "flight.csv",
+        "t,x,y,z,fx,fy,fz,ux,uy,uz\n0,-0.6,0,0,1,0,0,0,0,1\n"
+        "0,-0.3,0,0,1,0,0,0,0,1\n");
   const ToolResult refused = RunFieldlines(fly, dir);
   EXPECT_EQ(refused.status, 2);
   EXPECT_TRUE(OneLine(refused.err)) << refused.err;

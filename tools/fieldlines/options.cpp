@@ -413,7 +413,8 @@ ParseOutcome ParseToolArguments(const std::vector<std::string>& args) {
     AddText(render, "--path", raw.path, "scene: a flight, one frame per CSV row");
     AddText(render, "--orbit", raw.orbit, "scene: N frames on a circle about the charges");
     AddText(render, "--frames", raw.frames, "FROM:TO the frames FROM to TO - 1 of the flight");
-    AddText(render, "--fps", raw.fps, "frames per second of an mp4 (default 30); with --path, frames at that rate along t");
+    AddText(render, "--fps", raw.fps,
+            "frames per second of an mp4 (default 30); with --path, frames at that rate along t");
 
     // An unknown verb reads better named than as a missing one.
     if (!args.empty() && !args[0].empty() && args[0][0] != '-' && args[0] != "trace" &&
