@@ -165,7 +165,9 @@ LineOutcome TraceAdaptiveLine(const TraceSources& sources, const Vector3& seed, 
   while (!ended) {
     // A step that the error allows, shorter after each refusal.
     PairStep step;
-    // The error allowed in this step: the tolerance per unit length of line.
+    // The error allowed in this step: the tolerance per unit length of line. The error of
+    // the pair's fourth-order estimate grows as h^5 and the allowance as h, so lengths
+    // change by the fourth root of their ratio.
     const double tol = sources.tolerance * h;
     if (++attempts > most_attempts) {
       outcome.end = LineEnd::StepLimit;
@@ -196,7 +198,8 @@ LineOutcome TraceAdaptiveLine(const TraceSources& sources, const Vector3& seed, 
       if (charge >= 0) {
         const double crossing =
             Crossing(x, step, sources.at[size_t(charge)], s, theta_before, theta);
-        append(Dense(x, step, crossing));
+        const Vector3 end = Dense(x, step, crossing);
+        append(sources.inPlane ? OntoPlane(end, sources.planeCentre, sources.planeNormal) : end);
         outcome.end = LineEnd::Charge;
         outcome.endCharge = charge;
         ended = true;

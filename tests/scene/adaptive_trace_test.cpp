@@ -61,6 +61,7 @@ struct DipoleCase {
 TEST(AdaptiveTracer, DipoleLinesKeepTheInvariantAndEndOnTheStopRadius) {
   const DipoleCase cases[] = {{"rings", 0.01, 1e-9, 1e-3},
                               {"flux", 0.01, 1e-9, 1e-3},
+      {"plane", 0.01, 1e-9, 1e-3},
                               {"rings", 0.02, 1e-9, 4e-3},
                               {"rings", 0.005, 1e-9, 3e-4}};
   for (const DipoleCase& c : cases) {
@@ -73,7 +74,7 @@ TEST(AdaptiveTracer, DipoleLinesKeepTheInvariantAndEndOnTheStopRadius) {
     ASSERT_FALSE(t.lines.empty()) << what;
     for (const TracedLine& line : t.lines) {
       ASSERT_GE(line.count, 2u) << what;
-      // Flux seeding sends a few lines out along the axis, to the point limit.
+      // Flux and plane seeding send a few lines out along the axis, to the point limit.
       if (line.end != LineEnd::Charge) {
         ASSERT_EQ(line.end, LineEnd::StepLimit) << what;
         ASSERT_EQ(line.count, 4001u) << what;
