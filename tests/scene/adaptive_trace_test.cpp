@@ -61,7 +61,7 @@ struct DipoleCase {
 TEST(AdaptiveTracer, DipoleLinesKeepTheInvariantAndEndOnTheStopRadius) {
   const DipoleCase cases[] = {{"rings", 0.01, 1e-9, 1e-3},
                               {"flux", 0.01, 1e-9, 1e-3},
-      {"plane", 0.01, 1e-9, 1e-3},
+                              {"plane", 0.01, 1e-9, 1e-3},
                               {"rings", 0.02, 1e-9, 4e-3},
                               {"rings", 0.005, 1e-9, 3e-4}};
   for (const DipoleCase& c : cases) {
