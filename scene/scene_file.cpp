@@ -189,7 +189,7 @@ const toml::table& Table(const toml::node& node, std::string_view name) {
 void ReadField(const toml::table& t, FieldSettings& f) {
   OnlyKeys(t, "in [field]",
            {"power", "step", "integrator", "seeding", "lines", "bound", "colour", "plane",
-            "equipotentials"});
+            "equipotentials", "tolerance", "charge_unit", "max_points"});
   if (const toml::node* n = t.get("power"))
     f.power = CheckedNumber(*n, "field.power", PowerProblem);
   if (const toml::node* n = t.get("step")) f.step = CheckedNumber(*n, "field.step", StepProblem);
@@ -220,6 +220,17 @@ void ReadField(const toml::table& t, FieldSettings& f) {
                               std::to_string(kMaxEquipotentials) + ", not " +
                               std::to_string(i->get()));
     f.equipotentials = int32_t(i->get());
+  }
+  if (const toml::node* n = t.get("tolerance"))
+    f.tolerance = CheckedNumber(*n, "field.tolerance", ToleranceProblem);
+  if (const toml::node* n = t.get("charge_unit"))
+    f.chargeUnit = CheckedNumber(*n, "field.charge_unit", ChargeUnitProblem);
+  if (const toml::node* n = t.get("max_points")) {
+    const auto* i = n->as_integer();
+    if (!i) RefuseType(*n, "field.max_points", "a whole number");
+    if (auto problem = MaxPointsProblem(i->get()))
+      Refuse(n->source(), "field.max_points " + *problem);
+    f.maxPoints = int32_t(i->get());
   }
 }
 

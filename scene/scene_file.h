@@ -9,7 +9,11 @@
 //   [field]
 //   power = 2.0                       the field falls off as 1 / distance^power
 //   step = 0.01                       step length in metres; also the stop radius
-//   integrator = "euler" | "rk4"      default "euler"
+//   integrator = "euler" | "rk4" | "adaptive"   default "euler"; "adaptive": Dormand-Prince
+//                                     5(4) with step control, points every step of arc length
+//   tolerance = 1e-9                  adaptive: the error allowed per step, metres
+//   charge_unit = 1.0                 a charge of this size sends `lines` lines
+//   max_points = 4001                 the points of one line at most
 //   seeding = "flux" | "rings" | "plane"   default "flux"; "plane": lines evenly by angle
 //                                     within the plane
 //   lines = 90                        flux and plane seeding: lines from a charge of
@@ -44,7 +48,7 @@
 
 #include "base/records.h"
 
-enum class Integrator { Euler, Rk4 };
+enum class Integrator { Euler, Rk4, Adaptive };
 enum class Seeding { Flux, Rings, Plane };
 enum class LineColouring { Charges, Strength };
 enum class SceneRenderer { Discs, DiscsBlended, Pixels, PixelsNearest };
@@ -53,12 +57,16 @@ enum class Paper { Black, White, Transparent };
 // The limits the reader enforces.
 inline constexpr int32_t kMaxSceneCharges = 1000;
 inline constexpr int32_t kMaxLinesPerUnitCharge = 10000;
-inline constexpr int32_t kMaxSceneLines = 10000;    // lines of all seeding charges together
-inline constexpr double kMinSceneStep = 1e-6;       // metres
-inline constexpr double kMaxSceneStep = 10;         // metres
-inline constexpr double kMaxScenePower = 20;        // the power lies in (0, kMaxScenePower]
-inline constexpr double kMinChargeStrength = 1e-6;  // |q| lies in [min, max]
-inline constexpr double kMaxChargeStrength = 1e6;
+inline constexpr int32_t kMaxSceneLines = 10000;     // lines of all seeding charges together
+inline constexpr double kMinSceneStep = 1e-6;        // metres
+inline constexpr double kMaxSceneStep = 10;          // metres
+inline constexpr double kMaxScenePower = 20;         // the power lies in (0, kMaxScenePower]
+inline constexpr double kMinChargeStrength = 1e-30;  // |q| lies in [min, max]
+inline constexpr double kMaxChargeStrength = 1e30;
+inline constexpr double kMinTolerance = 1e-15;  // metres, the adaptive tracer's error per step
+inline constexpr double kMaxTolerance = 1e-3;
+inline constexpr int32_t kMinLinePoints = 2;  // max_points lies in [min, max]
+inline constexpr int32_t kMaxLinePoints = 100000000;
 inline constexpr double kMaxSceneCoordinate = 1e6;  // metres, any coordinate of a charge
 inline constexpr double kMaxEyeDistance = 1;        // metres
 inline constexpr int64_t kMaxSceneFileBytes = 4 << 20;
@@ -75,6 +83,9 @@ struct FieldSettings {
   LineColouring colour = LineColouring::Charges;
   Vector3 plane{0, 0, 1};      // normal of the plane through the charges' centre, not 0
   int32_t equipotentials = 0;  // contours of the potential on that plane
+  double tolerance = 1e-9;     // metres: the adaptive tracer's error per step
+  double chargeUnit = 1;       // a charge of this size sends `lines` lines; above 0
+  int32_t maxPoints = 4001;    // points of one line at most (kTraceStepLimit + 1)
 };
 
 // The start view. Unset values are the front end's defaults (those of the tool's render).
@@ -127,6 +138,9 @@ SceneResult ReadSceneFile(const std::string& path);
 std::optional<std::string> PowerProblem(double power);
 std::optional<std::string> StepProblem(double step);
 std::optional<std::string> BoundProblem(double bound);  // infinity is no bound, allowed
+std::optional<std::string> ToleranceProblem(double tolerance);
+std::optional<std::string> ChargeUnitProblem(double unit);
+std::optional<std::string> MaxPointsProblem(int64_t points);
 // Every rule at once over a whole scene: each value, charges that lie within one step of
 // each other, the number of lines of all seeding charges together.
 std::optional<std::string> SceneProblem(const Scene& setup);

@@ -35,13 +35,22 @@ struct Trace {
 std::vector<int32_t> SeedingCharges(const ChargeArray& charges);
 
 // The number of lines SeedsAround gives for a charge: 90 for rings, else
-// max(1, nearbyint(lines x |q|)).
+// max(1, nearbyint(lines x |q| / chargeUnit)).
 int64_t SeedCount(const FieldCharge& charge, const FieldSettings& field);
 
 // The seeds around one seeding charge, in tracing order. Rings: the three rings of 30 at
 // step x 1.0001 whatever the strength. Flux: round(lines x |q|) (at least one) spread
 // evenly over the sphere of radius step x 1.0001 about the charge.
 std::vector<Vector3> SeedsAround(const FieldCharge& charge, const FieldSettings& field, double pi);
+
+// The bound the tracers end lines at: the scene's own, or, for flux and plane seeding with
+// no bound and charges of one sign only (whose lines would all run to the point limit), the
+// distance from the origin to the charges' centre plus kDefaultBoundExtents times their
+// extent (the greatest distance of a charge from the centre), at least kDefaultBoundSteps
+// steps. Infinity: no bound.
+inline constexpr double kDefaultBoundExtents = 4;
+inline constexpr double kDefaultBoundSteps = 100;
+double LineBound(const Scene& setup);
 
 // Progress and cancellation of a trace, shared with the threads that do it.
 struct TraceControl {

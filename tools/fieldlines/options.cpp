@@ -258,6 +258,7 @@ Problem ResolveSceneOptions(const RawOptions& raw, ToolRequest& req) {
   if (fps) {
     if (!f.Any()) return "--fps needs --path or --orbit";
     f.fps = *fps;
+    f.fpsGiven = true;
   }
   return std::nullopt;
 }
@@ -370,7 +371,7 @@ ParseOutcome ParseToolArguments(const std::vector<std::string>& args) {
       AddText(verb, "--scene", raw.scene, "a scene file (TOML) of any point charges");
       AddText(verb, "--step", raw.step, "integration step in metres (default: the program's)");
       AddText(verb, "--power", raw.power, "falldown power (default: the program's)");
-      AddText(verb, "--integrator", raw.integrator, "scene: euler or rk4");
+      AddText(verb, "--integrator", raw.integrator, "scene: euler, rk4 or adaptive");
       AddText(verb, "--seeding", raw.seeding, "scene: flux or rings");
       AddText(verb, "--lines", raw.lines, "scene, flux seeding: lines from a charge of 1");
       AddText(verb, "--bound", raw.bound, "scene: a line ends farther than this from the origin");
@@ -412,7 +413,8 @@ ParseOutcome ParseToolArguments(const std::vector<std::string>& args) {
     AddText(render, "--path", raw.path, "scene: a flight, one frame per CSV row");
     AddText(render, "--orbit", raw.orbit, "scene: N frames on a circle about the charges");
     AddText(render, "--frames", raw.frames, "FROM:TO the frames FROM to TO - 1 of the flight");
-    AddText(render, "--fps", raw.fps, "frames per second of an mp4 (default 30)");
+    AddText(render, "--fps", raw.fps,
+            "frames per second of an mp4 (default 30); with --path, frames at that rate along t");
 
     // An unknown verb reads better named than as a missing one.
     if (!args.empty() && !args[0].empty() && args[0][0] != '-' && args[0] != "trace" &&
