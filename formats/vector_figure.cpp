@@ -107,7 +107,7 @@ VectorFigure MakeVectorFigure(const Trace& scene, const std::vector<Equipotentia
     circle.x = centre_x + p.ScreenX + 0.5;
     circle.y = centre_y - p.ScreenY + 0.5;
     if (!std::isfinite(circle.x) || !std::isfinite(circle.y)) continue;
-    circle.r = ChargeDiscRadius(p.Depth);
+    circle.r = TeachingDiscRadius(p.Depth, c.Charge);
     circle.fill = PaperColour(ChargeDiscColour(c), teaching.paper);
     circle.rim = PaperColour(kWhite, teaching.paper);
     circle.depth = p.Depth;
@@ -115,5 +115,6 @@ VectorFigure MakeVectorFigure(const Trace& scene, const std::vector<Equipotentia
   }
   std::stable_sort(f.charges.begin(), f.charges.end(),
                    [](const FigureCircle& a, const FigureCircle& b) { return a.depth > b.depth; });
+  f.overlay = MakeOverlay(scene, contours, charges, cam, teaching, w, h);
   return f;
 }
