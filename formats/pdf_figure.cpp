@@ -34,7 +34,17 @@ void DrawOverlay(cairo_t* cr, const VectorFigure& f) {
                              : item.anchor == TextAnchor::Middle ? extents.x_advance / 2
                                                                  : extents.x_advance;
         cairo_move_to(cr, item.x - shift, item.y);
-        cairo_show_text(cr, item.text.c_str());
+        cairo_text_path(cr, item.text.c_str());
+        // The halo of the raster picture: a stroke of the paper under the glyphs.
+        if (f.paper != Paper::Transparent) {
+          const double shade = f.paper == Paper::White ? 1 : 0;
+          cairo_set_source_rgb(cr, shade, shade, shade);
+          cairo_set_line_width(cr, 2 * HaloWidth(item.size));
+          cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+          cairo_stroke_preserve(cr);
+          Source(cr, ink);
+        }
+        cairo_fill(cr);
         break;
       }
       case OverlayShape::Box:

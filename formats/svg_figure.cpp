@@ -80,8 +80,14 @@ void WriteOverlay(std::string& out, const VectorFigure& f) {
         Attribute(out, "y", item.y);
         Attribute(out, "font-size", item.size);
         out += " font-family=\"DejaVu Sans\" text-anchor=\"" +
-               std::string(kAnchors[int(item.anchor)]) + "\" fill=\"" + colour + "\">" +
-               Escaped(item.text) + "</text>\n";
+               std::string(kAnchors[int(item.anchor)]) + "\" fill=\"" + colour + "\"";
+        // The halo of the raster picture: a stroke of the paper under the glyphs.
+        if (f.paper != Paper::Transparent) {
+          out += " stroke=\"" + std::string(f.paper == Paper::White ? "#ffffff" : "#000000") +
+                 "\" stroke-linejoin=\"round\" paint-order=\"stroke\"";
+          Attribute(out, "stroke-width", 2 * HaloWidth(item.size));
+        }
+        out += ">" + Escaped(item.text) + "</text>\n";
         break;
       }
       case OverlayShape::Box:
