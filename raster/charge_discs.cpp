@@ -28,7 +28,7 @@ double ChargeDiscRadius(double depth) {
 
 double TeachingDiscRadius(double depth, double q) {
   const double growth = std::clamp(std::sqrt(std::fabs(q)), 0.5, 2.5);
-  return std::max(kMinChargeDiscRadius, kChargeDiscScale * growth / depth);
+  return ChargeDiscRadius(depth) * growth;
 }
 
 void DrawChargeDiscs(const Image& view, const ChargeArray& charges, const ViewCamera& cam,
