@@ -33,20 +33,11 @@ std::string Escaped(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
     }
   }
   return out;
@@ -96,13 +87,12 @@ void WriteOverlay(std::string& out, const VectorFigure& f) {
         if (item.shape == OverlayShape::Ramp) {
           // The map from the weakest at the bottom to the strongest at the top.
           const std::string id = "strength-ramp-" + std::to_string(ramps++);
-          out += "<defs><linearGradient id=\"" + id +
-                 "\" x1=\"0\" y1=\"1\" x2=\"0\" y2=\"0\">";
+          out += "<defs><linearGradient id=\"" + id + "\" x1=\"0\" y1=\"1\" x2=\"0\" y2=\"0\">";
           for (int k = 0; k <= 8; ++k) {
             out += "<stop offset=\"";
             Number(out, k / 8.0);
-            out += "\" stop-color=\"" + Colour(PaperColour(StrengthColour(k / 8.0), f.paper)) +
-                   "\"/>";
+            out +=
+                "\" stop-color=\"" + Colour(PaperColour(StrengthColour(k / 8.0), f.paper)) + "\"/>";
           }
           out += "</linearGradient></defs>\n";
           fill = "url(#" + id + ")";

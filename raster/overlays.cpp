@@ -60,12 +60,9 @@ OverlayItem Stroke(const char* kind, double x, double y, double x1, double y1, d
 double LeftOf(const OverlayItem& t) {
   const double width = TextWidth(t.text, t.size);
   switch (t.anchor) {
-    case TextAnchor::Start:
-      return t.x;
-    case TextAnchor::Middle:
-      return t.x - width / 2;
-    case TextAnchor::End:
-      return t.x - width;
+    case TextAnchor::Start: return t.x;
+    case TextAnchor::Middle: return t.x - width / 2;
+    case TextAnchor::End: return t.x - width;
   }
   return t.x;
 }
@@ -170,8 +167,8 @@ std::vector<LegendRow> LegendRows(const ChargeArray& charges, const TeachingStyl
     for (int32_t k : SeedingCharges(charges)) {
       RGBQUAD c = charges[size_t(k)].Colour;
       c.rgbAlpha = 0;
-      auto same = std::find_if(colours.begin(), colours.end(),
-                               [&](const auto& e) { return e.first == c; });
+      auto same =
+          std::find_if(colours.begin(), colours.end(), [&](const auto& e) { return e.first == c; });
       if (same == colours.end())
         colours.push_back({c, {k}});
       else
@@ -223,8 +220,7 @@ void AddLegend(Overlay& o, const ChargeArray& charges, const TeachingStyle& teac
         break;
       }
       case LegendRow::Line:
-        o.items.push_back(
-            Stroke("legend", left, middle, left + swatch, middle, r.width, r.colour));
+        o.items.push_back(Stroke("legend", left, middle, left + swatch, middle, r.width, r.colour));
         break;
       case LegendRow::Ramp:
         for (int i = 0; i < 3; ++i) {
@@ -276,8 +272,8 @@ void AddColourBar(Overlay& o, const TeachingStyle& teaching, double size, int32_
     o.items.push_back(Text("colour-bar", x0 - tick - 0.25 * size, y + 0.36 * size, size,
                            TextAnchor::End, TickText(v, step)));
   }
-  o.items.push_back(Text("colour-bar", x1, y0 - 0.6 * size, size, TextAnchor::End,
-                         "log\u2081\u2080 |E|"));
+  o.items.push_back(
+      Text("colour-bar", x1, y0 - 0.6 * size, size, TextAnchor::End, "log\u2081\u2080 |E|"));
 }
 
 void AddScaleBar(Overlay& o, const ChargeArray& charges, const ViewCamera& cam, double size,
@@ -339,8 +335,8 @@ void FillBox(const Image& view, const OverlayItem& b, double opacity, ColourAt c
 
 void FillDisc(const Image& view, const OverlayItem& d, RGBQUAD fill, RGBQUAD rim) {
   const double r = d.x1;
-  for (int32_t y = std::max(0, int32_t(d.y - r - 2)); y <= std::min(view.h - 1, int32_t(d.y + r + 2));
-       ++y)
+  for (int32_t y = std::max(0, int32_t(d.y - r - 2));
+       y <= std::min(view.h - 1, int32_t(d.y + r + 2)); ++y)
     for (int32_t x = std::max(0, int32_t(d.x - r - 2));
          x <= std::min(view.w - 1, int32_t(d.x + r + 2)); ++x) {
       const double dist = std::hypot(x + 0.5 - d.x, y + 0.5 - d.y);
@@ -370,7 +366,10 @@ double RoundLength(double metres) {
   if (!(metres > 0) || !std::isfinite(metres)) return 0;
   const double power = std::pow(10.0, std::floor(std::log10(metres)));
   const double m = metres / power;
-  const double round = m < std::sqrt(2.0) ? 1 : m < std::sqrt(10.0) ? 2 : m < std::sqrt(50.0) ? 5 : 10;
+  const double round = m < std::sqrt(2.0)    ? 1
+                       : m < std::sqrt(10.0) ? 2
+                       : m < std::sqrt(50.0) ? 5
+                                             : 10;
   return round * power;
 }
 
@@ -443,9 +442,7 @@ void DrawOverlay(const Image& view, const Overlay& overlay, Paper paper, bool wh
         DrawSegment(view, item.x - 0.5, item.y - 0.5, item.x1 - 0.5, item.y1 - 0.5, item.size,
                     colour);
         break;
-      case OverlayShape::Disc:
-        FillDisc(view, item, colour, kWhite);
-        break;
+      case OverlayShape::Disc: FillDisc(view, item, colour, kWhite); break;
     }
   }
 }

@@ -28,9 +28,9 @@ struct OverlayItem {
   double x = 0, y = 0, x1 = 0, y1 = 0;
   double size = 0;  // Text: the em in units; Stroke: its width; Disc: the rim's width
   TextAnchor anchor = TextAnchor::Start;
-  std::string text;  // UTF-8
-  RGBQUAD colour;    // as drawn on black; the paper's colours apply as to the lines
-  bool ink = false;  // drawn in the paper's ink colour in place of colour
+  std::string text;    // UTF-8
+  RGBQUAD colour;      // as drawn on black; the paper's colours apply as to the lines
+  bool ink = false;    // drawn in the paper's ink colour in place of colour
   bool clear = false;  // Box: fades what lies under it towards the paper by opacity
   // Text is drawn over a halo of HaloWidth that fades what lies under it likewise.
   double opacity = 1;

@@ -38,10 +38,14 @@ int NextCodePoint(std::string_view s, size_t& i) {
   const auto b = static_cast<unsigned char>(s[i++]);
   int extra = 0, cp = 0;
   if (b < 0x80) return b;
-  if ((b & 0xE0) == 0xC0) extra = 1, cp = b & 0x1F;
-  else if ((b & 0xF0) == 0xE0) extra = 2, cp = b & 0x0F;
-  else if ((b & 0xF8) == 0xF0) extra = 3, cp = b & 0x07;
-  else return 0xFFFD;
+  if ((b & 0xE0) == 0xC0)
+    extra = 1, cp = b & 0x1F;
+  else if ((b & 0xF0) == 0xE0)
+    extra = 2, cp = b & 0x0F;
+  else if ((b & 0xF8) == 0xF0)
+    extra = 3, cp = b & 0x07;
+  else
+    return 0xFFFD;
   for (int k = 0; k < extra; ++k) {
     if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0xFFFD;
     cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
@@ -101,8 +105,7 @@ double TextDescent(double size) {
 TextMask MaskText(std::string_view text, double x, double y, double size, int32_t margin) {
   TextMask mask;
   const Font& font = TheFont();
-  if (!font.ok || !std::isfinite(x) || !std::isfinite(y) || !(size > 0) || size > 4096)
-    return mask;
+  if (!font.ok || !std::isfinite(x) || !std::isfinite(y) || !(size > 0) || size > 4096) return mask;
   const float scale = stbtt_ScaleForMappingEmToPixels(&font.info, float(size));
   // The glyph's origin in the raster of stb_truetype is a pixel's corner; the renderers'
   // pixel x covers x - 1/2 to x + 1/2.
@@ -121,8 +124,7 @@ TextMask MaskText(std::string_view text, double x, double y, double size, int32_
     const double whole = std::floor(at);
     const auto shift = float(at - whole);
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    stbtt_GetCodepointBitmapBoxSubpixel(&font.info, cp, scale, scale, shift, 0, &x0, &y0, &x1,
-                                        &y1);
+    stbtt_GetCodepointBitmapBoxSubpixel(&font.info, cp, scale, scale, shift, 0, &x0, &y0, &x1, &y1);
     const int gw = x1 - x0, gh = y1 - y0;
     if (gw <= 0 || gh <= 0) return;
     ink.assign(size_t(gw) * size_t(gh), 0);

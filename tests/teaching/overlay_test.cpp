@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <regex>
 #include <map>
+#include <regex>
 #include <set>
 
 #include "formats/vector_figure.h"
@@ -72,8 +72,8 @@ TEST(Overlay, ChargeAndLengthTexts) {
   EXPECT_EQ(LengthText(1), "1 m");
   EXPECT_EQ(LengthText(0.005), "5 mm");
   EXPECT_EQ(LengthText(2e-4), "200 \u00b5m");
-  for (const auto& [metres, round] : {std::pair{0.234, 0.2}, {0.7, 0.5}, {0.75, 1.0},
-                                      {3.0, 2.0}, {3.2, 5.0}, {1.4e-3, 1e-3}})
+  for (const auto& [metres, round] :
+       {std::pair{0.234, 0.2}, {0.7, 0.5}, {0.75, 1.0}, {3.0, 2.0}, {3.2, 5.0}, {1.4e-3, 1e-3}})
     EXPECT_DOUBLE_EQ(RoundLength(metres), round) << metres;
 }
 
@@ -87,8 +87,7 @@ TEST(Overlay, LabelsLieBesideTheirCharges) {
     TeachingStyle labelled = plain;
     labelled.labels = true;
     const ImageBuffer without = Picture(f, plain), with = Picture(f, labelled);
-    const Overlay o =
-        MakeOverlay(f.scene, {}, f.setup.charges, f.job.camera, labelled, kW, kH);
+    const Overlay o = MakeOverlay(f.scene, {}, f.setup.charges, f.job.camera, labelled, kW, kH);
     const std::vector<const OverlayItem*> labels = ItemsOf(o, "label", OverlayShape::Text);
     ASSERT_EQ(labels.size(), f.setup.charges.size());
     struct Disc {
@@ -219,7 +218,8 @@ TEST(Overlay, ColourBarNumbersOfAStrengthColouredQuadrupolePlane) {
 TEST(Overlay, ColourBarByDefaultOnlyInATeachingPicture) {
   ToolRequest request;
   request.format = OutputFormat::Png;
-  const std::string strength = "[field]\ncolour = \"strength\"\n[[charge]]\nat = [0, 0, 0]\nq = 1\n";
+  const std::string strength =
+      "[field]\ncolour = \"strength\"\n[[charge]]\nat = [0, 0, 0]\nq = 1\n";
   TraceRequest trace;
   trace.pixelsPerUnit = 3000;
   const TraceJob plain = std::get<TraceJob>(MakeTraceJob(trace, ParsedScene(strength)));
@@ -247,19 +247,20 @@ TEST(Overlay, SvgClasses) {
       MakeVectorFigure(f.scene, {}, f.setup.charges, f.job.camera, teaching, kW, kH));
   std::map<std::string, int> texts, groups;
   const std::regex text("<text class=\"([a-z-]+)\"");
-  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), text);
-       it != std::sregex_iterator(); ++it)
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), text); it != std::sregex_iterator();
+       ++it)
     ++texts[(*it)[1]];
   const std::regex group("<g class=\"([a-z-]+)\">\n<(rect|path|circle|defs)");
-  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), group);
-       it != std::sregex_iterator(); ++it)
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), group); it != std::sregex_iterator();
+       ++it)
     ++groups[(*it)[1]];
   EXPECT_EQ(texts["label"], 4);
   EXPECT_EQ(texts["title"], 1);
   EXPECT_EQ(texts["legend"], 3);  // the two signs, the lines by strength
   EXPECT_EQ(texts["scale-bar"], 1);
   EXPECT_EQ(texts["colour-bar"], 6);  // five numbers and the caption
-  EXPECT_EQ(groups, (std::map<std::string, int>{{"colour-bar", 1}, {"legend", 1}, {"scale-bar", 1}}));
+  EXPECT_EQ(groups,
+            (std::map<std::string, int>{{"colour-bar", 1}, {"legend", 1}, {"scale-bar", 1}}));
   EXPECT_NE(svg.find(">A quadrupole</text>"), std::string::npos);
   EXPECT_NE(svg.find(">\u22121</text>"), std::string::npos);
 }

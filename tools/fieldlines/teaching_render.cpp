@@ -40,11 +40,11 @@ std::string TeachingRender(const ToolRequest& request, const TraceJob& job, cons
   }
   ImageBuffer picture = MakeImageBuffer(w, h), scratch;
   RenderState state;
-  DrawTeachingPicture(picture.View(), scene, contours, job.scene.charges, cam, job.style,
-                      teaching, state, scratch);
+  DrawTeachingPicture(picture.View(), scene, contours, job.scene.charges, cam, job.style, teaching,
+                      state, scratch);
   if (request.format == OutputFormat::Raw) return EncodeRawPicture(picture.View());
   return teaching.paper == Paper::Transparent ? EncodePngPictureWithAlpha(picture.View())
-                                                  : EncodePngPicture(picture.View());
+                                              : EncodePngPicture(picture.View());
 }
 
 bool NeedsTeachingTrace(const ToolRequest& request, const TraceJob& job) {
