@@ -33,18 +33,21 @@ void DrawOverlay(cairo_t* cr, const VectorFigure& f) {
         const double shift = item.anchor == TextAnchor::Start    ? 0
                              : item.anchor == TextAnchor::Middle ? extents.x_advance / 2
                                                                  : extents.x_advance;
-        cairo_move_to(cr, item.x - shift, item.y);
-        cairo_text_path(cr, item.text.c_str());
-        // The halo of the raster picture: a stroke of the paper under the glyphs.
+        // The halo of the raster picture: the glyphs' outline stroked in the paper, then
+        // the text itself over it.
         if (f.paper != Paper::Transparent) {
           const double shade = f.paper == Paper::White ? 1 : 0;
+          cairo_move_to(cr, item.x - shift, item.y);
+          cairo_text_path(cr, item.text.c_str());
           cairo_set_source_rgb(cr, shade, shade, shade);
           cairo_set_line_width(cr, 2 * HaloWidth(item.size));
           cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-          cairo_stroke_preserve(cr);
+          cairo_stroke(cr);
           Source(cr, ink);
         }
-        cairo_fill(cr);
+        cairo_move_to(cr, item.x - shift, item.y);
+        cairo_show_text(cr, item.text.c_str());
+        cairo_new_path(cr);
         break;
       }
       case OverlayShape::Box:

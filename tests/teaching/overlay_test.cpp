@@ -234,7 +234,7 @@ TEST(Overlay, ColourBarByDefaultOnlyInATeachingPicture) {
 }
 
 // The SVG's overlay: <text> of the classes label, title, legend, colour-bar and scale-bar,
-// and the shapes in groups of those classes.
+// and the shapes in groups of those classes; the PDF's text in DejaVu Sans.
 TEST(Overlay, SvgClasses) {
   const SceneResult read = ReadSceneFile(FIELDLINES_SCENES_DIR "/quadrupole_plane.toml");
   ASSERT_TRUE(std::holds_alternative<Scene>(read));
@@ -263,6 +263,17 @@ TEST(Overlay, SvgClasses) {
             (std::map<std::string, int>{{"colour-bar", 1}, {"legend", 1}, {"scale-bar", 1}}));
   EXPECT_NE(svg.find(">A quadrupole</text>"), std::string::npos);
   EXPECT_NE(svg.find(">\u22121</text>"), std::string::npos);
+  // The lines change colour along them as the map says, piece by piece.
+  std::set<std::string> colours;
+  const std::regex line("<path class=\"field-line\" d=\"[^\"]*\" stroke=\"(#[0-9a-f]{6})\"");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), line); it != std::sregex_iterator();
+       ++it)
+    colours.insert((*it)[1]);
+  EXPECT_GT(colours.size(), 20u);
+  // The PDF's text is text, in DejaVu Sans.
+  const std::string pdf = EncodePdfFigure(
+      MakeVectorFigure(f.scene, {}, f.setup.charges, f.job.camera, teaching, kW, kH));
+  EXPECT_NE(pdf.find("DejaVuSans"), std::string::npos);
 }
 
 // A unit charge's disc is the scene picture's; others grow with the square root of |q|,

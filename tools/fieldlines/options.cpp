@@ -423,10 +423,12 @@ ParseOutcome ParseToolArguments(const std::vector<std::string>& args) {
         {"--legend", &raw.legend},
         {"--colour-bar", &raw.colourBar},
         {"--scale-bar", &raw.scaleBar}};
-    for (const auto& [name, flag] : overlay_flags)
+    for (const auto& entry : overlay_flags) {
+      std::optional<bool>* flag = entry.second;
       render->add_flag_function(
-          name, [flag](int64_t) { *flag = true; },
+          entry.first, [flag](int64_t) { *flag = true; },
           "scene: the teaching picture's overlay (tools/fieldlines/README.md)");
+    }
     render->add_flag_function(
         "--no-colour-bar", [&raw](int64_t) { raw.colourBar = false; },
         "scene: no colour bar with colour by strength");
