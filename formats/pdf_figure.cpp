@@ -1,10 +1,16 @@
 // The vector figure as PDF, drawn through cairo: one unit a point, the figure's w x h.
 
+#include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <mutex>
 
 #include "formats/vector_figure.h"
 #include "raster/paper.h"
+#include "raster/text.h"
 #include "scene/scene_trace.h"
 
 namespace {
@@ -18,10 +24,26 @@ void Source(cairo_t* cr, const RGBQUAD& c) {
   cairo_set_source_rgb(cr, c.rgbRed / 255.0, c.rgbGreen / 255.0, c.rgbBlue / 255.0);
 }
 
+// The one font of the raster text, read once from its file by FreeType and kept for the
+// life of the process (cairo's caches may hold it); null when it cannot be read.
+cairo_font_face_t* TextFontFace() {
+  static cairo_font_face_t* face = nullptr;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    FT_Library library = nullptr;
+    FT_Face ft_face = nullptr;
+    if (FT_Init_FreeType(&library) != 0) return;
+    if (FT_New_Face(library, kTextFontPath, 0, &ft_face) != 0) return;
+    face = cairo_ft_font_face_create_for_ft_face(ft_face, 0);
+  });
+  return face;
+}
+
 // The overlay: text in DejaVu Sans through cairo's text, the shapes as paths.
 void DrawOverlay(cairo_t* cr, const VectorFigure& f) {
   const RGBQUAD ink = InkColour(f.paper);
-  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_font_face_t* face = TextFontFace();
+  if (face != nullptr) cairo_set_font_face(cr, face);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
   for (const OverlayItem& item : f.overlay.items) {
     Source(cr, item.ink ? ink : PaperColour(item.colour, f.paper));
