@@ -126,6 +126,35 @@ TEST(Overlay, LabelsLieBesideTheirCharges) {
   }
 }
 
+// The text's colour follows the paper: the labels' fullest ink is near the light ink on
+// black and near the dark ink on white, grey in both, over a halo that clears what is
+// beneath.
+TEST(Overlay, TextColourFollowsThePaper) {
+  const Framed f = FramedOf(ParsedScene(DipoleText()));
+  for (const Paper paper : {Paper::Black, Paper::White}) {
+    TeachingStyle plain;
+    plain.paper = paper;
+    TeachingStyle labelled = plain;
+    labelled.labels = true;
+    const ImageBuffer without = Picture(f, plain), with = Picture(f, labelled);
+    const RGBQUAD ink = InkColour(paper);
+    int nearest = 1 << 20;
+    RGBQUAD closest{};
+    for (size_t k = 0; k < with.pixels.size(); ++k) {
+      const RGBQUAD p = with.pixels[k];
+      if (p == without.pixels[k]) continue;
+      const int apart = std::abs(p.rgbRed - ink.rgbRed) + std::abs(p.rgbGreen - ink.rgbGreen) +
+                        std::abs(p.rgbBlue - ink.rgbBlue);
+      if (apart < nearest) nearest = apart, closest = p;
+    }
+    EXPECT_LE(nearest, 45) << PaperName(paper);
+    EXPECT_EQ(closest.rgbRed, closest.rgbGreen);
+    EXPECT_EQ(closest.rgbGreen, closest.rgbBlue);
+  }
+  EXPECT_EQ(InkColour(Paper::Black), (RGBQUAD{225, 225, 225, 0}));
+  EXPECT_EQ(InkColour(Paper::White), (RGBQUAD{30, 30, 30, 0}));
+}
+
 // The bar's length in pixels is its metres projected through the camera at the charges'
 // centre: square-on at the plane, and in a 3D view; the raster bar has that length too.
 TEST(Overlay, ScaleBarIsItsMetresThroughTheCamera) {
