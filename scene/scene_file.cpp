@@ -254,7 +254,7 @@ FieldCharge ReadCharge(const toml::table& t, size_t index) {
 void ReadView(const toml::table& t, StartView& v) {
   OnlyKeys(t, "in [view]",
            {"pos", "forward", "up", "renderer", "view_distance", "anaglyph", "eye_distance",
-            "arrows", "background"});
+            "arrows", "background", "labels", "title", "legend", "colour_bar", "scale_bar"});
   auto finite_vector = [](const toml::node& n, const char* name) {
     const Vector3 v = Vector(n, name);
     for (double c : {v.x, v.y, v.z})
@@ -284,6 +284,11 @@ void ReadView(const toml::table& t, StartView& v) {
   if (const toml::node* n = t.get("arrows")) v.arrows = Boolean(*n, "view.arrows");
   if (const toml::node* n = t.get("background"))
     v.background = Choice(*n, "view.background", kPapers);
+  if (const toml::node* n = t.get("labels")) v.labels = Boolean(*n, "view.labels");
+  if (const toml::node* n = t.get("title")) v.title = Boolean(*n, "view.title");
+  if (const toml::node* n = t.get("legend")) v.legend = Boolean(*n, "view.legend");
+  if (const toml::node* n = t.get("colour_bar")) v.colourBar = Boolean(*n, "view.colour_bar");
+  if (const toml::node* n = t.get("scale_bar")) v.scaleBar = Boolean(*n, "view.scale_bar");
   v.placed = t.get("pos") || t.get("forward") || t.get("up");
 }
 

@@ -36,6 +36,12 @@
 //   eye_distance = 0.003              metres, for the anaglyph
 //   arrows = false                    arrowheads along the lines, pointing along the field
 //   background = "black" | "white" | "transparent"   default "black"
+//   labels = false                    each charge's q beside its disc ("+2", "−1")
+//   title = false                     the scene's name over the picture
+//   legend = false                    what the colours of the charges and lines mean
+//   colour_bar                        colour by strength: the map with log10 |E|; default
+//                                     true with colour = "strength" in a teaching picture
+//   scale_bar = false                 a bar of a round length at the charges' depth
 //
 // Keys may be added in later versions; none is ever renamed.
 
@@ -100,6 +106,11 @@ struct StartView {
   bool arrows = false;
   Paper background = Paper::Black;
   bool placed = false;  // pos, forward or up given: a plane scene is not framed square-on
+  bool labels = false;
+  bool title = false;
+  bool legend = false;
+  std::optional<bool> colourBar;  // unset: on with colour by strength in a teaching picture
+  bool scaleBar = false;
 };
 
 struct Scene {

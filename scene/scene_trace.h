@@ -74,5 +74,9 @@ Vector3 FieldAt(const ChargeArray& charges, double power, const Vector3& p);
 // do not depend on their number.
 void ColourByStrength(Trace& scene, int threads = 0);
 
+// The ends of the map ColourByStrength spreads over the scene: ln |E| at the 2nd and the
+// 98th percentile of the line points' finite strengths (both 0 without any).
+void StrengthRange(const Trace& scene, double& low, double& high);
+
 // The colour of the map at t from 0 (weakest) to 1 (strongest); t outside is clamped.
 RGBQUAD StrengthColour(double t);
