@@ -30,7 +30,6 @@
 #include "request/plane_view.h"
 #include "request/trace_request.h"
 #include "scene/scene_names.h"
-#include "scene/tracer.h"
 
 namespace {
 
@@ -411,10 +410,10 @@ bool MainWindow::DrawIfChanged() {
                                           flown.ViewDistance, flown.PixelsPerUnit);
   const FrameKey key{camera, looks_, look_.eyeDistance, pane_->SurfaceId(), surface.w, surface.h};
   if (shown_plain_ && SameFrame(key, shown_)) return false;
-  const TeachingStyle teaching = Teaching();
-  if (scene_ && NeedsTeachingPicture(teaching, Contours(surface.w, surface.h))) {
-    DrawTeachingPicture(surface, ShownTrace(), contours_, scene_->scene.charges, camera, look_,
-                        teaching, render_state_, teaching_scratch_);
+  if (scene_ && AsksForTeachingPicture(scene_->scene)) {
+    DrawTeachingPicture(surface, ShownTrace(), Contours(surface.w, surface.h),
+                        scene_->scene.charges, camera, look_, Teaching(), render_state_,
+                        teaching_scratch_);
   } else if (scene_) {
     DrawScenePicture(surface, ShownPoints(), scene_->scene.charges, camera, look_, render_state_);
   } else {
@@ -464,11 +463,10 @@ const std::vector<Equipotential>& MainWindow::Contours(int32_t w, int32_t h) {
   return contours_;
 }
 
-TeachingStyle MainWindow::Teaching() const {
-  TeachingStyle teaching;
-  teaching.arrows = setup_.view.arrows;
-  teaching.paper = setup_.view.background;
-  teaching.againstField = TracesFromNegative(setup_.charges);
+TeachingStyle MainWindow::Teaching() {
+  TeachingStyle teaching = TeachingStyleOf(scene_->scene, colour_);
+  if (teaching.colourBar && teaching.strengthColours)
+    StrengthRange(ShownTrace(), teaching.strengthLow, teaching.strengthHigh);
   return teaching;
 }
 

@@ -75,7 +75,7 @@ class MainWindow final : public QMainWindow {
   // picture of w x h.
   const Trace& ShownTrace();
   const std::vector<Equipotential>& Contours(int32_t w, int32_t h);
-  TeachingStyle Teaching() const;
+  TeachingStyle Teaching();
   // A plane scene without a placed view: the camera square-on to it, from the traced lines.
   bool FramesPlane() const;
   void FramePlane();

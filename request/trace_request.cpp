@@ -61,19 +61,32 @@ std::variant<TraceJob, std::string> MakeTraceJob(const TraceRequest& request, Sc
   job.style.anaglyph = v.anaglyph;
   job.style.eyeDistance = v.eyeDistance ? *v.eyeDistance : DefaultSceneEyeDistance();
   job.style.swapEyes = o.swapEyes;
-  job.teaching.arrows = v.arrows;
-  job.teaching.paper = v.background;
-  job.teaching.againstField = TracesFromNegative(setup.charges);
-  job.teaching.labels = v.labels;
-  if (v.title) job.teaching.title = setup.name;
-  job.teaching.legend = v.legend;
-  job.teaching.scaleBar = v.scaleBar;
-  job.teaching.strengthColours = setup.field.colour == LineColouring::Strength;
-  job.teaching.colourBar = v.colourBar.value_or(job.teaching.strengthColours);
+  job.teaching = TeachingStyleOf(setup, setup.field.colour);
   job.framePlane = setup.field.seeding == Seeding::Plane && !v.placed && !o.pos && !o.forward &&
                    !o.lookAt && !o.up;
   job.scene = std::move(setup);
   return job;
+}
+
+TeachingStyle TeachingStyleOf(const Scene& scene, LineColouring colouring) {
+  const StartView& v = scene.view;
+  TeachingStyle teaching;
+  teaching.arrows = v.arrows;
+  teaching.paper = v.background;
+  teaching.againstField = TracesFromNegative(scene.charges);
+  teaching.labels = v.labels;
+  if (v.title) teaching.title = scene.name;
+  teaching.legend = v.legend;
+  teaching.scaleBar = v.scaleBar;
+  teaching.strengthColours = colouring == LineColouring::Strength;
+  teaching.colourBar = v.colourBar.value_or(teaching.strengthColours);
+  return teaching;
+}
+
+bool AsksForTeachingPicture(const Scene& scene) {
+  const StartView& v = scene.view;
+  return scene.field.equipotentials > 0 || v.arrows || v.background != Paper::Black || v.labels ||
+         v.title || v.legend || v.scaleBar || v.colourBar.value_or(false);
 }
 
 TraceJob MakeProgramJob(const ProgramVariant& program, double step, double power,

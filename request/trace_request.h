@@ -72,6 +72,14 @@ std::variant<TraceJob, std::string> MakeTraceJob(const TraceRequest& request, Sc
 // The job of a program's scene built with step and power (SceneOfProgram), drawn through
 // camera (updated) as the program draws (PictureStyleOfProgram). The values are the
 // program's own ranges, checked by the front end.
+// What the picture for handing out shows of a scene, from its view's keys, its lines
+// coloured by colouring (the colour bar is on by default with colour by strength).
+TeachingStyle TeachingStyleOf(const Scene& scene, LineColouring colouring);
+// Whether the scene's picture is one for handing out: it asks for more than the cloud and
+// its discs (a colour bar only when asked for in so many words). The tool and the explorer
+// draw the teaching picture for such a scene.
+bool AsksForTeachingPicture(const Scene& scene);
+
 TraceJob MakeProgramJob(const ProgramVariant& program, double step, double power,
                         const ViewCamera& camera, double eyeDistance);
 

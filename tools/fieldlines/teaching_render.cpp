@@ -18,11 +18,8 @@ std::vector<Equipotential> Contours(const ToolRequest& request, const TraceJob& 
 }  // namespace
 
 bool NeedsTeachingRender(const ToolRequest& request, const TraceJob& job) {
-  const TeachingStyle& t = job.teaching;
-  return job.framePlane || job.scene.field.equipotentials > 0 || t.arrows ||
-         t.paper != Paper::Black || request.format == OutputFormat::Svg ||
-         request.format == OutputFormat::Pdf || t.labels || !t.title.empty() || t.legend ||
-         t.scaleBar || job.scene.view.colourBar.value_or(false);
+  return job.framePlane || AsksForTeachingPicture(job.scene) ||
+         request.format == OutputFormat::Svg || request.format == OutputFormat::Pdf;
 }
 
 std::string TeachingRender(const ToolRequest& request, const TraceJob& job, const Trace& scene) {
