@@ -129,14 +129,18 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
   return true;
 }
 
-bool OutputFile::WriteAndCommit(std::string_view bytes, std::string& error) {
+bool OutputFile::Write(std::string_view bytes, std::string& error) {
   if (!WriteAll(fd_, bytes)) {
     error = (path_.empty() ? std::string("cannot write to standard output")
                            : "cannot write " + Quoted(path_)) +
             ": " + std::strerror(errno);
     return false;
   }
-  return Commit(error);
+  return true;
+}
+
+bool OutputFile::WriteAndCommit(std::string_view bytes, std::string& error) {
+  return Write(bytes, error) && Commit(error);
 }
 
 bool OutputFile::Commit(std::string& error) {

@@ -1,0 +1,40 @@
+#pragma once
+// The encoded lines of a trace written to an output file in line order, as they come in from
+// the threads that trace them. Streamed, a line is written as soon as every line before it
+// has been, so that only the lines that came out of order wait, each in a buffer of its own
+// size, freed once written. Held (for a format whose header counts the points), every line
+// waits so until Finish.
+
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "formats/output_file.h"
+
+class OrderedLines {
+ public:
+  OrderedLines(OutputFile& file, bool hold) : file_(file), hold_(hold) {}
+
+  // Line index's bytes, from any thread, once per index; bytes is left empty, with its room,
+  // for the caller's next line. Returns false once a write has failed; nothing more is
+  // written then.
+  bool Put(size_t index, std::string& bytes);
+
+  // Writes the held lines in order, after what the file has been given meanwhile (held), and
+  // checks that lines 0 to lines - 1 were all written. On failure sets error to one line.
+  bool Finish(size_t lines, std::string& error);
+
+ private:
+  // Writes the lines from next_ on that are in, under the lock.
+  void WriteReady();
+
+  OutputFile& file_;
+  bool hold_;
+  std::mutex lock_;
+  std::vector<std::string> waiting_;  // per line: its bytes until written
+  std::vector<bool> in_;              // per line: given and waiting, or written
+  size_t next_ = 0;                   // the first line not yet written
+  bool failed_ = false;
+  std::string error_;
+};
