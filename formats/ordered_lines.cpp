@@ -3,49 +3,73 @@
 #include <utility>
 
 bool OrderedLines::Put(size_t index, std::string& bytes) {
-  // The next line to write goes out from the caller's buffer.
-  {
-    const std::lock_guard<std::mutex> guard(lock_);
-    if (failed_) {
-      bytes.clear();
-      return false;
-    }
-    if (!hold_ && index == next_) {
-      failed_ = !file_.Write(bytes, error_);
-      bytes.clear();
-      ++next_;
-      WriteReady();
-      return !failed_;
-    }
+  std::unique_lock<std::mutex> guard(lock_);
+  if (failed_) {
+    bytes.clear();
+    return false;
+  }
+  // The next line, while nobody writes, goes out from the caller's buffer, and the caller
+  // then writes what came in meanwhile.
+  if (!hold_ && !writing_ && index == next_) {
+    writing_ = true;
+    guard.unlock();
+    std::string error;
+    const bool ok = file_.Write(bytes, error);
+    bytes.clear();
+    guard.lock();
+    ++next_;
+    Wrote(ok, error);
+    writing_ = false;
+    WriteReady(guard);
+    return !failed_;
   }
   // A line that waits, in a buffer of its own size, copied outside the lock; the lines
-  // before it stop at it until it is in.
+  // after it wait for it.
+  guard.unlock();
   std::string copy(bytes);
   bytes.clear();
-  const std::lock_guard<std::mutex> guard(lock_);
+  guard.lock();
   if (index >= in_.size()) {
     in_.resize(index + 1, false);
     waiting_.resize(index + 1);
   }
   waiting_[index] = std::move(copy);
   in_[index] = true;
-  if (!hold_) WriteReady();
+  if (!hold_) WriteReady(guard);
   return !failed_;
 }
 
-void OrderedLines::WriteReady() {
-  while (!failed_ && next_ < in_.size() && in_[next_]) {
-    failed_ = !file_.Write(waiting_[next_], error_);
-    std::string().swap(waiting_[next_]);  // its memory given back
-    ++next_;
+void OrderedLines::Wrote(bool ok, const std::string& error) {
+  if (!ok && !failed_) {
+    failed_ = true;
+    error_ = error;
   }
 }
 
+void OrderedLines::WriteReady(std::unique_lock<std::mutex>& guard) {
+  // One writer at a time; it writes outside the lock, so that the other threads go on
+  // handing in lines.
+  if (writing_) return;
+  writing_ = true;
+  while (!failed_ && next_ < in_.size() && in_[next_]) {
+    std::string bytes = std::move(waiting_[next_]);
+    waiting_[next_] = std::string();
+    guard.unlock();
+    std::string error;
+    const bool ok = file_.Write(bytes, error);
+    std::string().swap(bytes);  // its memory given back
+    guard.lock();
+    ++next_;
+    Wrote(ok, error);
+  }
+  writing_ = false;
+}
+
 bool OrderedLines::Finish(size_t lines, std::string& error) {
-  const std::lock_guard<std::mutex> guard(lock_);
+  std::unique_lock<std::mutex> guard(lock_);
   if (hold_) {
     hold_ = false;
-    WriteReady();
+    WriteReady(guard);
   }
   if (failed_) {
     error = error_;

@@ -2,7 +2,8 @@
 // The encoded lines of a trace written to an output file in line order, as they come in from
 // the threads that trace them. Streamed, a line is written as soon as every line before it
 // has been, so that only the lines that came out of order wait, each in a buffer of its own
-// size, freed once written. Held (for a format whose header counts the points), every line
+// size, freed once written; one thread at a time writes, outside the lock, while the others
+// go on handing in lines. Held (for a format whose header counts the points), every line
 // waits so until Finish.
 
 #include <cstddef>
@@ -26,8 +27,11 @@ class OrderedLines {
   bool Finish(size_t lines, std::string& error);
 
  private:
-  // Writes the lines from next_ on that are in, under the lock.
-  void WriteReady();
+  // With the lock held: unless another thread writes, writes the lines from next_ on that
+  // are in, each outside the lock, until the next one is not in.
+  void WriteReady(std::unique_lock<std::mutex>& guard);
+  // Keeps the first failure's error.
+  void Wrote(bool ok, const std::string& error);
 
   OutputFile& file_;
   bool hold_;
@@ -35,6 +39,7 @@ class OrderedLines {
   std::vector<std::string> waiting_;  // per line: its bytes until written
   std::vector<bool> in_;              // per line: given and waiting, or written
   size_t next_ = 0;                   // the first line not yet written
+  bool writing_ = false;              // a thread writes a line outside the lock
   bool failed_ = false;
   std::string error_;
 };
