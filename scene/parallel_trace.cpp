@@ -91,17 +91,12 @@ bool TraceJobs(const Scene& setup, const std::vector<LineJob>& jobs, std::vector
 
 }  // namespace
 
-bool TraceScene(const Scene& setup, int threads, Trace& out, TraceControl* control) {
-  if (setup.testCurve) {
-    if (control) control->linesTotal = 0;
-    Trace curve;
-    MakeTestCurve(curve.points, ComputePi());
-    curve.lineOf.assign(curve.points.size(), -1);
-    curve.strength.assign(curve.points.size(), 0);
-    out = std::move(curve);
-    return true;
-  }
-  const std::vector<LineJob> jobs = LineJobs(setup);
+namespace {
+
+// The trace of the jobs, markers first where asked; the lines' records count from the first
+// job given.
+bool TraceJobsInto(const Scene& setup, const std::vector<LineJob>& jobs, bool with_markers,
+                   int threads, Trace& out, TraceControl* control) {
   if (control) control->linesTotal = jobs.size();
   const size_t workers = ThreadCount(threads, jobs.size());
   std::vector<LineBuffers> buffers(workers);
@@ -114,7 +109,7 @@ bool TraceScene(const Scene& setup, int threads, Trace& out, TraceControl* contr
   if (!finished) return false;
 
   // The scene's layout: markers first, then the lines in seed order.
-  const size_t markers = setup.charges.size();
+  const size_t markers = with_markers ? setup.charges.size() : 0;
   size_t total = markers;
   for (const LinePiece& piece : pieces) total += piece.count;
   Trace scene;
@@ -154,6 +149,34 @@ bool TraceScene(const Scene& setup, int threads, Trace& out, TraceControl* contr
   if (setup.field.colour == LineColouring::Strength) ColourByStrength(scene, int(workers));
   out = std::move(scene);
   return true;
+}
+
+}  // namespace
+
+bool TraceScene(const Scene& setup, int threads, Trace& out, TraceControl* control) {
+  if (setup.testCurve) {
+    if (control) control->linesTotal = 0;
+    Trace curve;
+    MakeTestCurve(curve.points, ComputePi());
+    curve.lineOf.assign(curve.points.size(), -1);
+    curve.strength.assign(curve.points.size(), 0);
+    out = std::move(curve);
+    return true;
+  }
+  return TraceJobsInto(setup, LineJobs(setup), true, threads, out, control);
+}
+
+bool TraceScenePart(const Scene& setup, size_t part, size_t parts, int threads, Trace& out) {
+  // What cannot be shared is share 0's alone.
+  if (setup.testCurve || setup.field.colour == LineColouring::Strength || parts <= 1) {
+    if (part == 0) return TraceScene(setup, threads, out);
+    out = Trace();
+    return true;
+  }
+  const std::vector<LineJob> all = LineJobs(setup);
+  const size_t from = all.size() * part / parts, to = all.size() * (part + 1) / parts;
+  const std::vector<LineJob> jobs(all.begin() + ptrdiff_t(from), all.begin() + ptrdiff_t(to));
+  return TraceJobsInto(setup, jobs, part == 0, threads, out, nullptr);
 }
 
 bool TraceLines(const Scene& setup, int threads, const LineTaker& take, TraceControl* control) {

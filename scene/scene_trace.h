@@ -57,6 +57,14 @@ struct TraceControl {
 // with out unchanged.
 bool TraceScene(const Scene& setup, int threads, Trace& out, TraceControl* control = nullptr);
 
+// One of parts shares of TraceScene's trace, to be joined in order with the others: share
+// part (0 to parts - 1) holds lines parts x L / parts to (part + 1) x L / parts - 1 of the L
+// lines, and share 0 the markers before them. Their points joined are TraceScene's points,
+// and each share's records count from its own first point. A scene coloured by strength
+// takes its colours from every line at once, and the test curve is no lines: share 0 holds
+// either whole, the other shares are empty.
+bool TraceScenePart(const Scene& setup, size_t part, size_t parts, int threads, Trace& out);
+
 // A line as TraceLines hands it on, with its points and their strengths; line.first is 0,
 // since where the line goes is the taker's to say.
 using LineTaker = std::function<void(size_t index, const TracedLine& line,
