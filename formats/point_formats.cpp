@@ -124,9 +124,8 @@ void AppendPlySceneLine(std::string& out, std::span<const TracePoint> points, in
 
 void AppendCsvSceneLine(std::string& out, std::span<const TracePoint> points, int32_t line,
                         std::span<const double> strength) {
-  AppendRows(out, points.size(), kCsvRowRoom, [&](char* at, size_t k) {
-    return PutCsvSceneRow(at, points[k], line, strength[k]);
-  });
+  AppendRows(out, points.size(), kCsvRowRoom,
+             [&](char* at, size_t k) { return PutCsvSceneRow(at, points[k], line, strength[k]); });
 }
 
 std::string EncodeRawPoints(const PointArray& points) {

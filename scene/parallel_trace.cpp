@@ -50,8 +50,8 @@ size_t ThreadCount(int threads, size_t lines) {
 // buffers[w] from index first on. Returns false when the trace was cancelled; a failure
 // (also one of line) is thrown once every worker has stopped.
 template <typename Line>
-bool TraceJobs(const Scene& setup, const std::vector<LineJob>& jobs, std::vector<LineBuffers>& buffers,
-               TraceControl* control, Line&& line) {
+bool TraceJobs(const Scene& setup, const std::vector<LineJob>& jobs,
+               std::vector<LineBuffers>& buffers, TraceControl* control, Line&& line) {
   const TraceSources sources = MakeTraceSources(setup);
   auto trace_line = setup.field.integrator == Integrator::Rk4 ? TraceRk4Line : TraceEulerLine;
   if (sources.inPlane)
@@ -101,11 +101,11 @@ bool TraceJobsInto(const Scene& setup, const std::vector<LineJob>& jobs, bool wi
   const size_t workers = ThreadCount(threads, jobs.size());
   std::vector<LineBuffers> buffers(workers);
   std::vector<LinePiece> pieces(jobs.size());
-  const bool finished = TraceJobs(setup, jobs, buffers, control,
-                                  [&](size_t w, size_t i, const LineOutcome& outcome, size_t first) {
-                                    pieces[i] = {w, first, buffers[w].points.size() - first,
-                                                 outcome};
-                                  });
+  const bool finished =
+      TraceJobs(setup, jobs, buffers, control,
+                [&](size_t w, size_t i, const LineOutcome& outcome, size_t first) {
+                  pieces[i] = {w, first, buffers[w].points.size() - first, outcome};
+                });
   if (!finished) return false;
 
   // The scene's layout: markers first, then the lines in seed order.

@@ -67,9 +67,9 @@ bool TraceScenePart(const Scene& setup, size_t part, size_t parts, int threads, 
 
 // A line as TraceLines hands it on, with its points and their strengths; line.first is 0,
 // since where the line goes is the taker's to say.
-using LineTaker = std::function<void(size_t index, const TracedLine& line,
-                                     std::span<const TracePoint> points,
-                                     std::span<const double> strength)>;
+using LineTaker =
+    std::function<void(size_t index, const TracedLine& line, std::span<const TracePoint> points,
+                       std::span<const double> strength)>;
 
 // Traces the lines of setup as TraceScene does and keeps none of them: each line, once
 // traced, is handed to take on the thread that traced it, lines in no set order (index is

@@ -43,7 +43,8 @@ std::string WholeTrace(const ToolRequest& request, const TraceJob& job) {
   TraceScene(job.scene, 1, trace);
   if (request.format == OutputFormat::Raw) return EncodeRawPoints(trace.points);
   const bool csv = request.format == OutputFormat::Csv;
-  if (job.program != nullptr) return csv ? EncodeCsvPoints(trace.points) : EncodePlyPoints(trace.points);
+  if (job.program != nullptr)
+    return csv ? EncodeCsvPoints(trace.points) : EncodePlyPoints(trace.points);
   return csv ? EncodeCsvScene(trace) : EncodePlyScene(trace);
 }
 

@@ -53,12 +53,12 @@ std::string Head(Rows rows, const ChargeArray& charges, size_t points) {
 }  // namespace
 
 bool StreamsPoints(const ToolRequest& request, const TraceJob& job) {
-  return request.verb == Verb::Trace && !NeedsTeachingTrace(request, job) &&
-         !job.scene.testCurve && job.scene.field.colour == LineColouring::Charges;
+  return request.verb == Verb::Trace && !NeedsTeachingTrace(request, job) && !job.scene.testCurve &&
+         job.scene.field.colour == LineColouring::Charges;
 }
 
-bool StreamPoints(const ToolRequest& request, const TraceJob& job, OutputFile& out,
-                  size_t& limited, size_t& total, std::string& error) {
+bool StreamPoints(const ToolRequest& request, const TraceJob& job, OutputFile& out, size_t& limited,
+                  size_t& total, std::string& error) {
   const Rows rows = RowsOf(request, job);
   // The PLY header counts the points, so its lines wait until the last is traced.
   const bool hold = rows == Rows::PlyPoints || rows == Rows::PlyScene;

@@ -18,5 +18,5 @@ bool StreamsPoints(const ToolRequest& request, const TraceJob& job);
 // Traces the job's scene on the request's threads and writes its points to out, then
 // commits it. limited: the lines that ran to the step limit; total: all the lines. On
 // failure sets error to one line. Memory running out is thrown (std::bad_alloc).
-bool StreamPoints(const ToolRequest& request, const TraceJob& job, OutputFile& out,
-                  size_t& limited, size_t& total, std::string& error);
+bool StreamPoints(const ToolRequest& request, const TraceJob& job, OutputFile& out, size_t& limited,
+                  size_t& total, std::string& error);
