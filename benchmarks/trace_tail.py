@@ -23,6 +23,9 @@ SCENE = ROOT / "benchmarks" / "scenes" / "cube_of_eight.toml"
 
 def run(tool, threads, out):
     """Seconds of one run, and the child's peak resident kilobytes and minor faults."""
+    # A file just written is still being written back; replacing it waits for that.
+    if os.path.exists(out):
+        os.remove(out)
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
     subprocess.run([tool, "trace", "--scene", str(SCENE), "--threads", str(threads), "--out", out],

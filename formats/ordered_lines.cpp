@@ -19,16 +19,30 @@ bool OrderedLines::Put(size_t index, std::string& bytes) {
     guard.lock();
     ++next_;
     Wrote(ok, error);
+    room_.notify_all();
     writing_ = false;
     WriteReady(guard);
     return !failed_;
   }
-  // A line that waits, in a buffer of its own size, copied outside the lock; the lines
-  // after it wait for it.
+  // A line that waits, in a buffer of its own size (copied outside the lock unless it is
+  // one); the lines after it wait for it.
   guard.unlock();
-  std::string copy(bytes);
+  std::string copy;
+  if (bytes.capacity() - bytes.size() <= bytes.size() / 64)
+    copy = std::move(bytes);
+  else
+    copy = bytes;
   bytes.clear();
   guard.lock();
+  // Streamed, the waiting lines take at most kMostWaiting bytes: past that a line waits with
+  // its thread until it is the next to write or there is room. The line to write next is
+  // being traced by a thread that does not wait here, so the wait ends.
+  if (!hold_) {
+    room_.wait(guard, [&] {
+      return failed_ || index == next_ || waitingBytes_ + copy.size() <= kMostWaiting;
+    });
+  }
+  waitingBytes_ += copy.size();
   if (index >= in_.size()) {
     in_.resize(index + 1, false);
     waiting_.resize(index + 1);
@@ -54,6 +68,7 @@ void OrderedLines::WriteReady(std::unique_lock<std::mutex>& guard) {
   while (!failed_ && next_ < in_.size() && in_[next_]) {
     std::string bytes = std::move(waiting_[next_]);
     waiting_[next_] = std::string();
+    waitingBytes_ -= bytes.size();
     guard.unlock();
     std::string error;
     const bool ok = file_.Write(bytes, error);
@@ -61,6 +76,7 @@ void OrderedLines::WriteReady(std::unique_lock<std::mutex>& guard) {
     guard.lock();
     ++next_;
     Wrote(ok, error);
+    room_.notify_all();
   }
   writing_ = false;
 }

@@ -2,10 +2,12 @@
 // The encoded lines of a trace written to an output file in line order, as they come in from
 // the threads that trace them. Streamed, a line is written as soon as every line before it
 // has been, so that only the lines that came out of order wait, each in a buffer of its own
-// size, freed once written; one thread at a time writes, outside the lock, while the others
-// go on handing in lines. Held (for a format whose header counts the points), every line
+// size, freed once written, and no more than 8 MiB of them (a thread whose line would pass
+// that waits for the lines before it); one thread at a time writes, outside the lock, while the
+// others go on handing in lines. Held (for a format whose header counts the points), every line
 // waits so until Finish.
 
+#include <condition_variable>
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -17,8 +19,10 @@ class OrderedLines {
  public:
   OrderedLines(OutputFile& file, bool hold) : file_(file), hold_(hold) {}
 
-  // Line index's bytes, from any thread, once per index; bytes is left empty, with its room,
-  // for the caller's next line. Returns false once a write has failed; nothing more is
+  // Line index's bytes, from any thread, once per index, the lines having been handed out to
+  // the threads in index order (the wait for room relies on it); bytes is left empty for the
+  // caller's next line (with its room, unless it was taken as it was: a buffer of the
+  // line's own size). Returns false once a write has failed; nothing more is
   // written then.
   bool Put(size_t index, std::string& bytes);
 
@@ -36,6 +40,9 @@ class OrderedLines {
   OutputFile& file_;
   bool hold_;
   std::mutex lock_;
+  static constexpr size_t kMostWaiting = size_t(8) << 20;  // bytes, streamed
+  std::condition_variable room_;                           // told when a line was written
+  size_t waitingBytes_ = 0;
   std::vector<std::string> waiting_;  // per line: its bytes until written
   std::vector<bool> in_;              // per line: given and waiting, or written
   size_t next_ = 0;                   // the first line not yet written

@@ -11,6 +11,7 @@
 #include "scene/layouts.h"
 #include "scene/line_tracer.h"
 #include "scene/scene_trace.h"
+#include "scene/tracer.h"
 #include "scene/worker_pool.h"
 
 namespace {
@@ -182,7 +183,13 @@ bool TraceScenePart(const Scene& setup, size_t part, size_t parts, int threads, 
 bool TraceLines(const Scene& setup, int threads, const LineTaker& take, TraceControl* control) {
   const std::vector<LineJob> jobs = LineJobs(setup);
   if (control) control->linesTotal = jobs.size();
+  // Room for the longest line from the start, so that no buffer grows by copying; the
+  // pages a line does not reach are never touched.
   std::vector<LineBuffers> buffers(ThreadCount(threads, jobs.size()));
+  for (LineBuffers& buffer : buffers) {
+    buffer.points.reserve(size_t(kTraceStepLimit) + 1);
+    buffer.strength.reserve(size_t(kTraceStepLimit) + 1);
+  }
   // Each worker's buffers hold one line at a time, so their room is reused line after line.
   return TraceJobs(setup, jobs, buffers, control,
                    [&](size_t w, size_t i, const LineOutcome& outcome, size_t first) {

@@ -71,16 +71,19 @@ bool StreamPoints(const ToolRequest& request, const TraceJob& job, OutputFile& o
     ProgressBar bar("tracing", [&control] {
       return std::pair<size_t, size_t>{control.linesDone.load(), control.linesTotal};
     });
-    // Each thread's line is encoded into that thread's buffer, which the writer empties.
+    // Streamed, each thread's line is encoded into that thread's buffer, which the writer
+    // empties; held, into a buffer of the line's own size, which the writer keeps.
     thread_local std::string encoded;
     TraceLines(
         job.scene, request.threads,
         [&](size_t index, const TracedLine& line, std::span<const TracePoint> line_points,
             std::span<const double> strength) {
-          AppendRows(rows, encoded, line_points, int32_t(index), strength);
+          std::string own;
+          std::string& bytes = hold ? own : encoded;
+          AppendRows(rows, bytes, line_points, int32_t(index), strength);
           points += line.count;
           if (line.end == LineEnd::StepLimit) ++step_limited;
-          if (!lines.Put(index, encoded)) control.cancel = true;
+          if (!lines.Put(index, bytes)) control.cancel = true;
         },
         &control);
   }
