@@ -3,9 +3,9 @@
 // the threads that trace them. Streamed, a line is written as soon as every line before it
 // has been, so that only the lines that came out of order wait, each in a buffer of its own
 // size, freed once written, and no more than 8 MiB of them (a thread whose line would pass
-// that waits for the lines before it); one thread at a time writes, outside the lock, while the
-// others go on handing in lines. Held (for a format whose header counts the points), every line
-// waits so until Finish.
+// that waits for the lines before it); one thread at a time writes, outside the lock, while
+// the others go on handing in lines. Held (for a format whose header counts the points),
+// every line waits so until Finish.
 
 #include <condition_variable>
 #include <cstddef>

@@ -135,8 +135,9 @@ function Rebuild() {
 
 // The newest rebuild to every worker, each for its share.
 function PostRebuild() {
+  const parts = workers.length;
   workers.forEach((w, k) => w.postMessage(
-    {id: requested, text: sceneText, name: sceneName, ...pendingField, part: k, parts: workers.length}));
+    {id: requested, text: sceneText, name: sceneName, ...pendingField, part: k, parts}));
 }
 
 // Ends the workers while one still traces an older rebuild once the rule above says so, and
@@ -174,7 +175,8 @@ function TakeShare(k, message) {
   const parts = shares.parts;
   const summary = {};
   for (const p of parts)
-    for (const [key, value] of Object.entries(p.summary)) summary[key] = (summary[key] || 0) + value;
+    for (const [key, value] of Object.entries(p.summary))
+      summary[key] = (summary[key] || 0) + value;
   TakeTrace({
     id: message.id,
     count: parts.reduce((sum, p) => sum + p.count, 0),
