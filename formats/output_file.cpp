@@ -1,6 +1,7 @@
 #include "formats/output_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <atomic>
@@ -113,14 +114,23 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
     return true;
   }
   writing_ = target_ + ".XXXXXX";
+  // The handlers first, and the ending signals held back on this thread until the new file
+  // is in the table, so that no signal ends the process between the two.
+  RemoveTemporariesOnSignals();
+  sigset_t ending, before;
+  sigemptyset(&ending);
+  for (const int signal_number : kEndingSignals) sigaddset(&ending, signal_number);
+  ::pthread_sigmask(SIG_BLOCK, &ending, &before);
   fd_ = ::mkstemp(writing_.data());
+  if (fd_ >= 0) slot_ = Register(writing_.c_str());
+  const int made = errno;
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   if (fd_ < 0) {
-    error = "cannot create a file beside " + Quoted(path) + ": " + std::strerror(errno);
+    error = "cannot create a file beside " + Quoted(path) + ": " + std::strerror(made);
     return false;
   }
   ownsFd_ = true;
   temporary_ = true;
-  slot_ = Register(writing_.c_str());
   // mkstemp makes the file private; give it the usual permissions.
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -129,14 +139,18 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
   return true;
 }
 
-bool OutputFile::WriteAndCommit(std::string_view bytes, std::string& error) {
+bool OutputFile::Write(std::string_view bytes, std::string& error) {
   if (!WriteAll(fd_, bytes)) {
     error = (path_.empty() ? std::string("cannot write to standard output")
                            : "cannot write " + Quoted(path_)) +
             ": " + std::strerror(errno);
     return false;
   }
-  return Commit(error);
+  return true;
+}
+
+bool OutputFile::WriteAndCommit(std::string_view bytes, std::string& error) {
+  return Write(bytes, error) && Commit(error);
 }
 
 bool OutputFile::Commit(std::string& error) {

@@ -22,6 +22,8 @@ class OutputFile {
   // left them to their default action) removes its temporary files first.
   bool Open(const std::string& path, std::string& error);
 
+  // Writes all of bytes after those written before; on failure sets error to one line.
+  bool Write(std::string_view bytes, std::string& error);
   // Writes all of bytes, then makes the file the path's; once per output.
   bool WriteAndCommit(std::string_view bytes, std::string& error);
 

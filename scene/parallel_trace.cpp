@@ -11,6 +11,7 @@
 #include "scene/layouts.h"
 #include "scene/line_tracer.h"
 #include "scene/scene_trace.h"
+#include "scene/tracer.h"
 #include "scene/worker_pool.h"
 
 namespace {
@@ -45,20 +46,13 @@ size_t ThreadCount(int threads, size_t lines) {
   return std::max<size_t>(1, std::min({n, lines, kMaxTraceThreads}));
 }
 
-}  // namespace
-
-bool TraceScene(const Scene& setup, int threads, Trace& out, TraceControl* control) {
-  if (setup.testCurve) {
-    if (control) control->linesTotal = 0;
-    Trace curve;
-    MakeTestCurve(curve.points, ComputePi());
-    curve.lineOf.assign(curve.points.size(), -1);
-    curve.strength.assign(curve.points.size(), 0);
-    out = std::move(curve);
-    return true;
-  }
-  const std::vector<LineJob> jobs = LineJobs(setup);
-  if (control) control->linesTotal = jobs.size();
+// Traces every job on workers, each worker taking the next untraced line into buffers of
+// its own; line(w, i, outcome, first) is told, on worker w, of line i just traced into
+// buffers[w] from index first on. Returns false when the trace was cancelled; a failure
+// (also one of line) is thrown once every worker has stopped.
+template <typename Line>
+bool TraceJobs(const Scene& setup, const std::vector<LineJob>& jobs,
+               std::vector<LineBuffers>& buffers, TraceControl* control, Line&& line) {
   const TraceSources sources = MakeTraceSources(setup);
   auto trace_line = setup.field.integrator == Integrator::Rk4 ? TraceRk4Line : TraceEulerLine;
   if (sources.inPlane)
@@ -66,9 +60,7 @@ bool TraceScene(const Scene& setup, int threads, Trace& out, TraceControl* contr
         setup.field.integrator == Integrator::Rk4 ? TracePlaneRk4Line : TracePlaneEulerLine;
   if (setup.field.integrator == Integrator::Adaptive) trace_line = TraceAdaptiveLine;
 
-  const size_t workers = ThreadCount(threads, jobs.size());
-  std::vector<LineBuffers> buffers(workers);
-  std::vector<LinePiece> pieces(jobs.size());
+  const size_t workers = buffers.size();
   std::vector<std::exception_ptr> failures(workers);
   std::atomic<size_t> next_line{0};
   std::atomic<bool> failed{false};
@@ -83,12 +75,10 @@ bool TraceScene(const Scene& setup, int threads, Trace& out, TraceControl* contr
         const size_t i = next_line.fetch_add(1, std::memory_order_relaxed);
         if (i >= jobs.size()) return;
         const LineJob& job = jobs[i];
-        LinePiece& piece = pieces[i];
-        piece.buffer = w;
-        piece.first = buffer.points.size();
-        piece.outcome =
+        const size_t first = buffer.points.size();
+        const LineOutcome outcome =
             trace_line(sources, job.seed, setup.charges[size_t(job.charge)].Colour, buffer);
-        piece.count = buffer.points.size() - piece.first;
+        line(w, i, outcome, first);
         if (control) control->linesDone.fetch_add(1, std::memory_order_relaxed);
       }
     } catch (...) {
@@ -98,10 +88,30 @@ bool TraceScene(const Scene& setup, int threads, Trace& out, TraceControl* contr
   });
   for (const std::exception_ptr& e : failures)
     if (e) std::rethrow_exception(e);
-  if (cancelled()) return false;
+  return !cancelled();
+}
+
+}  // namespace
+
+namespace {
+
+// The trace of the jobs, markers first where asked; the lines' records count from the first
+// job given.
+bool TraceJobsInto(const Scene& setup, const std::vector<LineJob>& jobs, bool with_markers,
+                   int threads, Trace& out, TraceControl* control) {
+  if (control) control->linesTotal = jobs.size();
+  const size_t workers = ThreadCount(threads, jobs.size());
+  std::vector<LineBuffers> buffers(workers);
+  std::vector<LinePiece> pieces(jobs.size());
+  const bool finished =
+      TraceJobs(setup, jobs, buffers, control,
+                [&](size_t w, size_t i, const LineOutcome& outcome, size_t first) {
+                  pieces[i] = {w, first, buffers[w].points.size() - first, outcome};
+                });
+  if (!finished) return false;
 
   // The scene's layout: markers first, then the lines in seed order.
-  const size_t markers = setup.charges.size();
+  const size_t markers = with_markers ? setup.charges.size() : 0;
   size_t total = markers;
   for (const LinePiece& piece : pieces) total += piece.count;
   Trace scene;
@@ -141,4 +151,59 @@ bool TraceScene(const Scene& setup, int threads, Trace& out, TraceControl* contr
   if (setup.field.colour == LineColouring::Strength) ColourByStrength(scene, int(workers));
   out = std::move(scene);
   return true;
+}
+
+}  // namespace
+
+bool TraceScene(const Scene& setup, int threads, Trace& out, TraceControl* control) {
+  if (setup.testCurve) {
+    if (control) control->linesTotal = 0;
+    Trace curve;
+    MakeTestCurve(curve.points, ComputePi());
+    curve.lineOf.assign(curve.points.size(), -1);
+    curve.strength.assign(curve.points.size(), 0);
+    out = std::move(curve);
+    return true;
+  }
+  return TraceJobsInto(setup, LineJobs(setup), true, threads, out, control);
+}
+
+bool TraceScenePart(const Scene& setup, size_t part, size_t parts, int threads, Trace& out) {
+  // What cannot be shared is share 0's alone.
+  if (setup.testCurve || setup.field.colour == LineColouring::Strength || parts <= 1) {
+    if (part == 0) return TraceScene(setup, threads, out);
+    out = Trace();
+    return true;
+  }
+  const std::vector<LineJob> all = LineJobs(setup);
+  const size_t from = all.size() * part / parts, to = all.size() * (part + 1) / parts;
+  const std::vector<LineJob> jobs(all.begin() + ptrdiff_t(from), all.begin() + ptrdiff_t(to));
+  return TraceJobsInto(setup, jobs, part == 0, threads, out, nullptr);
+}
+
+bool TraceLines(const Scene& setup, int threads, const LineTaker& take, TraceControl* control) {
+  const std::vector<LineJob> jobs = LineJobs(setup);
+  if (control) control->linesTotal = jobs.size();
+  // Room for the longest line from the start, so that no buffer grows by copying; the
+  // pages a line does not reach are never touched.
+  std::vector<LineBuffers> buffers(ThreadCount(threads, jobs.size()));
+  for (LineBuffers& buffer : buffers) {
+    buffer.points.reserve(size_t(kTraceStepLimit) + 1);
+    buffer.strength.reserve(size_t(kTraceStepLimit) + 1);
+  }
+  // Each worker's buffers hold one line at a time, so their room is reused line after line.
+  return TraceJobs(setup, jobs, buffers, control,
+                   [&](size_t w, size_t i, const LineOutcome& outcome, size_t first) {
+                     LineBuffers& buffer = buffers[w];
+                     TracedLine line;
+                     line.count = buffer.points.size() - first;
+                     line.startCharge = jobs[i].charge;
+                     line.seed = jobs[i].seed;
+                     line.end = outcome.end;
+                     line.endCharge = outcome.endCharge;
+                     take(i, line, {buffer.points.data() + first, line.count},
+                          {buffer.strength.data() + first, line.count});
+                     buffer.points.clear();
+                     buffer.strength.clear();
+                   });
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "base/records.h"
@@ -64,6 +65,29 @@ struct TraceControl {
 // finished. Memory running out is thrown (std::bad_alloc) after every thread has stopped,
 // with out unchanged.
 bool TraceScene(const Scene& setup, int threads, Trace& out, TraceControl* control = nullptr);
+
+// One of parts shares of TraceScene's trace, to be joined in order with the others: share
+// part (0 to parts - 1) holds lines parts x L / parts to (part + 1) x L / parts - 1 of the L
+// lines, and share 0 the markers before them. Their points joined are TraceScene's points,
+// and each share's records count from its own first point. A scene coloured by strength
+// takes its colours from every line at once, and the test curve is no lines: share 0 holds
+// either whole, the other shares are empty.
+bool TraceScenePart(const Scene& setup, size_t part, size_t parts, int threads, Trace& out);
+
+// A line as TraceLines hands it on, with its points and their strengths; line.first is 0,
+// since where the line goes is the taker's to say.
+using LineTaker =
+    std::function<void(size_t index, const TracedLine& line, std::span<const TracePoint> points,
+                       std::span<const double> strength)>;
+
+// Traces the lines of setup as TraceScene does and keeps none of them: each line, once
+// traced, is handed to take on the thread that traced it, lines in no set order (index is
+// the line's place in Trace::lines) and several at once. The points and colours are those
+// of TraceScene's lines; colouring by strength and the markers are the taker's. setup is
+// no test curve. Returns false when control->cancel was set; a failure (also one that
+// take throws) is thrown once every thread has stopped.
+bool TraceLines(const Scene& setup, int threads, const LineTaker& take,
+                TraceControl* control = nullptr);
 
 // The field of the charges at p: the sum over k of q_k (p - at_k) / |p - at_k|^(power+1),
 // in the tracers' arithmetic. Allocates nothing for up to 8 charges.

@@ -1,5 +1,5 @@
 // The page: opens scenes (the presets, the file picker, a dropped file, ?scene=URL of this
-// site), keeps the canvas at the window's device pixels, hands rebuilds to the worker and
+// site), keeps the canvas at the window's device pixels, hands rebuilds to the workers and
 // draws a frame on each animation frame whose picture would differ from the last. At rest,
 // with no key held, it asks for no animation frames until something changes.
 'use strict';
@@ -10,8 +10,18 @@ const kDefaultScene = 'scenes/dipole.toml';
 const kStartFragment = location.hash.slice(1);
 
 let module = null;
-let worker = null;
-let workerReady = false;
+// The rebuilds run on several workers, each tracing a share of the lines (worker k of n the
+// k-th n-th of them, in seed order); the shares are joined in order, so the points are the
+// same bytes as one worker's. A worker for each core, at most kMaxWorkers; ?workers=N asks
+// for N (1 to 16).
+const kMaxWorkers = 8;
+const workerCount = (() => {
+  const asked = Number(new URLSearchParams(location.search).get('workers'));
+  if (Number.isInteger(asked) && asked >= 1 && asked <= 16) return asked;
+  return Math.max(1, Math.min(navigator.hardwareConcurrency || 1, kMaxWorkers));
+})();
+let workers = [];       // the pool, worker k tracing share k
+let workersReady = 0;
 let sceneText = null;   // the text of the scene shown
 let sceneName = '';
 let requested = 0;      // id of the newest rebuild asked for
@@ -26,8 +36,10 @@ let panel = null;
 let flight = null;
 let presenter = null;
 let frameAsked = false;  // an animation frame is on its way
-let workerStarts = 0;
-let workerBusy = null;  // {id, since}: the rebuild the worker is tracing
+let workerStarts = 0;   // pools started
+let workerBusy = null;  // {id, since}: the oldest rebuild a worker of the pool traces
+let busy = [];          // per worker: {id, since} of the rebuild it traces, or null
+let shares = null;      // {id, parts, got}: the shares of the newest rebuild that came in
 let restartTimer = 0;
 
 function ShowMessage(text) {
@@ -105,7 +117,7 @@ function ApplyFragment() {
 // ---- rebuilds
 
 // A rebuild that has run this long when a newer one waits, and twice as long as the last
-// rebuild that finished, is abandoned: the worker is ended and a new one started, which
+// rebuild that finished, is abandoned: the workers are ended and new ones started, which
 // costs less than the rest of a long trace. Rebuilds as long as the ones before (a slider
 // dragged) run to their end, so that their pictures come meanwhile.
 const kAbandonAfterMs = 300;
@@ -116,13 +128,20 @@ function Rebuild() {
   requested += 1;
   pendingField = field;
   Unrest();
-  worker.postMessage({id: requested, text: sceneText, name: sceneName, ...field});
+  PostRebuild();
   AbandonLongRebuild();
   UpdateStatus();
 }
 
-// Ends a worker that still traces an older rebuild once the rule above says so, and asks a
-// new one for the newest; until then, looks again when the time comes.
+// The newest rebuild to every worker, each for its share.
+function PostRebuild() {
+  const parts = workers.length;
+  workers.forEach((w, k) => w.postMessage(
+    {id: requested, text: sceneText, name: sceneName, ...pendingField, part: k, parts}));
+}
+
+// Ends the workers while one still traces an older rebuild once the rule above says so, and
+// asks new ones for the newest; until then, looks again when the time comes.
 function AbandonLongRebuild() {
   clearTimeout(restartTimer);
   if (workerBusy === null || workerBusy.id === requested) return;
@@ -132,14 +151,42 @@ function AbandonLongRebuild() {
     restartTimer = setTimeout(AbandonLongRebuild, left);
     return;
   }
-  worker.terminate();
-  StartWorker();
-  const field = pendingField;
-  worker.postMessage({id: requested, text: sceneText, name: sceneName, ...field});
+  for (const w of workers) w.terminate();
+  StartWorkers();
+  PostRebuild();
+}
+
+// A share of a rebuild from worker k; once every share of the newest has come, the joined
+// points are shown.
+function TakeShare(k, message) {
+  if (message.id !== requested) return;  // a newer rebuild is on its way
+  if (shares === null || shares.id !== message.id)
+    shares = {id: message.id, parts: new Array(workers.length), got: 0, refused: false};
+  if (shares.refused || shares.parts[k] !== undefined) return;
+  // The first refusal is the rebuild's answer; the other shares are not waited for.
+  if (message.error !== undefined) {
+    shares.refused = true;
+    TakeTrace(message);
+    return;
+  }
+  shares.parts[k] = message;
+  shares.got += 1;
+  if (shares.got !== workers.length) return;
+  const parts = shares.parts;
+  const summary = {};
+  for (const p of parts)
+    for (const [key, value] of Object.entries(p.summary))
+      summary[key] = (summary[key] || 0) + value;
+  TakeTrace({
+    id: message.id,
+    count: parts.reduce((sum, p) => sum + p.count, 0),
+    points: parts.map((p) => p.points),
+    summary,
+    ms: Math.max(...parts.map((p) => p.ms)),
+  });
 }
 
 function TakeTrace(message) {
-  if (message.id !== requested) return;  // a newer rebuild is on its way
   if (message.error !== undefined) {
     // Settings the scene refuses (too many lines, say): the points shown stay, and so does
     // the command, which names the settings they were traced with.
@@ -157,7 +204,11 @@ function TakeTrace(message) {
     shownTrace = message.id;
     return;
   }
-  module.HEAPU8.set(new Uint8Array(message.points), target);
+  let at = target;
+  for (const points of message.points) {
+    module.HEAPU8.set(new Uint8Array(points), at);
+    at += points.byteLength;
+  }
   const f = pendingField;
   Call('page_take_points', f.step, f.power, f.lines, f.colour);
   shownTrace = message.id;
@@ -165,26 +216,43 @@ function TakeTrace(message) {
   lastRebuildMs = message.ms;
 }
 
-function StartWorker() {
-  worker = new Worker(WantsScalar() ? 'worker.js?wasm=scalar' : 'worker.js');
+// A new pool; the messages of an ended one are not read.
+function StartWorkers() {
+  const url = WantsScalar() ? 'worker.js?wasm=scalar' : 'worker.js';
+  const pool = [];
+  for (let k = 0; k < workerCount; ++k) pool.push(new Worker(url));
+  workers = pool;
   workerStarts += 1;
+  workersReady = 0;
+  busy = pool.map(() => null);
   workerBusy = null;
-  const started = worker;
-  worker.onmessage = (event) => {
-    if (started !== worker) return;  // a message of a worker ended meanwhile
-    if (event.data.ready) {
-      workerReady = true;
-      return;
-    }
-    if (event.data.started !== undefined) {
-      workerBusy = {id: event.data.started, since: performance.now()};
-      AbandonLongRebuild();
-      return;
-    }
-    workerBusy = null;
-    TakeTrace(event.data);
-    Wake();
-  };
+  shares = null;
+  pool.forEach((w, k) => {
+    w.onmessage = (event) => {
+      if (pool !== workers) return;  // a message of a worker ended meanwhile
+      if (event.data.ready) {
+        workersReady += 1;
+        return;
+      }
+      if (event.data.started !== undefined) {
+        busy[k] = {id: event.data.started, since: performance.now()};
+        UpdateBusy();
+        AbandonLongRebuild();
+        return;
+      }
+      busy[k] = null;
+      UpdateBusy();
+      TakeShare(k, event.data);
+      Wake();
+    };
+  });
+}
+
+// The oldest rebuild a worker traces, the one that AbandonLongRebuild weighs.
+function UpdateBusy() {
+  workerBusy = null;
+  for (const b of busy)
+    if (b !== null && (workerBusy === null || b.since < workerBusy.since)) workerBusy = b;
 }
 
 // ---- the picture
@@ -264,7 +332,8 @@ function UpdateStatus() {
     const s = lastSummary;
     text += '  |  ' + s.points + ' points, ' + s.lines + ' lines: ' + s.charge + ' to a charge, ' +
       s.bound + ' out of bound, ' + s.zeroField + ' zero field, ' + s.stepLimit + ' step limit';
-    text += '  |  rebuild ' + lastRebuildMs.toFixed(0) + ' ms, 1 worker';
+    text += '  |  rebuild ' + lastRebuildMs.toFixed(0) + ' ms, ' + workers.length +
+      (workers.length === 1 ? ' worker' : ' workers');
   }
   if (requested !== shownTrace) text += '  |  rebuilding…';
   text += '  |  ' + (flight.flying ? '0.01 m per frame' : 'paused (click the picture)');
@@ -324,7 +393,7 @@ function Start() {
     if (e.dataTransfer.files.length > 0) OpenFile(e.dataTransfer.files[0]);
   });
   window.addEventListener('resize', Wake);
-  StartWorker();
+  StartWorkers();
   FitCanvas();
   const scene = SceneOfQuery();
   ListPresets().then(() => {

@@ -135,9 +135,16 @@ EMSCRIPTEN_KEEPALIVE void page_set_camera(double px, double py, double pz, doubl
   ThePage().SetCamera({px, py, pz}, {fx, fy, fz}, {ux, uy, uz});
 }
 
-// Room for count points of a trace, to be filled with the worker's bytes and taken.
-// Room for count points from the worker; null when the page's memory cannot hold them.
+// Room for count points of a trace, to be filled with the workers' bytes and taken.
+// Room for count points from the workers; null when the page's memory cannot hold them.
 EMSCRIPTEN_KEEPALIVE void* page_points_buffer(int32_t count) {
+  // The cloud shown, the one coming in and the frames share the module's 2 GiB: a cloud is
+  // at most a quarter of it.
+  constexpr int32_t kMaxPagePoints = int32_t(1) << 24;  // 448 MiB of points
+  if (count > kMaxPagePoints) {
+    incoming = PointArray();
+    return nullptr;
+  }
   try {
     incoming.assign(size_t(count), TracePoint{});
   } catch (const std::bad_alloc&) {
@@ -209,12 +216,14 @@ EMSCRIPTEN_KEEPALIVE double page_camera(int32_t index) {
 
 // ---- the worker
 
-// 1 when the scene was traced; 0 with trace_error() set.
+// 1 when share part of parts of the scene was traced; 0 with trace_error() set.
 EMSCRIPTEN_KEEPALIVE int32_t trace_run(const char* text, const char* name, double step,
-                                       double power, int32_t lines, int32_t colour) {
+                                       double power, int32_t lines, int32_t colour, int32_t part,
+                                       int32_t parts) {
   traced = Trace();  // the last trace's memory is free for this one
   try {
-    TraceOutcome outcome = TraceWith(text, name, {step, power, lines, ColouringAt(colour)});
+    TraceOutcome outcome =
+        TraceWith(text, name, {step, power, lines, ColouringAt(colour)}, part, parts);
     trace_error = outcome.error;
     traced = std::move(outcome.scene);
   } catch (const std::bad_alloc&) {

@@ -1,10 +1,12 @@
 #include "web/trace_job.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "request/trace_request.h"
 
-TraceOutcome TraceWith(std::string_view text, const std::string& name, const FieldChoice& field) {
+TraceOutcome TraceWith(std::string_view text, const std::string& name, const FieldChoice& field,
+                       int32_t part, int32_t parts) {
   TraceOutcome outcome;
   SceneResult result = ParseSceneText(text, name);
   if (const SceneError* error = std::get_if<SceneError>(&result)) {
@@ -24,8 +26,9 @@ TraceOutcome TraceWith(std::string_view text, const std::string& name, const Fie
     outcome.error = *problem;
     return outcome;
   }
-  // One thread: the worker is itself the thread beside the page.
-  TraceScene(std::get<TraceJob>(job).scene, 1, outcome.scene);
+  // One thread: the worker is itself one of the threads beside the page.
+  TraceScenePart(std::get<TraceJob>(job).scene, size_t(part), size_t(std::max(parts, 1)), 1,
+                 outcome.scene);
   return outcome;
 }
 

@@ -2,6 +2,7 @@
 // The worker's rebuild: a scene file's text traced with the panel's field settings, as
 // the tool traces a scene with its options written over the file's.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,7 +15,10 @@ struct TraceOutcome {
   Trace scene;
 };
 
-TraceOutcome TraceWith(std::string_view text, const std::string& name, const FieldChoice& field);
+// Share part of parts (TraceScenePart): the page's workers each trace one share of the lines
+// and the page joins them in order.
+TraceOutcome TraceWith(std::string_view text, const std::string& name, const FieldChoice& field,
+                       int32_t part = 0, int32_t parts = 1);
 
 // The line counts of a trace as JSON: {"points":N,"lines":N,"charge":N,"bound":N,
 // "zeroField":N,"stepLimit":N}.

@@ -1,4 +1,5 @@
-// The rebuilds: traces a scene's text with the panel's field settings and sends back the
+// The rebuilds: traces a scene's text with the panel's field settings, or the share of its
+// lines the request names (part of parts, joined in order by the page), and sends back the
 // points, so that the page keeps drawing while a trace runs. A request that arrives while
 // one is traced waits; only the newest waiting one is traced. Each trace is announced as it
 // starts, so that the page can end a worker whose trace a newer request made useless.
@@ -12,7 +13,8 @@ function Trace(request) {
   postMessage({started: request.id});
   const started = performance.now();
   const ok = WithStrings(module, [request.text, request.name], (text, name) =>
-    module._trace_run(text, name, request.step, request.power, request.lines, request.colour));
+    module._trace_run(text, name, request.step, request.power, request.lines, request.colour,
+                      request.part || 0, request.parts || 1));
   if (!ok) {
     postMessage({id: request.id, error: module.UTF8ToString(module._trace_error_text())});
     return;

@@ -1,8 +1,9 @@
 // The output file: a regular file replaced whole at the commit and never half-written, a
 // link followed, a device written in place, a path that cannot be written reported in one
-// line.
+// line. Lines written in order as they come in.
 
 #include "formats/output_file.h"
+#include "formats/ordered_lines.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -157,3 +158,49 @@ TEST(OutputFile, TheEmptyPathIsStandardOutput) {
 }
 
 }  // namespace
+
+// Lines given out of order reach the file in order, streamed or held, each line's buffer
+// handed back empty; a failed write stops the rest and Finish tells it.
+TEST(OrderedLines, LinesOutOfOrderAreWrittenInOrder) {
+  const std::vector<size_t> order{2, 0, 4, 1, 3};
+  for (const bool hold : {false, true}) {
+    ScratchDir dir;
+    OutputFile file;
+    std::string error;
+    ASSERT_TRUE(file.Open(dir / "lines", error)) << error;
+    ASSERT_TRUE(file.Write("head|", error));
+    OrderedLines lines(file, hold);
+    for (const size_t k : order) {
+      std::string bytes = "line" + std::to_string(k) + "|";
+      EXPECT_TRUE(lines.Put(k, bytes));
+      EXPECT_TRUE(bytes.empty());
+    }
+    ASSERT_TRUE(lines.Finish(order.size(), error)) << error;
+    ASSERT_TRUE(file.Commit(error)) << error;
+    EXPECT_EQ(ReadFile(dir / "lines"), "head|line0|line1|line2|line3|line4|") << hold;
+  }
+}
+
+TEST(OrderedLines, AMissingLineOrAFailedWriteIsReported) {
+  ScratchDir dir;
+  {
+    OutputFile file;
+    std::string error;
+    ASSERT_TRUE(file.Open(dir / "lines", error));
+    OrderedLines lines(file, false);
+    std::string bytes = "line1";
+    EXPECT_TRUE(lines.Put(1, bytes));
+    EXPECT_FALSE(lines.Finish(2, error));
+    EXPECT_EQ(error, "the trace ended before its last line");
+  }
+  OutputFile full;
+  std::string error;
+  ASSERT_TRUE(full.Open("/dev/full", error)) << error;
+  OrderedLines lines(full, false);
+  std::string bytes = "line0";
+  EXPECT_FALSE(lines.Put(0, bytes));
+  bytes = "line1";
+  EXPECT_FALSE(lines.Put(1, bytes));
+  EXPECT_FALSE(lines.Finish(2, error));
+  EXPECT_EQ(error, "cannot write '/dev/full': No space left on device");
+}

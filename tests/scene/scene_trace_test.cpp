@@ -462,4 +462,51 @@ TEST(Presets, EveryPresetParsesAndTraces) {
   }
 }
 
+// The shares of a trace joined in order are the whole trace: its points, strengths and the
+// lines' records (their first points counted from the share's own), for shares with no lines
+// too, and for strength colours and the test curve, which share 0 holds whole.
+TEST(TraceScenePart, SharesJoinedInOrderAreTheWholeTrace) {
+  std::vector<Scene> scenes;
+  for (const char* name : {"ring_of_eight", "three_in_a_row"}) {
+    const SceneResult r = ReadSceneFile(std::string(FIELDLINES_SCENES_DIR) + "/" + name + ".toml");
+    ASSERT_TRUE(std::holds_alternative<Scene>(r));
+    scenes.push_back(std::get<Scene>(r));
+  }
+  scenes.push_back(scenes[0]);
+  scenes.back().field.colour = LineColouring::Strength;
+  scenes.push_back(scenes[0]);
+  scenes.back().field.lines = 1;  // 4 lines: shares with no lines
+  scenes.push_back(scenes[0]);
+  scenes.back().testCurve = true;
+  for (size_t s = 0; s < scenes.size(); ++s) {
+    const Trace whole = Traced(scenes[s]);
+    for (const size_t parts : {1, 2, 3, 7}) {
+      Trace joined;
+      for (size_t part = 0; part < parts; ++part) {
+        Trace share;
+        ASSERT_TRUE(TraceScenePart(scenes[s], part, parts, 2, share));
+        for (TracedLine line : share.lines) {
+          line.first += joined.points.size();
+          joined.lines.push_back(line);
+        }
+        joined.points.insert(joined.points.end(), share.points.begin(), share.points.end());
+        joined.strength.insert(joined.strength.end(), share.strength.begin(), share.strength.end());
+      }
+      SCOPED_TRACE("scene " + std::to_string(s) + ", " + std::to_string(parts) + " parts");
+      ASSERT_EQ(joined.points.size(), whole.points.size());
+      ASSERT_EQ(joined.lines.size(), whole.lines.size());
+      for (size_t k = 0; k < whole.points.size(); ++k) {
+        ASSERT_TRUE(Same(joined.points[k].Position, whole.points[k].Position)) << k;
+        ASSERT_TRUE(joined.points[k].Colour == whole.points[k].Colour) << k;
+        ASSERT_TRUE(Same(joined.strength[k], whole.strength[k])) << k;
+      }
+      for (size_t i = 0; i < whole.lines.size(); ++i) {
+        EXPECT_EQ(joined.lines[i].first, whole.lines[i].first);
+        EXPECT_EQ(joined.lines[i].count, whole.lines[i].count);
+        EXPECT_EQ(joined.lines[i].end, whole.lines[i].end);
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -178,12 +178,15 @@ class Page:
             "return c.dataset.rest === 'true' ? c.textContent : null;"), 'the page to rest')
 
     def set_panel(self, settings):
-        """Sets controls of the panel by id, each as a person's change would."""
-        for name, value in settings.items():
-            self.js("const e = document.getElementById(arguments[0]);"
-                    "if (e.type === 'checkbox') e.checked = arguments[1];"
-                    "else e.value = arguments[1];"
-                    "e.dispatchEvent(new Event('change'));", name, value)
+        """Sets controls of the panel by id, each as a person's change would, in order and
+        all in one task of the page, so that no rebuild of the settings between (which the
+        page's workers may finish in a few milliseconds) is shown before the last is asked."""
+        self.js("for (const [name, value] of arguments[0]) {"
+                "  const e = document.getElementById(name);"
+                "  if (e.type === 'checkbox') e.checked = value;"
+                "  else e.value = value;"
+                "  e.dispatchEvent(new Event('change'));"
+                "}", [[name, value] for name, value in settings.items()])
 
     def message(self):
         """The message bar's text, '' while it is hidden."""

@@ -1,7 +1,8 @@
 """End-to-end tests of the web page in headless chromium: the canvas at rest is, byte for
 byte, what `fieldlines render` draws from the command the page shows, at start, after a
 flight by keys and pointer-locked mouse moves, after changes of the panel, for a scene given
-by ?scene=, and after a bad scene file, which shows the reader's line and keeps the scene.
+by ?scene=, and after a bad scene file, which shows the reader's line and keeps the scene; the
+points of one worker and of several, joined, are the tool's.
 
     web_test.py --site build-web/site --tool build/bin/fieldlines [unittest arguments]
 """
@@ -235,6 +236,24 @@ class WebPage(unittest.TestCase):
                     points = page.points()
                     self.assertGreater(len(points), 1000)
                     self.assertEqual(points, self.tool.trace(command))
+
+    def test_points_of_several_workers_equal_the_tools(self):
+        # Each worker traces a share of the lines and the page joins them in order: the
+        # points are the tool's bytes whatever the number of workers, colours by strength
+        # (traced whole by the first worker) and shares with no lines included.
+        for workers in [1, 3, 8]:
+            page = self.open('?workers=%d&scene=scenes/ring_of_eight.toml' % workers)
+            page.at_rest()
+            self.assertEqual(page.js('return workers.length'), workers)
+            for settings in [{}, {'strength': True}, {'strength': False, 'lines': '1'}]:
+                with self.subTest(workers=workers, settings=settings):
+                    page.set_panel(settings)
+                    command = page.at_rest()
+                    points = page.points()
+                    self.assertEqual(points, self.tool.trace(command))
+                    self.assertEqual(len(points), page.js('return lastSummary.points'))
+            self.assertEqual(self.browser.errors(), [])
+        self.assertIn('--lines 1', command)
 
     def test_panel_settings_equal_the_tool(self):
         page = self.open()

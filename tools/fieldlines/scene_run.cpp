@@ -20,6 +20,7 @@
 #include "tools/fieldlines/output.h"
 #include "tools/fieldlines/progress.h"
 #include "tools/fieldlines/scene_painter.h"
+#include "tools/fieldlines/stream_trace.h"
 #include "tools/fieldlines/teaching_render.h"
 #include "tools/fieldlines/trace_stats.h"
 
@@ -39,18 +40,23 @@ int Failed(const std::string& line) {
   return 1;
 }
 
-// Lines that ran to the step limit, told in one warning: a program's in its own words.
-void WarnStepLimit(const TraceJob& job, const Trace& trace) {
-  size_t limited = 0;
-  for (const TracedLine& line : trace.lines) limited += line.end == LineEnd::StepLimit;
+// Lines that ran to the step limit (limited of lines), told in one warning: a program's in
+// its own words.
+void WarnStepLimit(const TraceJob& job, size_t limited, size_t lines) {
   if (limited == 0) return;
   if (job.program != nullptr)
     Say("warning: " + std::to_string(limited) + " lines ran to the step limit (" +
         std::to_string(kTraceStepLimit) + " steps); a longer --step ends them sooner");
   else
-    Say("warning: " + std::to_string(limited) + " of " + std::to_string(trace.lines.size()) +
+    Say("warning: " + std::to_string(limited) + " of " + std::to_string(lines) +
         " lines ran to the step limit (" + std::to_string(job.scene.field.maxPoints - 1) +
         " steps); a longer --step or a --bound ends them sooner");
+}
+
+void WarnStepLimit(const TraceJob& job, const Trace& trace) {
+  size_t limited = 0;
+  for (const TracedLine& line : trace.lines) limited += line.end == LineEnd::StepLimit;
+  WarnStepLimit(job, limited, trace.lines.size());
 }
 
 // Seeding charges too weak for a line of their own in the scene's charge unit, told in one
@@ -237,6 +243,14 @@ int RunTraceRequest(const ToolRequest& request) {
       case Opened::Ok: break;
       case Opened::Refused: return Refused(error);
       case Opened::Failed: return Failed(error);
+    }
+    // A heavy trace's points go out line by line, as they are traced.
+    if (StreamsPoints(request, job)) {
+      size_t limited = 0, lines = 0;
+      if (!StreamPoints(request, job, out, limited, lines, error)) return Failed(error);
+      WarnStepLimit(job, limited, lines);
+      WarnWeakCharges(job);
+      return 0;
     }
     Trace trace;
     TraceOnCores(request, job, trace);

@@ -1,0 +1,72 @@
+#!/usr/bin/env python3
+"""The whole `fieldlines trace` of a heavy scene, as a user runs it.
+
+benchmarks/scenes/cube_of_eight.toml (855 921 points) traced on one thread and on every core:
+the median wall time of --runs runs of each, their ratio, and of one run on every core the
+peak resident memory and the page faults, the memory over the output's size.
+
+Usage: benchmarks/trace_tail.py [--build build] [--runs 11] [--formats raw,ply,csv]
+"""
+
+import argparse
+import os
+import pathlib
+import resource
+import statistics
+import subprocess
+import tempfile
+import time
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+SCENE = ROOT / "benchmarks" / "scenes" / "cube_of_eight.toml"
+
+
+def run(tool, threads, out):
+    """Seconds of one run, and the child's peak resident kilobytes and minor faults."""
+    # A file just written is still being written back; replacing it waits for that.
+    if os.path.exists(out):
+        os.remove(out)
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    start = time.perf_counter()
+    subprocess.run([tool, "trace", "--scene", str(SCENE), "--threads", str(threads), "--out", out],
+                   check=True, stderr=subprocess.DEVNULL)
+    seconds = time.perf_counter() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return seconds, after.ru_maxrss, after.ru_minflt - before.ru_minflt
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", default="build")
+    parser.add_argument("--runs", type=int, default=11)
+    parser.add_argument("--formats", default="raw,ply,csv")
+    args = parser.parse_args()
+    tool = str(ROOT / args.build / "bin" / "fieldlines")
+    cores = os.cpu_count()
+    print(f"{'format':6} {'1 thread s':>10} {str(cores) + ' threads s':>12} {'ratio':>6} "
+          f"{'output MB':>9} {'faults':>7}")
+    with tempfile.TemporaryDirectory() as folder:
+        for fmt in args.formats.split(","):
+            out = os.path.join(folder, "points." + fmt)
+            one = statistics.median(run(tool, 1, out)[0] for _ in range(args.runs))
+            every = [run(tool, cores, out) for _ in range(args.runs)]
+            all_cores = statistics.median(r[0] for r in every)
+            faults = statistics.median(r[2] for r in every)
+            size = os.path.getsize(out)
+            print(f"{fmt:6} {one:10.4f} {all_cores:12.4f} {one / all_cores:6.2f} "
+                  f"{size / 1e6:9.1f} {faults:7.0f}")
+    # ru_maxrss of the children is the largest of any one run, so it is measured apart.
+    for fmt in args.formats.split(","):
+        with tempfile.TemporaryDirectory() as folder:
+            out = os.path.join(folder, "points." + fmt)
+            peak = subprocess.run(["/usr/bin/time", "-f", "%M", tool, "trace", "--scene",
+                                   str(SCENE), "--threads", str(cores), "--out", out],
+                                  check=True, capture_output=True, text=True)
+            peak_kb = int(peak.stderr.strip().splitlines()[-1])
+            size = os.path.getsize(out)
+            print(f"{fmt}: peak {peak_kb * 1024 / 1e6:.1f} MB on {cores} threads, "
+                  f"{peak_kb * 1024 / size:.2f} x the output")
+
+
+if __name__ == "__main__":
+    main()
