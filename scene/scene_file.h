@@ -19,6 +19,9 @@
 //   equipotentials = 0                contours of the potential drawn on the plane
 //   bound = 2.0                       optional: a line ends once farther from the origin
 //   colour = "charges" | "strength"   default "charges"
+//   accuracy = 1e-6                   the field's error bound relative to the sum of
+//                                     |q| / r^power (field_tree.h) where many charges take
+//                                     the tree; 0: always the direct sum
 //   [[charge]]                        one table per charge, at least one
 //   at = [x, y, z]                    metres
 //   q = 1.0                           signed strength, not 0
@@ -63,6 +66,7 @@ inline constexpr double kMaxSceneCoordinate = 1e6;  // metres, any coordinate of
 inline constexpr double kMaxEyeDistance = 1;        // metres
 inline constexpr int64_t kMaxSceneFileBytes = 4 << 20;
 inline constexpr int32_t kMaxEquipotentials = 100;
+inline constexpr double kMaxSceneAccuracy = 0.1;
 inline constexpr RGBQUAD kDefaultChargeColour = kRed;
 
 struct FieldSettings {
@@ -75,6 +79,7 @@ struct FieldSettings {
   LineColouring colour = LineColouring::Charges;
   Vector3 plane{0, 0, 1};      // normal of the plane through the charges' centre, not 0
   int32_t equipotentials = 0;  // contours of the potential on that plane
+  double accuracy = 1e-6;      // the tree's bound; 0: the direct sum
 };
 
 // The start view. Unset values are the front end's defaults (those of the tool's render).
@@ -127,6 +132,7 @@ SceneResult ReadSceneFile(const std::string& path);
 std::optional<std::string> PowerProblem(double power);
 std::optional<std::string> StepProblem(double step);
 std::optional<std::string> BoundProblem(double bound);  // infinity is no bound, allowed
+std::optional<std::string> AccuracyProblem(double accuracy);
 // Every rule at once over a whole scene: each value, charges that lie within one step of
 // each other, the number of lines of all seeding charges together.
 std::optional<std::string> SceneProblem(const Scene& setup);

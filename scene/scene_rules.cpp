@@ -34,6 +34,11 @@ std::optional<std::string> BoundProblem(double bound) {
   return Unless(bound > 0 && !std::isnan(bound), "a distance above 0 metres", bound);
 }
 
+std::optional<std::string> AccuracyProblem(double accuracy) {
+  return Unless(accuracy >= 0 && accuracy <= kMaxSceneAccuracy,
+                "a relative error from 0 (the direct sum) to 0.1", accuracy);
+}
+
 std::optional<std::string> StrengthProblem(double q) {
   return Unless(std::fabs(q) >= kMinChargeStrength && std::fabs(q) <= kMaxChargeStrength,
                 "a signed strength from 1e-06 to 1e+06 in size (not 0)", q);
@@ -97,6 +102,7 @@ std::optional<std::string> SceneProblem(const Scene& setup) {
   if (auto p = PowerProblem(f.power)) return "field.power " + *p;
   if (auto p = StepProblem(f.step)) return "field.step " + *p;
   if (auto p = BoundProblem(f.bound)) return "field.bound " + *p;
+  if (auto p = AccuracyProblem(f.accuracy)) return "field.accuracy " + *p;
   if (auto p = LinesProblem(f.lines)) return "field.lines " + *p;
   if (setup.charges.empty()) return std::string("a scene needs at least one [[charge]]");
   if (setup.charges.size() > size_t(kMaxSceneCharges))
