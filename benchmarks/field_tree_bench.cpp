@@ -113,8 +113,8 @@ void BM_Tree(benchmark::State& state, size_t n, int m, double accuracy) {
 }
 
 const bool kRegistered = [] {
-  const std::pair<const char*, double> accuracies[] = {{"1e-6", 1e-6}, {"1e-3", 1e-3},
-                                                       {"1e-2", 1e-2}};
+  const std::pair<const char*, double> accuracies[] = {
+      {"1e-6", 1e-6}, {"1e-3", 1e-3}, {"1e-2", 1e-2}};
   for (size_t n : {1000, 2000, 5000, 10000, 20000, 50000, 100000}) {
     const std::string row = "fieldtree/direct/" + std::to_string(n);
     benchmark::RegisterBenchmark(row.c_str(), BM_Direct, n, 0);

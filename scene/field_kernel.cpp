@@ -257,8 +257,7 @@ Vector3 KernelFieldRange(const ChargeLanes& charges, size_t begin, size_t end, c
 
 double KernelFactor(const ChargeLanes& charges, double r2) {
   switch (charges.powerClass) {
-    case PowerClass::Two:
-      return field_lanes::Factor<ScalarOps, PowerClass::Two>(1.0, r2, charges);
+    case PowerClass::Two: return field_lanes::Factor<ScalarOps, PowerClass::Two>(1.0, r2, charges);
     case PowerClass::Integer:
       return field_lanes::Factor<ScalarOps, PowerClass::Integer>(1.0, r2, charges);
     case PowerClass::HalfInteger:

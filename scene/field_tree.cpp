@@ -233,8 +233,8 @@ double TreeAcceptRatio(double power, double accuracy) {
   return lo;
 }
 
-FieldTree MakeFieldTree(const Vector3* at, const double* q, size_t n, double power,
-                        double accuracy, double skip) {
+FieldTree MakeFieldTree(const Vector3* at, const double* q, size_t n, double power, double accuracy,
+                        double skip) {
   FieldTree tree;
   tree.power = power;
   tree.accuracy = accuracy;
@@ -324,8 +324,8 @@ bool TreePays(const FieldTree& tree) {
                     tree.lanes.y[k] + spacing / 2 * ring * std::sin(turn),
                     tree.lanes.z[k] + spacing / 2 * z};
     const TreeWork w = TreeWorkAt(tree, p);
-    tree_lanes += double(w.lanes) + kTreeCellLanes * double(w.cells) +
-                  kTreeVisitLanes * double(w.visits);
+    tree_lanes +=
+        double(w.lanes) + kTreeCellLanes * double(w.cells) + kTreeVisitLanes * double(w.visits);
   }
   const double direct_lanes = double((tree.n + 3) / 4 * 4);
   return tree_lanes / kSamples < direct_lanes;

@@ -32,21 +32,21 @@
 #include "scene/field_kernel.h"
 
 struct FieldTreeNode {
-  Vector3 centre;        // the expansion's centre: the middle of the charges' bounding box
-  double radius = 0;     // the farthest charge from the centre
-  double m0 = 0;         // sum of q
-  Vector3 m1;            // sum of q u, u = centre - x
-  double m2[6] = {};     // sum of q u u: xx, yy, zz, xy, xz, yz
-  double smallest = 0;   // the least radius of the cells of 8 charges or more within this one
-  uint32_t begin = 0;    // the cell's lanes in tree order, multiples of four
+  Vector3 centre;       // the expansion's centre: the middle of the charges' bounding box
+  double radius = 0;    // the farthest charge from the centre
+  double m0 = 0;        // sum of q
+  Vector3 m1;           // sum of q u, u = centre - x
+  double m2[6] = {};    // sum of q u u: xx, yy, zz, xy, xz, yz
+  double smallest = 0;  // the least radius of the cells of 8 charges or more within this one
+  uint32_t begin = 0;   // the cell's lanes in tree order, multiples of four
   uint32_t end = 0;
   uint32_t firstChild = 0;
   uint32_t children = 0;  // 0: a leaf, summed by the kernel
 };
 
 struct FieldTree {
-  ChargeLanes lanes;              // in tree order, each leaf padded to a multiple of four
-  std::vector<int32_t> original;  // each lane's charge in the caller's order; -1 for padding
+  ChargeLanes lanes;                 // in tree order, each leaf padded to a multiple of four
+  std::vector<int32_t> original;     // each lane's charge in the caller's order; -1 for padding
   std::vector<FieldTreeNode> nodes;  // nodes[0] is the root; a node's children are adjacent
   double power = 2;
   double accuracy = 0;
@@ -65,8 +65,8 @@ double TreeRemainderBound(double power, double h);
 double TreeAcceptRatio(double power, double accuracy);
 
 // The tree of the n charges at at[k] with strengths q[k], for accuracy > 0 and skip >= 0.
-FieldTree MakeFieldTree(const Vector3* at, const double* q, size_t n, double power,
-                        double accuracy, double skip);
+FieldTree MakeFieldTree(const Vector3* at, const double* q, size_t n, double power, double accuracy,
+                        double skip);
 
 // The field at p; near is set when some charge lies nearer than the tree's skip (its term is
 // summed all the same), as KernelField's near with NearSquare(skip).

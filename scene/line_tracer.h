@@ -23,8 +23,8 @@ struct TraceSources {
   ChargeArray charges;  // as in the scene, for the viewers' step rule, which signs them itself
   std::vector<Vector3> at;
   std::vector<double> q;
-  bool viewersArithmetic = false;  // TracesAsTheViewers: SumField, not the kernel
-  ChargeLanes lanes;               // at and q for the kernel
+  bool viewersArithmetic = false;         // TracesAsTheViewers: SumField, not the kernel
+  ChargeLanes lanes;                      // at and q for the kernel
   std::shared_ptr<const FieldTree> tree;  // at and q with the scene's step as skip; or none
   double power = 2;
   double step = 0.01;

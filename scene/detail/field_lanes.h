@@ -228,8 +228,7 @@ template <class Ops>
 Vector3 SumChargeLaneRange(const ChargeLanes& c, size_t begin, size_t end, const Vector3& p,
                            double nearBelow, bool& near) {
   switch (c.powerClass) {
-    case PowerClass::Two:
-      return SumGroups<Ops, PowerClass::Two>(c, begin, end, p, nearBelow, near);
+    case PowerClass::Two: return SumGroups<Ops, PowerClass::Two>(c, begin, end, p, nearBelow, near);
     case PowerClass::Integer:
       return SumGroups<Ops, PowerClass::Integer>(c, begin, end, p, nearBelow, near);
     case PowerClass::HalfInteger:

@@ -239,8 +239,8 @@ TEST(FieldTree, ASceneWithAccuracyTraces) {
       "t.toml");
   ASSERT_TRUE(std::holds_alternative<Scene>(r));
   EXPECT_EQ(std::get<Scene>(r).field.accuracy, 1e-4);
-  SceneResult bad = ParseSceneText("[field]\naccuracy = -1\n[[charge]]\nat = [0, 0, 0]\nq = 1\n",
-                                   "t.toml");
+  SceneResult bad =
+      ParseSceneText("[field]\naccuracy = -1\n[[charge]]\nat = [0, 0, 0]\nq = 1\n", "t.toml");
   ASSERT_TRUE(std::holds_alternative<SceneError>(bad));
   EXPECT_EQ(std::get<SceneError>(bad).Describe(),
             "t.toml:2:12: field.accuracy must be a relative error from 0 (the direct sum) to 0.1, "
@@ -269,8 +269,7 @@ TEST(FieldTree, ASceneWithAccuracyTraces) {
   // The first points of each line agree to far below a step.
   for (int32_t line = 0; line < 4; ++line) {
     const auto first = [&](const Trace& t) {
-      return t.points[size_t(std::find(t.lineOf.begin(), t.lineOf.end(), line) -
-                             t.lineOf.begin())]
+      return t.points[size_t(std::find(t.lineOf.begin(), t.lineOf.end(), line) - t.lineOf.begin())]
           .Position;
     };
     EXPECT_LT(Length(Minus(first(treed), first(direct))), 1e-6);
