@@ -11,7 +11,7 @@ constexpr double kFarAway = 1e300;
 // Nodes below the root at most: a cell this deep is a leaf whatever its charges.
 constexpr int kMaxDepth = 48;
 // The walk's stack: seven siblings wait on each level at most.
-constexpr size_t kStackRoom = 8 * (kMaxDepth + 2);
+constexpr size_t kStackRoom = size_t(8) * (kMaxDepth + 2);
 
 // T_N(h) = sum over n > N of A_n h^n, for h < 1.
 double Tail(double power, int order, double h) {
@@ -327,6 +327,7 @@ bool TreePays(const FieldTree& tree) {
     tree_lanes +=
         double(w.lanes) + kTreeCellLanes * double(w.cells) + kTreeVisitLanes * double(w.visits);
   }
-  const double direct_lanes = double((tree.n + 3) / 4 * 4);
+  const size_t padded = (tree.n + 3) / 4 * 4;  // the direct sum's lanes
+  const double direct_lanes = double(padded);
   return tree_lanes / kSamples < direct_lanes;
 }
