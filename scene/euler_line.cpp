@@ -63,11 +63,15 @@ LineOutcome TraceEulerLine(const TraceSources& sources, const Vector3& seed, RGB
     EulerSteps(out.points, seed.x, seed.y, seed.z, colour, s, watch,
                [&](double x, double y, double z, bool& stop) {
                  bool near = false;
-                 const Vector3 f = KernelField(sources.lanes, {x, y, z}, below, near);
+                 const Vector3 f = SourcesField(sources, {x, y, z}, below, near);
                  if (!near) return f;
                  stop = true;
-                 const ChargeLanes rest = ChargesBeyond(
-                     sources, {x, y, z}, s, [&](size_t k, double r) { watch.Near(k, r); });
+                 const auto tell = [&](size_t k, double r) { watch.Near(k, r); };
+                 if (sources.tree) {
+                   std::vector<TreeNearCharge> left;
+                   return TreeFieldBeyond(sources, {x, y, z}, left, tell);
+                 }
+                 const ChargeLanes rest = ChargesBeyond(sources, {x, y, z}, s, tell);
                  return KernelField(rest, {x, y, z});
                });
   }

@@ -32,6 +32,12 @@ TraceSources MakeTraceSources(const Scene& setup) {
   s.tolerance = setup.field.tolerance;
   s.viewersArithmetic = TracesAsTheViewers(setup.field);
   s.lanes = MakeChargeLanes(s.at.data(), s.q.data(), s.at.size(), s.power);
+  // Many charges, and an accuracy that allows a tree: the tree, where it is faster.
+  if (!s.viewersArithmetic && setup.field.accuracy > 0 && s.at.size() >= kTreeMinCharges) {
+    auto tree = std::make_shared<FieldTree>(
+        MakeFieldTree(s.at.data(), s.q.data(), s.at.size(), s.power, setup.field.accuracy, s.step));
+    if (TreePays(*tree)) s.tree = std::move(tree);
+  }
   if (setup.field.seeding == Seeding::Plane) {
     s.planeCentre = PlaneCentre(setup.charges);
     s.planeNormal = PlaneBasisOf(setup.field.plane).n;
@@ -63,7 +69,8 @@ double StrengthAt(const TraceSources& sources, const Vector3& p) {
   const Vector3 f = sources.viewersArithmetic
                         ? SumField(sources.at.data(), sources.q.data(), sources.at.size(),
                                    sources.power, p.x, p.y, p.z, 0, [](size_t, double) {})
-                        : KernelField(sources.lanes, p);
+                    : sources.tree ? TreeField(*sources.tree, p)
+                                   : KernelField(sources.lanes, p);
   const double magnitude = std::sqrt(FieldSquare(f));
   return std::isfinite(magnitude) ? magnitude : std::numeric_limits<double>::infinity();
 }

@@ -16,7 +16,8 @@
 #include "scene/detail/field_lanes.h"
 
 // The AVX2 path (field_kernel_avx2.cpp), called only where the processor has AVX2.
-Vector3 KernelFieldAvx2(const ChargeLanes& charges, const Vector3& p, double nearBelow, bool& near);
+Vector3 KernelFieldAvx2(const ChargeLanes& charges, size_t begin, size_t end, const Vector3& p,
+                        double nearBelow, bool& near);
 
 namespace {
 
@@ -217,31 +218,54 @@ double NearSquare(double skip) {
   return t;
 }
 
-Vector3 KernelFieldOn(FieldKernelPath path, const ChargeLanes& charges, const Vector3& p,
-                      double nearBelow, bool& near) {
+Vector3 KernelFieldRangeOn(FieldKernelPath path, const ChargeLanes& charges, size_t begin,
+                           size_t end, const Vector3& p, double nearBelow, bool& near) {
   switch (path) {
     case FieldKernelPath::Scalar:
-      return field_lanes::SumChargeLanes<ScalarOps>(charges, p, nearBelow, near);
+      return field_lanes::SumChargeLaneRange<ScalarOps>(charges, begin, end, p, nearBelow, near);
     case FieldKernelPath::Sse2:
 #if defined(__x86_64__)
-      return field_lanes::SumChargeLanes<Sse2Ops>(charges, p, nearBelow, near);
+      return field_lanes::SumChargeLaneRange<Sse2Ops>(charges, begin, end, p, nearBelow, near);
 #else
       break;
 #endif
     case FieldKernelPath::Avx2:
 #if defined(__x86_64__)
-      return KernelFieldAvx2(charges, p, nearBelow, near);
+      return KernelFieldAvx2(charges, begin, end, p, nearBelow, near);
 #else
       break;
 #endif
     case FieldKernelPath::Wasm128:
 #if defined(__wasm_simd128__)
-      return field_lanes::SumChargeLanes<Wasm128Ops>(charges, p, nearBelow, near);
+      return field_lanes::SumChargeLaneRange<Wasm128Ops>(charges, begin, end, p, nearBelow, near);
 #else
       break;
 #endif
   }
-  return field_lanes::SumChargeLanes<ScalarOps>(charges, p, nearBelow, near);
+  return field_lanes::SumChargeLaneRange<ScalarOps>(charges, begin, end, p, nearBelow, near);
+}
+
+Vector3 KernelFieldOn(FieldKernelPath path, const ChargeLanes& charges, const Vector3& p,
+                      double nearBelow, bool& near) {
+  return KernelFieldRangeOn(path, charges, 0, charges.x.size(), p, nearBelow, near);
+}
+
+Vector3 KernelFieldRange(const ChargeLanes& charges, size_t begin, size_t end, const Vector3& p,
+                         double nearBelow, bool& near) {
+  return KernelFieldRangeOn(ActiveFieldKernel(), charges, begin, end, p, nearBelow, near);
+}
+
+double KernelFactor(const ChargeLanes& charges, double r2) {
+  switch (charges.powerClass) {
+    case PowerClass::Two: return field_lanes::Factor<ScalarOps, PowerClass::Two>(1.0, r2, charges);
+    case PowerClass::Integer:
+      return field_lanes::Factor<ScalarOps, PowerClass::Integer>(1.0, r2, charges);
+    case PowerClass::HalfInteger:
+      return field_lanes::Factor<ScalarOps, PowerClass::HalfInteger>(1.0, r2, charges);
+    case PowerClass::General:
+      return field_lanes::Factor<ScalarOps, PowerClass::General>(1.0, r2, charges);
+  }
+  return 0;
 }
 
 Vector3 KernelField(const ChargeLanes& charges, const Vector3& p, double nearBelow, bool& near) {

@@ -65,3 +65,14 @@ Vector3 KernelField(const ChargeLanes& charges, const Vector3& p);
 // The same on a given path, which must be available.
 Vector3 KernelFieldOn(FieldKernelPath path, const ChargeLanes& charges, const Vector3& p,
                       double nearBelow, bool& near);
+
+// 1 / r^(power + 1) for the squared distance r2, as the kernel's terms take it (the power
+// and its class from charges).
+double KernelFactor(const ChargeLanes& charges, double r2);
+
+// The sum over the lanes from begin to end alone (multiples of four), in the same order: the
+// whole range [0, x.size()) gives KernelField's bits.
+Vector3 KernelFieldRange(const ChargeLanes& charges, size_t begin, size_t end, const Vector3& p,
+                         double nearBelow, bool& near);
+Vector3 KernelFieldRangeOn(FieldKernelPath path, const ChargeLanes& charges, size_t begin,
+                           size_t end, const Vector3& p, double nearBelow, bool& near);

@@ -54,9 +54,9 @@ struct Avx2Ops {
 
 }  // namespace
 
-Vector3 KernelFieldAvx2(const ChargeLanes& charges, const Vector3& p, double nearBelow,
-                        bool& near) {
-  return field_lanes::SumChargeLanes<Avx2Ops>(charges, p, nearBelow, near);
+Vector3 KernelFieldAvx2(const ChargeLanes& charges, size_t begin, size_t end, const Vector3& p,
+                        double nearBelow, bool& near) {
+  return field_lanes::SumChargeLaneRange<Avx2Ops>(charges, begin, end, p, nearBelow, near);
 }
 
 #if defined(__clang__)

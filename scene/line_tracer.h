@@ -5,23 +5,27 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "base/records.h"
 #include "scene/field_kernel.h"
+#include "scene/field_tree.h"
 #include "scene/line_end.h"
 #include "scene/scene_file.h"
 
 // The charges of a scene as the tracers use them: positions, and strengths signed as the
 // lines are followed (turned round when the charges sum below zero). A scene that traces as
 // the viewers do sums its fields with SumField, charge by charge; every other scene with the
-// field kernel, over lanes.
+// field kernel, over lanes, or with the tree where the scene's accuracy allows one and it
+// pays (field_tree.h).
 struct TraceSources {
   ChargeArray charges;  // as in the scene, for the viewers' step rule, which signs them itself
   std::vector<Vector3> at;
   std::vector<double> q;
-  bool viewersArithmetic = false;  // TracesAsTheViewers: SumField, not the kernel
-  ChargeLanes lanes;               // at and q for the kernel
+  bool viewersArithmetic = false;         // TracesAsTheViewers: SumField, not the kernel
+  ChargeLanes lanes;                      // at and q for the kernel
+  std::shared_ptr<const FieldTree> tree;  // at and q with the scene's step as skip; or none
   double power = 2;
   double step = 0.01;
   double bound = 0;          // infinity: no bound
@@ -58,6 +62,24 @@ ChargeLanes ChargesBeyond(const TraceSources& sources, const Vector3& p, double 
     q.push_back(sources.q[k]);
   }
   return MakeChargeLanes(at.data(), q.data(), at.size(), sources.power);
+}
+
+// The field the kernel's tracers follow at p: the tree's or the kernel's; near as KernelField's
+// with NearSquare(step).
+inline Vector3 SourcesField(const TraceSources& sources, const Vector3& p, double nearBelow,
+                            bool& near) {
+  return sources.tree ? TreeField(*sources.tree, p, near)
+                      : KernelField(sources.lanes, p, nearBelow, near);
+}
+
+// The field at p without the charges nearer than step, each told to near(k, r) in file order,
+// as ChargesBeyond tells them; left keeps them for later sums (tree only).
+template <typename Near>
+Vector3 TreeFieldBeyond(const TraceSources& sources, const Vector3& p,
+                        std::vector<TreeNearCharge>& left, Near&& near) {
+  TreeNear(*sources.tree, p, left);
+  for (const TreeNearCharge& k : left) near(size_t(k.charge), k.r);
+  return TreeFieldWithout(*sources.tree, p, left);
 }
 
 // Whether a point lies farther than bound from the origin, which ends its line.

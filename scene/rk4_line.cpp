@@ -5,7 +5,7 @@
 // The stop rules are the viewers': a charge nearer than s to x is left out of the field
 // for this step, which is the last; a zero field ends the line; maxPoints points at most
 // (4000 + 1 unless the scene says otherwise).
-// The fields are summed by the field kernel (field_kernel.h).
+// The fields are summed by the field kernel (field_kernel.h) or the tree (field_tree.h).
 
 #include <cmath>
 
@@ -49,25 +49,35 @@ LineOutcome TraceRk4Line(const TraceSources& sources, const Vector3& seed, RGBQU
     // The field at x; when charges lie within one step, they are left out of this step,
     // which is the last.
     bool stop = false;
-    Vector3 f1 = KernelField(sources.lanes, x, below, stop);
+    Vector3 f1 = SourcesField(sources, x, below, stop);
     ChargeLanes rest;
+    std::vector<TreeNearCharge> left;  // the tree's charges left out
     if (stop) {
-      rest = ChargesBeyond(sources, x, s, [&](size_t k, double r) {
+      const auto tell = [&](size_t k, double r) {
         if (outcome.endCharge < 0 || r < nearest) {
           outcome.endCharge = int32_t(k);
           nearest = r;
         }
-      });
-      f1 = KernelField(rest, x);
+      };
+      if (sources.tree)
+        f1 = TreeFieldBeyond(sources, x, left, tell);
+      else {
+        rest = ChargesBeyond(sources, x, s, tell);
+        f1 = KernelField(rest, x);
+      }
     }
     const ChargeLanes& used = stop ? rest : sources.lanes;
+    const auto field = [&](const Vector3& p) {
+      if (!sources.tree) return KernelField(used, p);
+      return stop ? TreeFieldWithout(*sources.tree, p, left) : TreeField(*sources.tree, p);
+    };
     // The field at the point appended last (the seed's belongs to no point).
     if (steps > 0) out.strength.push_back(stop ? kStrengthLater : std::sqrt(FieldSquare(f1)));
 
     Vector3 k1, k2, k3, k4;
-    const bool ok = Direction(f1, k1) && Direction(KernelField(used, Along(x, k1, s / 2)), k2) &&
-                    Direction(KernelField(used, Along(x, k2, s / 2)), k3) &&
-                    Direction(KernelField(used, Along(x, k3, s)), k4);
+    const bool ok = Direction(f1, k1) && Direction(field(Along(x, k1, s / 2)), k2) &&
+                    Direction(field(Along(x, k2, s / 2)), k3) &&
+                    Direction(field(Along(x, k3, s)), k4);
     const double sixth = s / 6;
     const Vector3 next{x.x + (k1.x + 2 * k2.x + 2 * k3.x + k4.x) * sixth,
                        x.y + (k1.y + 2 * k2.y + 2 * k3.y + k4.y) * sixth,

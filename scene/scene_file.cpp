@@ -189,7 +189,7 @@ const toml::table& Table(const toml::node& node, std::string_view name) {
 void ReadField(const toml::table& t, FieldSettings& f) {
   OnlyKeys(t, "in [field]",
            {"power", "step", "integrator", "seeding", "lines", "bound", "colour", "plane",
-            "equipotentials", "tolerance", "charge_unit", "max_points"});
+            "equipotentials", "tolerance", "charge_unit", "max_points", "accuracy"});
   if (const toml::node* n = t.get("power"))
     f.power = CheckedNumber(*n, "field.power", PowerProblem);
   if (const toml::node* n = t.get("step")) f.step = CheckedNumber(*n, "field.step", StepProblem);
@@ -212,6 +212,8 @@ void ReadField(const toml::table& t, FieldSettings& f) {
     if (f.plane.x == 0 && f.plane.y == 0 && f.plane.z == 0)
       Refuse(n->source(), "field.plane, the plane's normal, must not be [0, 0, 0]");
   }
+  if (const toml::node* n = t.get("accuracy"))
+    f.accuracy = CheckedNumber(*n, "field.accuracy", AccuracyProblem);
   if (const toml::node* n = t.get("equipotentials")) {
     const auto* i = n->as_integer();
     if (!i) RefuseType(*n, "field.equipotentials", "a whole number");

@@ -23,6 +23,9 @@
 //   equipotentials = 0                contours of the potential drawn on the plane
 //   bound = 2.0                       optional: a line ends once farther from the origin
 //   colour = "charges" | "strength"   default "charges"
+//   accuracy = 1e-6                   the field's error bound relative to the sum of
+//                                     |q| / r^power (field_tree.h) where many charges take
+//                                     the tree; 0: always the direct sum
 //   [[charge]]                        one table per charge, at least one
 //   at = [x, y, z]                    metres
 //   q = 1.0                           signed strength, not 0
@@ -77,6 +80,7 @@ inline constexpr double kMaxSceneCoordinate = 1e6;  // metres, any coordinate of
 inline constexpr double kMaxEyeDistance = 1;        // metres
 inline constexpr int64_t kMaxSceneFileBytes = 4 << 20;
 inline constexpr int32_t kMaxEquipotentials = 100;
+inline constexpr double kMaxSceneAccuracy = 0.1;
 inline constexpr RGBQUAD kDefaultChargeColour = kRed;
 
 struct FieldSettings {
@@ -92,6 +96,7 @@ struct FieldSettings {
   double tolerance = 1e-9;     // metres: the adaptive tracer's error per step
   double chargeUnit = 1;       // a charge of this size sends `lines` lines; above 0
   int32_t maxPoints = 4001;    // points of one line at most (kTraceStepLimit + 1)
+  double accuracy = 1e-6;      // the tree's bound; 0: the direct sum
 };
 
 // The start view. Unset values are the front end's defaults (those of the tool's render).
@@ -152,6 +157,7 @@ std::optional<std::string> BoundProblem(double bound);  // infinity is no bound,
 std::optional<std::string> ToleranceProblem(double tolerance);
 std::optional<std::string> ChargeUnitProblem(double unit);
 std::optional<std::string> MaxPointsProblem(int64_t points);
+std::optional<std::string> AccuracyProblem(double accuracy);
 // Every rule at once over a whole scene: each value, charges that lie within one step of
 // each other, the number of lines of all seeding charges together.
 std::optional<std::string> SceneProblem(const Scene& setup);

@@ -50,6 +50,11 @@ std::optional<std::string> MaxPointsProblem(int64_t points) {
          std::to_string(kMaxLinePoints) + ", not " + std::to_string(points);
 }
 
+std::optional<std::string> AccuracyProblem(double accuracy) {
+  return Unless(accuracy >= 0 && accuracy <= kMaxSceneAccuracy,
+                "a relative error from 0 (the direct sum) to 0.1", accuracy);
+}
+
 std::optional<std::string> StrengthProblem(double q) {
   return Unless(std::fabs(q) >= kMinChargeStrength && std::fabs(q) <= kMaxChargeStrength,
                 "a signed strength from 1e-30 to 1e+30 in size (not 0)", q);
@@ -113,6 +118,7 @@ std::optional<std::string> SceneProblem(const Scene& setup) {
   if (auto p = PowerProblem(f.power)) return "field.power " + *p;
   if (auto p = StepProblem(f.step)) return "field.step " + *p;
   if (auto p = BoundProblem(f.bound)) return "field.bound " + *p;
+  if (auto p = AccuracyProblem(f.accuracy)) return "field.accuracy " + *p;
   if (auto p = LinesProblem(f.lines)) return "field.lines " + *p;
   if (auto p = ToleranceProblem(f.tolerance)) return "field.tolerance " + *p;
   if (auto p = ChargeUnitProblem(f.chargeUnit)) return "field.charge_unit " + *p;

@@ -186,9 +186,11 @@ typename Ops::V Factor(typename Ops::V q, typename Ops::V r2, const ChargeLanes&
   }
 }
 
-// The sum over the groups of four charges; group g's charge 4g + i goes to partial sum i.
+// The sum over the groups of four charges from lane begin to lane end (multiples of four);
+// group g's charge 4g + i goes to partial sum i.
 template <class Ops, PowerClass C>
-Vector3 SumGroups(const ChargeLanes& c, const Vector3& p, double nearBelow, bool& near) {
+Vector3 SumGroups(const ChargeLanes& c, size_t begin, size_t end, const Vector3& p,
+                  double nearBelow, bool& near) {
   using V = typename Ops::V;
   constexpr int kParts = 4 / Ops::kWidth;
   const V px = Ops::Splat(p.x), py = Ops::Splat(p.y), pz = Ops::Splat(p.z);
@@ -196,8 +198,7 @@ Vector3 SumGroups(const ChargeLanes& c, const Vector3& p, double nearBelow, bool
   V sx[kParts], sy[kParts], sz[kParts];
   for (int j = 0; j < kParts; ++j) sx[j] = sy[j] = sz[j] = Ops::Splat(0.0);
   typename Ops::M close = Ops::Less(below, below);  // none
-  const size_t lanes = c.x.size();
-  for (size_t g = 0; g < lanes; g += 4) {
+  for (size_t g = begin; g < end; g += 4) {
     for (int j = 0; j < kParts; ++j) {
       const size_t k = g + size_t(j) * Ops::kWidth;
       const V dx = Ops::Sub(px, Ops::Load(c.x.data() + k));
@@ -224,15 +225,23 @@ Vector3 SumGroups(const ChargeLanes& c, const Vector3& p, double nearBelow, bool
 }
 
 template <class Ops>
-Vector3 SumChargeLanes(const ChargeLanes& c, const Vector3& p, double nearBelow, bool& near) {
+Vector3 SumChargeLaneRange(const ChargeLanes& c, size_t begin, size_t end, const Vector3& p,
+                           double nearBelow, bool& near) {
   switch (c.powerClass) {
-    case PowerClass::Two: return SumGroups<Ops, PowerClass::Two>(c, p, nearBelow, near);
-    case PowerClass::Integer: return SumGroups<Ops, PowerClass::Integer>(c, p, nearBelow, near);
+    case PowerClass::Two: return SumGroups<Ops, PowerClass::Two>(c, begin, end, p, nearBelow, near);
+    case PowerClass::Integer:
+      return SumGroups<Ops, PowerClass::Integer>(c, begin, end, p, nearBelow, near);
     case PowerClass::HalfInteger:
-      return SumGroups<Ops, PowerClass::HalfInteger>(c, p, nearBelow, near);
-    case PowerClass::General: return SumGroups<Ops, PowerClass::General>(c, p, nearBelow, near);
+      return SumGroups<Ops, PowerClass::HalfInteger>(c, begin, end, p, nearBelow, near);
+    case PowerClass::General:
+      return SumGroups<Ops, PowerClass::General>(c, begin, end, p, nearBelow, near);
   }
   return {};
+}
+
+template <class Ops>
+Vector3 SumChargeLanes(const ChargeLanes& c, const Vector3& p, double nearBelow, bool& near) {
+  return SumChargeLaneRange<Ops>(c, 0, c.x.size(), p, nearBelow, near);
 }
 
 }  // namespace field_lanes
