@@ -37,6 +37,13 @@ TraceSources MakeTraceSources(const Scene& setup) {
   return s;
 }
 
+TraceSources ReversedSources(const TraceSources& sources) {
+  TraceSources s = sources;
+  for (double& q : s.q) q = -q;
+  s.lanes = MakeChargeLanes(s.at.data(), s.q.data(), s.at.size(), s.power);
+  return s;
+}
+
 double StrengthAt(const TraceSources& sources, const Vector3& p) {
   const Vector3 f = sources.viewersArithmetic
                         ? SumField(sources.at.data(), sources.q.data(), sources.at.size(),

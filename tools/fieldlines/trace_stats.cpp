@@ -249,10 +249,12 @@ TraceStats AnalyseTrace(const Scene& scene, const std::string& file, const Trace
   const double step = scene.field.step;
 
   std::vector<int> lines_from(n, 0);  // lines so far from each charge
+  ChargeStats sphere;                 // the counts of sphere seeds' lines, which no charge owns
+  sphere.endedAt.assign(n, 0);
   for (size_t i = 0; i < trace.lines.size(); ++i) {
     const TracedLine& line = trace.lines[i];
     r.linePoints += int64_t(line.count);
-    ChargeStats& s = r.charges[size_t(line.startCharge)];
+    ChargeStats& s = line.startCharge >= 0 ? r.charges[size_t(line.startCharge)] : sphere;
     ++s.lines;
     switch (line.end) {
       case LineEnd::Charge:
@@ -278,7 +280,7 @@ TraceStats AnalyseTrace(const Scene& scene, const std::string& file, const Trace
     if (!lineTable) continue;
 
     LineStats l;
-    const int index = lines_from[size_t(line.startCharge)]++;
+    const int index = line.startCharge >= 0 ? lines_from[size_t(line.startCharge)]++ : int(i);
     const bool rings = scene.field.seeding == Seeding::Rings;
     l.ring = rings ? index / kSeedsPerRing : 0;
     l.seed = rings ? index % kSeedsPerRing : index;
