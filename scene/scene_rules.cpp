@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <unordered_map>
 #include <vector>
 
@@ -39,9 +40,11 @@ std::optional<std::string> BoundProblem(double bound) {
 
 std::optional<std::string> StepPowerProblem(double step, double power) {
   if (!(std::log10(step) * power < std::log10(kMinStepToThePower))) return std::nullopt;
+  char value[32];
+  std::snprintf(value, sizeof value, "%.3g", std::pow(step, power));
   return "to the power field.power must be at least 1e-144, so that the field stays finite, "
          "not " +
-         SceneNumberText(std::pow(step, power)) + "; use a longer step or a lower power";
+         std::string(value) + "; use a longer step or a lower power";
 }
 
 std::optional<std::string> RadiusProblem(double radius) {
