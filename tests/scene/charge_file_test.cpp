@@ -94,10 +94,10 @@ TEST(ParseChargeText, BadRecordsNameTheLineAndTheField) {
       {"a PQR record too long", ChargeFormat::Pqr, "HETATM 1 O HOH W 5 1 2 3 0 1.4 extra\n", 1, 1,
        "HETATM record has 12 fields; want 10 or 11: record name, serial, atom name, residue "
        "name, [chain id], residue number, x, y, z, charge, radius"},
-      {"a coordinate not a number", ChargeFormat::Pqr, good + "ATOM 2 CA ALA A 1 0 zero 0 1 1\n",
-       2, 21, "ATOM record: y (field 8) must be a finite number, not 'zero'"},
-      {"a coordinate without the chain id", ChargeFormat::Pqr, "ATOM 2 CA ALA 1 1.5x 0 0 1 1\n",
-       1, 17, "ATOM record: x (field 6) must be a finite number, not '1.5x'"},
+      {"a coordinate not a number", ChargeFormat::Pqr, good + "ATOM 2 CA ALA A 1 0 zero 0 1 1\n", 2,
+       21, "ATOM record: y (field 8) must be a finite number, not 'zero'"},
+      {"a coordinate without the chain id", ChargeFormat::Pqr, "ATOM 2 CA ALA 1 1.5x 0 0 1 1\n", 1,
+       17, "ATOM record: x (field 6) must be a finite number, not '1.5x'"},
       {"a charge not finite", ChargeFormat::Pqr, "ATOM 2 CA ALA 1 0 0 0 inf 1\n", 1, 23,
        "ATOM record: charge (field 9) must be a finite number, not 'inf'"},
       {"a radius below 0", ChargeFormat::Pqr, "ATOM 2 CA ALA 1 0 0 0 1 -1\n", 1, 25,
@@ -181,8 +181,7 @@ class ChargeFileScene : public ::testing::Test {
 };
 
 TEST_F(ChargeFileScene, PqrAndCsvFilesReadBackAfterTheScenesOwnCharges) {
-  Write("data/m.pqr",
-        "ATOM 1 N ALA A 1 1.0 0 0 -0.5 1.8\nHETATM 2 NA NA 2 0 2.0 0 1.0 1.2\n");
+  Write("data/m.pqr", "ATOM 1 N ALA A 1 1.0 0 0 -0.5 1.8\nHETATM 2 NA NA 2 0 2.0 0 1.0 1.2\n");
   Write("pairs.CSV", "q,x,y,z\n2,0,0,1\n-1,0,0,-1\n");
   const SceneResult r = ReadScene(
       "[field]\nstep = 1e-11\n"
@@ -222,7 +221,8 @@ TEST_F(ChargeFileScene, RefusalsNameTheFileTheLineAndTheField) {
        d + "/none.pqr: cannot read the charge file: No such file or directory (charge_file 1 of " +
            d + "/scene.toml:1)"},
       {"a folder", "[[charge_file]]\npath = \"data\"\nformat = \"csv\"\n",
-       d + "/data: is a directory; give the path of a charge file (.pqr or .csv) (charge_file 1 "
+       d +
+           "/data: is a directory; give the path of a charge file (.pqr or .csv) (charge_file 1 "
            "of " +
            d + "/scene.toml:1)"},
       {"charges within a step", "[[charge_file]]\npath = \"near.csv\"\n",

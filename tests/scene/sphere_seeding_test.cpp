@@ -65,9 +65,10 @@ TEST(SphereSeeds, TheDefaultRadiusLiesALittleBeyondTheCharges) {
 }
 
 TEST(TraceScene, SphereSeedsAreTracedAlongTheFieldThenAgainstIt) {
-  const Scene s = Parsed("[field]\nseeding = \"sphere\"\nlines = 40\nintegrator = \"rk4\"\n"
-                         "step = 0.005\nbound = 3\n" +
-                         kCharges);
+  const Scene s = Parsed(
+      "[field]\nseeding = \"sphere\"\nlines = 40\nintegrator = \"rk4\"\n"
+      "step = 0.005\nbound = 3\n" +
+      kCharges);
   Trace t;
   ASSERT_TRUE(TraceScene(s, 3, t));
   const std::vector<Vector3> seeds = SphereSeeds(s, ComputePi());
