@@ -292,7 +292,7 @@ TEST(AnalyseTrace, TheProgramsDipoleAsAFileHasTheProgramsSummary) {
   EXPECT_EQ(scene.worstDrift, program.worstDrift);
   EXPECT_EQ(scene.worstDriftLine, program.worstDriftLine);
   EXPECT_EQ(scene.charges[0].lines, 90);
-  EXPECT_EQ(scene.charges[0].endedAt[1], program.reachedNegative);
+  EXPECT_EQ(scene.charges[0].EndedAt(1), program.reachedNegative);
 }
 
 TEST(AnalyseProgram, TestCurveHasNoLines) {

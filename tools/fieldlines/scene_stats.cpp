@@ -66,13 +66,12 @@ std::string FormatSceneStatsText(const TraceStats& r) {
   for (size_t k = 0; k < r.charges.size(); ++k) {
     const ChargeStats& s = r.charges[k];
     std::string ended;
-    for (size_t j = 0; j < s.endedAt.size(); ++j)
-      if (s.endedAt[j] > 0) {
-        if (!ended.empty()) ended += ", ";
-        ended += std::to_string(j + 1);
-        ended += ": ";
-        ended += std::to_string(s.endedAt[j]);
-      }
+    for (const auto& [j, count] : s.endedAt) {
+      if (!ended.empty()) ended += ", ";
+      ended += std::to_string(j + 1);
+      ended += ": ";
+      ended += std::to_string(count);
+    }
     if (ended.empty()) ended.push_back('-');
     std::snprintf(row, sizeof row, "%6zu %10s %6lld  %-28s %6lld %6lld %6lld\n", k + 1,
                   Shortest(s.q).c_str(), (long long)s.lines, ended.c_str(), (long long)s.bound,
@@ -105,9 +104,9 @@ std::string FormatSceneStatsJson(const TraceStats& r) {
   for (size_t k = 0; k < r.charges.size(); ++k) {
     const ChargeStats& s = r.charges[k];
     std::string ended;
-    for (size_t j = 0; j < s.endedAt.size(); ++j) {
+    for (size_t j = 0; j < r.charges.size(); ++j) {
       if (j > 0) ended += ", ";
-      ended += std::to_string(s.endedAt[j]);
+      ended += std::to_string(s.EndedAt(j));
     }
     out += "    {\"charge\": " + std::to_string(k + 1) + ", \"q\": " + JsonNumber(s.q) +
            ", \"at\": [" + JsonNumber(s.at.x) + ", " + JsonNumber(s.at.y) + ", " +
