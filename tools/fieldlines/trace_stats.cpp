@@ -248,11 +248,10 @@ TraceStats AnalyseTrace(const Scene& scene, const std::string& file, const Trace
   const double step = scene.field.step;
 
   std::vector<int> lines_from(n, 0);  // lines so far from each charge
-  ChargeStats sphere;                 // the counts of sphere seeds' lines, which no charge owns
   for (size_t i = 0; i < trace.lines.size(); ++i) {
     const TracedLine& line = trace.lines[i];
     r.linePoints += int64_t(line.count);
-    ChargeStats& s = line.startCharge >= 0 ? r.charges[size_t(line.startCharge)] : sphere;
+    ChargeStats& s = line.startCharge >= 0 ? r.charges[size_t(line.startCharge)] : r.sphereSeeds;
     ++s.lines;
     switch (line.end) {
       case LineEnd::Charge:

@@ -66,6 +66,7 @@ struct TraceStats {
   int reachedOther = 0;     // lines that ended at any other charge
   int64_t bound = 0, zeroField = 0, stepLimit = 0;
   std::vector<ChargeStats> charges;
+  ChargeStats sphereSeeds;  // sphere seeding: the lines of its seeds, which no charge starts
 
   // Only where the scene is a pair +q, -q at power exactly 2: the largest change of
   // cos theta+ - cos theta- along a line, and its line.
