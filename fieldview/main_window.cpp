@@ -27,8 +27,10 @@
 #include "platform/qt/display_session.h"
 #include "platform/qt/frame_clock.h"
 #include "program_table/start_state.h"
+#include "request/plane_view.h"
 #include "request/trace_request.h"
 #include "scene/scene_names.h"
+#include "scene/tracer.h"
 
 namespace {
 
@@ -150,6 +152,7 @@ QAction* MainWindow::AddAction(QMenu* menu, const QString& text, const QKeySeque
 void MainWindow::BuildMenus(const QString& presets) {
   QMenu* file = menuBar()->addMenu(tr("&File"));
   AddAction(file, tr("&Open…"), QKeySequence(Qt::CTRL | Qt::Key_O), [this] {
+    const DialogPause pause(*this);
     const QString path = QFileDialog::getOpenFileName(
         this, tr("Open scene"), QFileInfo(path_).absolutePath(), tr("Scenes (*.toml)"), nullptr,
         QFileDialog::DontUseNativeDialog);
@@ -229,7 +232,10 @@ void MainWindow::BuildMenus(const QString& presets) {
       showFullScreen();
   });
   view->addSeparator();
-  AddAction(view, tr("&Keys…"), QKeySequence(Qt::Key_F1), [this] { ShowKeysDialog(this); });
+  AddAction(view, tr("&Keys…"), QKeySequence(Qt::Key_F1), [this] {
+    const DialogPause pause(*this);
+    ShowKeysDialog(this);
+  });
 
   QMenu* scene = menuBar()->addMenu(tr("&Scene"));
   // Each preset by the name its file gives it.
@@ -289,11 +295,14 @@ void MainWindow::Adopt(const QString& path, const Scene& setup, bool live) {
     while (recent.size() > kRecentFiles) recent.removeLast();
     settings.setValue("recent", recent);
     FillRecent();
-    setWindowTitle(FromStd(setup.name) + QStringLiteral(" — fieldview"));
+    // The scene's name and its file's, which tell two scenes of one name apart.
+    setWindowTitle(FromStd(setup.name) + QStringLiteral(" (") + QFileInfo(path_).fileName() +
+                   QStringLiteral(") — fieldview"));
   }
   panel_->SetValues(values);
   look_.eyeDistance = values.eyeDistance;
   if (!live) {
+    frame_plane_ = FramesPlane();  // square-on once the new scene's lines are traced
     ResetCamera();
   } else {
     flight_.camera.ViewDistance = values.viewDistance;
@@ -339,6 +348,7 @@ void MainWindow::Tick() {
   if (std::unique_ptr<Rebuild> built = worker_.TakeFinished()) {
     scene_ = std::move(built);
     ++looks_;
+    if (frame_plane_) FramePlane();
     UpdateStatus();
   }
   if (worker_.Busy()) {
@@ -350,7 +360,9 @@ void MainWindow::Tick() {
 
   const Travel travel = pointer_->Read(pane_->Picture());
   const uint32_t held = active_ ? held_ & ~chord_held_ : 0;
-  FlyTick(flight_, travel.dx, travel.dy, pane_->Picture().devicePixelRatio(), held);
+  // Behind an open dialog the travel read is dropped and nothing flies.
+  if (dialogs_open_ == 0)
+    FlyTick(flight_, travel.dx, travel.dy, pane_->Picture().devicePixelRatio(), held);
   if (recorder_.Recording())
     recorder_.Add(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - record_start_).count(),
@@ -400,7 +412,11 @@ bool MainWindow::DrawIfChanged() {
                                           flown.ViewDistance, flown.PixelsPerUnit);
   const FrameKey key{camera, looks_, look_.eyeDistance, pane_->SurfaceId(), surface.w, surface.h};
   if (shown_plain_ && SameFrame(key, shown_)) return false;
-  if (scene_) {
+  const TeachingStyle teaching = Teaching();
+  if (scene_ && NeedsTeachingPicture(teaching, Contours(surface.w, surface.h))) {
+    DrawTeachingPicture(surface, ShownTrace(), contours_, scene_->scene.charges, camera, look_,
+                        teaching, render_state_, teaching_scratch_);
+  } else if (scene_) {
     DrawScenePicture(surface, ShownPoints(), scene_->scene.charges, camera, look_, render_state_);
   } else {
     std::memset(static_cast<void*>(surface.pixels), 0,
@@ -424,6 +440,50 @@ void MainWindow::UpdateStatus() {
   speed_text_->setText(FromStd(SpeedText(flight_.Step(), rate)));
 }
 
+const Trace& MainWindow::ShownTrace() {
+  if (colour_ != LineColouring::Strength) return scene_->trace;
+  if (shown_trace_of_ != scene_.get()) {
+    shown_trace_ = scene_->trace;
+    shown_trace_.points = scene_->strengthPoints;
+    shown_trace_of_ = scene_.get();
+  }
+  return shown_trace_;
+}
+
+const std::vector<Equipotential>& MainWindow::Contours(int32_t w, int32_t h) {
+  if (!scene_ || scene_->scene.field.equipotentials <= 0) {
+    contours_.clear();
+    contours_of_ = nullptr;
+  } else if (contours_of_ != scene_.get() || contours_w_ != w || contours_h_ != h) {
+    // The square the contours cover follows the picture, as the tool's does.
+    contours_ =
+        TraceEquipotentials(scene_->scene, ContourSquareOf(scene_->scene, scene_->trace, w, h));
+    contours_of_ = scene_.get();
+    contours_w_ = w;
+    contours_h_ = h;
+  }
+  return contours_;
+}
+
+TeachingStyle MainWindow::Teaching() const {
+  TeachingStyle teaching;
+  teaching.arrows = setup_.view.arrows;
+  teaching.paper = setup_.view.background;
+  teaching.againstField = TracesFromNegative(setup_.charges);
+  return teaching;
+}
+
+bool MainWindow::FramesPlane() const {
+  return setup_.field.seeding == Seeding::Plane && !setup_.view.placed;
+}
+
+void MainWindow::FramePlane() {
+  const Image surface = pane_->Surface();
+  if (!scene_ || surface.pixels == nullptr) return;
+  FramePlaneCamera(scene_->scene, scene_->trace, surface.w, surface.h, flight_.camera);
+  frame_plane_ = false;
+}
+
 void MainWindow::ResetCamera() {
   ViewCamera camera;
   camera.Position = setup_.view.pos;
@@ -433,6 +493,8 @@ void MainWindow::ResetCamera() {
   camera.PixelsPerUnit = pixels_per_unit_ * pane_->Picture().devicePixelRatio();
   CameraUpdate(camera);
   flight_.camera = camera;
+  // A plane scene's start view is square-on, from the traced lines of the scene shown.
+  if (FramesPlane() && !frame_plane_) FramePlane();
   UpdateStatus();
 }
 

@@ -19,9 +19,12 @@
 #include "flight/frame_key.h"
 #include "raster/renderer.h"
 #include "raster/scene_picture.h"
+#include "raster/teaching_picture.h"
 #include "request/view_command.h"
+#include "scene/contours.h"
 #include "scene/scene_file.h"
 #include "scene/scene_names.h"
+#include "scene/scene_trace.h"
 
 class DisplaySession;
 class FrameClock;
@@ -67,6 +70,15 @@ class MainWindow final : public QMainWindow {
   bool DrawIfChanged();
   ViewDescription Description() const;
   const PointArray& ShownPoints() const;
+  // The picture for handing out, where the scene asks for more than the cloud (arrows,
+  // paper, equipotentials): the traced scene in the colours shown, and the contours for a
+  // picture of w x h.
+  const Trace& ShownTrace();
+  const std::vector<Equipotential>& Contours(int32_t w, int32_t h);
+  TeachingStyle Teaching() const;
+  // A plane scene without a placed view: the camera square-on to it, from the traced lines.
+  bool FramesPlane() const;
+  void FramePlane();
   void UpdateStatus();
   void UpdateCapture();
   void UpdateHint();
@@ -115,9 +127,30 @@ class MainWindow final : public QMainWindow {
   size_t chord_rows_ = 0;    // rows of a recorded flight then
   bool chord_open_ = false;
   bool active_ = false;         // the window is active and not minimised
+  int dialogs_open_ = 0;        // dialogs of the window open now: the pointer is free then
   bool panel_problem_ = false;  // the message bar says why the panel's values cannot be traced
 
+  // While a dialog of the window is open the pointer is free and nothing flies; the
+  // flight's mode is as before once it closes.
+  class DialogPause {
+   public:
+    explicit DialogPause(MainWindow& window);
+    ~DialogPause();
+    DialogPause(const DialogPause&) = delete;
+    DialogPause& operator=(const DialogPause&) = delete;
+
+   private:
+    MainWindow& window_;
+  };
+
   RenderState render_state_;
+  Trace shown_trace_;  // the trace in the colours by strength, for the teaching picture
+  const Rebuild* shown_trace_of_ = nullptr;
+  std::vector<Equipotential> contours_;
+  const Rebuild* contours_of_ = nullptr;
+  int32_t contours_w_ = 0, contours_h_ = 0;
+  ImageBuffer teaching_scratch_;
+  bool frame_plane_ = false;  // the next rebuild that ends frames the plane square-on
   FrameKey shown_;
   bool shown_plain_ = false;  // the picture on the screen is shown_ (no press marker over it)
   uint64_t looks_ = 0;        // changes of what is drawn other than the camera

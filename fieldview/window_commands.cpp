@@ -25,6 +25,7 @@ QString FromStd(const std::string& text) { return QString::fromStdString(text); 
 void MainWindow::SavePicture() {
   DrawIfChanged();  // without a press marker
   const ImageBuffer picture = ImageCopy(pane_->Surface());
+  const DialogPause pause(*this);
   const QString path = QFileDialog::getSaveFileName(
       this, tr("Save picture"),
       QFileInfo(path_).absolutePath() + "/" + QFileInfo(path_).completeBaseName() + ".png",
@@ -38,6 +39,7 @@ void MainWindow::SavePicture() {
 void MainWindow::ExportPoints() {
   if (!scene_) return;
   QString filter;
+  const DialogPause pause(*this);
   const QString path = QFileDialog::getSaveFileName(
       this, tr("Export points"),
       QFileInfo(path_).absolutePath() + "/" + QFileInfo(path_).completeBaseName() + ".ply",
@@ -63,6 +65,7 @@ void MainWindow::ToggleRecording() {
   }
   const std::string csv = recorder_.Finish();
   record_action_->setChecked(false);
+  const DialogPause pause(*this);
   const QString path = QFileDialog::getSaveFileName(
       this, tr("Save flight"), QFileInfo(path_).absolutePath() + "/flight.csv",
       tr("Flight paths (*.csv)"), nullptr, QFileDialog::DontUseNativeDialog);

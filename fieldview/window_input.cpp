@@ -36,7 +36,7 @@ void MainWindow::UpdateCapture() {
   active_ = handle != nullptr && handle->isActive() && isVisible() && !isMinimized() &&
             QGuiApplication::applicationState() == Qt::ApplicationActive;
   if (!active_) held_ = 0;
-  const bool hold = active_ && !flight_.paused;
+  const bool hold = active_ && !flight_.paused && dialogs_open_ == 0;
   pointer_->Hold(hold);
   UpdateHint();  // the flight may have ended, and no tick comes then
   if (hold)
@@ -45,8 +45,21 @@ void MainWindow::UpdateCapture() {
     pane_->Picture().unsetCursor();
 }
 
+MainWindow::DialogPause::DialogPause(MainWindow& window) : window_(window) {
+  ++window_.dialogs_open_;
+  window_.held_ = 0;
+  window_.UpdateCapture();
+}
+
+MainWindow::DialogPause::~DialogPause() {
+  --window_.dialogs_open_;
+  window_.UpdateCapture();
+}
+
 void MainWindow::TogglePause() {
   flight_.paused = !flight_.paused;
+  // Back in flight the keys fly again, whatever control of the panel had them.
+  if (!flight_.paused && pane_ != nullptr) pane_->Picture().setFocus();
   UpdateCapture();
 }
 

@@ -12,18 +12,24 @@ namespace {
 constexpr double kDiscRadius = 10;  // the cloud's discs: radius 10 / Depth pixels
 
 // Cuts a polyline into pieces of up to kFigurePiecePoints points, each point projected;
-// a point behind the eye ends a piece.
+// a point behind the eye ends a piece. With a paper, each piece takes the colour of its
+// middle point on that paper (a line coloured by strength changes colour along it).
 template <typename Point>
 void Pieces(const std::vector<Point>& points, size_t first, size_t count, const ViewCamera& cam,
             int32_t w, int32_t h, const FigurePath& model, std::vector<FigurePath>& out,
-            bool width_by_depth) {
+            bool width_by_depth, const Paper* colour_by_point = nullptr) {
   FigurePath piece = model;
   const int32_t centre_x = w / 2, centre_y = h / 2;  // whole pixels, as the renderers take
   double depth_sum = 0;
+  size_t piece_first = first, piece_last = first;  // the indices of its first and last points
   auto flush = [&] {
     if (piece.points.size() >= 2) {
       piece.depth = depth_sum / double(piece.points.size());
       if (width_by_depth) piece.width = 2 * kDiscRadius / piece.depth;
+      if constexpr (std::is_same_v<Point, TracePoint>)
+        if (colour_by_point)
+          piece.colour = PaperColour(points[piece_first + (piece_last - piece_first) / 2].Colour,
+                                     *colour_by_point);
       out.push_back(piece);
     }
     piece.points.clear();
@@ -40,6 +46,8 @@ void Pieces(const std::vector<Point>& points, size_t first, size_t count, const 
       flush();
       continue;
     }
+    if (piece.points.empty()) piece_first = k;
+    piece_last = k;
     piece.points.push_back({centre_x + p.ScreenX + 0.5, centre_y - p.ScreenY + 0.5});
     depth_sum += p.Depth;
     if (piece.points.size() == kFigurePiecePoints) {
@@ -48,6 +56,7 @@ void Pieces(const std::vector<Point>& points, size_t first, size_t count, const 
       const double last_depth = p.Depth;
       flush();
       piece.points.push_back(last);
+      piece_first = k;
       depth_sum = last_depth;
     }
   }
@@ -73,7 +82,8 @@ VectorFigure MakeVectorFigure(const Trace& scene, const std::vector<Equipotentia
     model.kind = "field-line";
     model.colour =
         PaperColour(line.count > 0 ? scene.points[line.first].Colour : kWhite, teaching.paper);
-    Pieces(scene.points, line.first, line.count, cam, w, h, model, f.paths, true);
+    Pieces(scene.points, line.first, line.count, cam, w, h, model, f.paths, true,
+           teaching.strengthColours ? &teaching.paper : nullptr);
   }
   FarToNear(f.paths, 0);
   const size_t first_contour = f.paths.size();
@@ -107,7 +117,7 @@ VectorFigure MakeVectorFigure(const Trace& scene, const std::vector<Equipotentia
     circle.x = centre_x + p.ScreenX + 0.5;
     circle.y = centre_y - p.ScreenY + 0.5;
     if (!std::isfinite(circle.x) || !std::isfinite(circle.y)) continue;
-    circle.r = ChargeDiscRadius(p.Depth);
+    circle.r = TeachingDiscRadius(p.Depth, c.Charge);
     circle.fill = PaperColour(ChargeDiscColour(c), teaching.paper);
     circle.rim = PaperColour(kWhite, teaching.paper);
     circle.depth = p.Depth;
@@ -115,5 +125,6 @@ VectorFigure MakeVectorFigure(const Trace& scene, const std::vector<Equipotentia
   }
   std::stable_sort(f.charges.begin(), f.charges.end(),
                    [](const FigureCircle& a, const FigureCircle& b) { return a.depth > b.depth; });
+  f.overlay = MakeOverlay(scene, contours, charges, cam, teaching, w, h);
   return f;
 }

@@ -4,7 +4,8 @@
 // the raster picture (a point at pixel centre x, y lies at x + 1/2, y + 1/2 of the figure,
 // whose w x h units are the picture's pixels). Paths of a 3D view come in pieces drawn far
 // to near. Written as SVG (each element carrying its class: field-line, equipotential,
-// arrow, charge) or as PDF through cairo.
+// arrow, charge; the overlay's text as <text> and its shapes in groups of the classes
+// label, title, legend, colour-bar, scale-bar) or as PDF through cairo (its text too).
 
 #include <cstdint>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "base/records.h"
 #include "geometry/camera.h"
+#include "raster/overlays.h"
 #include "raster/teaching_picture.h"
 #include "scene/contours.h"
 #include "scene/scene_trace.h"
@@ -37,7 +39,8 @@ struct VectorFigure {
   int32_t w = 0, h = 0;
   Paper paper = Paper::Black;
   std::vector<FigurePath> paths;      // in drawing order
-  std::vector<FigureCircle> charges;  // drawn last, far to near
+  std::vector<FigureCircle> charges;  // drawn after the paths, far to near
+  Overlay overlay;                    // drawn last: labels, title, legend, bars
 };
 
 // The points a field-line piece holds at most.

@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool red = in.ConsumeBool();
     const bool blue_green = in.ConsumeBool();
 
-    RenderPoints(kind, surface.Data, points, cam, state, clear, red, blue_green);
+    RenderPoints(kind, PixelImage(surface), points, cam, state, clear, red, blue_green);
 
     // The depth buffer is made or cleared once there is a point to draw.
     if (kind == RendererKind::PixelDepth && !points.empty())

@@ -26,8 +26,13 @@ double ChargeDiscRadius(double depth) {
   return std::max(kMinChargeDiscRadius, kChargeDiscScale / depth);
 }
 
+double TeachingDiscRadius(double depth, double q) {
+  const double growth = std::clamp(std::sqrt(std::fabs(q)), 0.5, 2.5);
+  return ChargeDiscRadius(depth) * growth;
+}
+
 void DrawChargeDiscs(const Image& view, const ChargeArray& charges, const ViewCamera& cam,
-                     bool DrawRed, bool DrawBlueGreen) {
+                     bool DrawRed, bool DrawBlueGreen, bool grown) {
   const int32_t w = view.w, h = view.h;
   if (w <= 0 || h <= 0 || view.pixels == nullptr) return;
   const int32_t centre_x = w / 2, centre_y = h / 2;  // whole pixels: integer division
@@ -36,7 +41,7 @@ void DrawChargeDiscs(const Image& view, const ChargeArray& charges, const ViewCa
     if (!ProjectPoint(cam, charge.Position, p)) continue;
     const double cx = centre_x + p.ScreenX, cy = centre_y - p.ScreenY;
     if (!std::isfinite(cx) || !std::isfinite(cy)) continue;
-    const double r = ChargeDiscRadius(p.Depth);
+    const double r = grown ? TeachingDiscRadius(p.Depth, charge.Charge) : ChargeDiscRadius(p.Depth);
     const double x0 = std::max(0.0, std::floor(cx - r - 1)), x1 = std::min(w - 1.0, cx + r + 1);
     const double y0 = std::max(0.0, std::floor(cy - r - 1)), y1 = std::min(h - 1.0, cy + r + 1);
     if (!(x0 <= x1) || !(y0 <= y1)) continue;

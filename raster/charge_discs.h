@@ -20,7 +20,13 @@ RGBQUAD ChargeDiscColour(const FieldCharge& charge);
 // The disc's radius in pixels at a Depth (distance along the view / view distance).
 double ChargeDiscRadius(double depth);
 
+// The radius of a charge's disc in the teaching picture: ChargeDiscRadius grown with the
+// square root of |q| (the area in proportion to |q|), from half to 2.5 times; a unit
+// charge's is ChargeDiscRadius.
+double TeachingDiscRadius(double depth, double q);
+
 // Draws every charge in front of the camera as its disc, in order, blending its edge;
-// DrawRed and DrawBlueGreen switch the channels written, as the anaglyph's passes do.
+// DrawRed and DrawBlueGreen switch the channels written, as the anaglyph's passes do;
+// grown: each of TeachingDiscRadius.
 void DrawChargeDiscs(const Image& view, const ChargeArray& charges, const ViewCamera& cam,
-                     bool DrawRed = true, bool DrawBlueGreen = true);
+                     bool DrawRed = true, bool DrawBlueGreen = true, bool grown = false);

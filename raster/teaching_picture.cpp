@@ -5,12 +5,15 @@
 
 #include "raster/arrows.h"
 #include "raster/charge_discs.h"
+#include "raster/overlays.h"
 #include "raster/paper.h"
 #include "raster/strokes.h"
 
 bool NeedsTeachingPicture(const TeachingStyle& teaching,
                           const std::vector<Equipotential>& contours) {
-  return teaching.arrows || teaching.paper != Paper::Black || !contours.empty();
+  return teaching.arrows || teaching.paper != Paper::Black || !contours.empty() ||
+         teaching.labels || !teaching.title.empty() || teaching.legend || teaching.scaleBar ||
+         teaching.colourBar;
 }
 
 double EquipotentialWidth(int32_t w, int32_t h) { return std::max(1.5, std::min(w, h) / 480.0); }
@@ -38,7 +41,8 @@ void DrawEquipotentials(const Image& view, const std::vector<Equipotential>& con
 // One drawing of everything; white: every colour white, for the coverage.
 void DrawLayers(const Image& view, const Trace& scene, const std::vector<Equipotential>& contours,
                 const ChargeArray& charges, const ViewCamera& cam, const ScenePictureStyle& style,
-                const TeachingStyle& teaching, RenderState& state, bool white) {
+                const TeachingStyle& teaching, const Overlay& overlay, RenderState& state,
+                bool white) {
   if (style.anaglyph) {
     DrawScenePicture(view, scene.points, charges, cam, style, state);
   } else if (white) {
@@ -53,7 +57,8 @@ void DrawLayers(const Image& view, const Trace& scene, const std::vector<Equipot
   if (teaching.arrows)
     DrawArrows(view, ArrowMarks(scene, teaching.againstField, cam, view.w, view.h),
                ArrowLength(view.w, view.h), white ? &kWhite : nullptr);
-  if (!style.anaglyph) DrawChargeDiscs(view, charges, cam);
+  if (!style.anaglyph) DrawChargeDiscs(view, charges, cam, true, true, /*grown=*/true);
+  DrawOverlay(view, overlay, teaching.paper, white);
 }
 
 }  // namespace
@@ -62,9 +67,10 @@ void DrawTeachingPicture(const Image& view, const Trace& scene,
                          const std::vector<Equipotential>& contours, const ChargeArray& charges,
                          const ViewCamera& cam, const ScenePictureStyle& style,
                          const TeachingStyle& teaching, RenderState& state, ImageBuffer& scratch) {
-  DrawLayers(view, scene, contours, charges, cam, style, teaching, state, false);
+  const Overlay overlay = MakeOverlay(scene, contours, charges, cam, teaching, view.w, view.h);
+  DrawLayers(view, scene, contours, charges, cam, style, teaching, overlay, state, false);
   if (teaching.paper == Paper::Black) return;
   if (scratch.w != view.w || scratch.h != view.h) scratch = MakeImageBuffer(view.w, view.h);
-  DrawLayers(scratch.View(), scene, contours, charges, cam, style, teaching, state, true);
+  DrawLayers(scratch.View(), scene, contours, charges, cam, style, teaching, overlay, state, true);
   LayOnPaper(view, scratch.View(), teaching.paper);
 }

@@ -30,6 +30,11 @@ std::variant<TraceJob, std::string> MakeTraceJob(const TraceRequest& request, Sc
   if (o.anaglyph) v.anaglyph = *o.anaglyph;
   if (o.arrows) v.arrows = *o.arrows;
   if (o.background) v.background = *o.background;
+  if (o.labels) v.labels = *o.labels;
+  if (o.title) v.title = *o.title;
+  if (o.legend) v.legend = *o.legend;
+  if (o.colourBar) v.colourBar = *o.colourBar;
+  if (o.scaleBar) v.scaleBar = *o.scaleBar;
 
   // The rules of the file, now over the values given on the command line too.
   if (const std::optional<std::string> problem = SceneProblem(setup))
@@ -59,6 +64,12 @@ std::variant<TraceJob, std::string> MakeTraceJob(const TraceRequest& request, Sc
   job.teaching.arrows = v.arrows;
   job.teaching.paper = v.background;
   job.teaching.againstField = TracesFromNegative(setup.charges);
+  job.teaching.labels = v.labels;
+  if (v.title) job.teaching.title = setup.name;
+  job.teaching.legend = v.legend;
+  job.teaching.scaleBar = v.scaleBar;
+  job.teaching.strengthColours = setup.field.colour == LineColouring::Strength;
+  job.teaching.colourBar = v.colourBar.value_or(job.teaching.strengthColours);
   job.framePlane = setup.field.seeding == Seeding::Plane && !v.placed && !o.pos && !o.forward &&
                    !o.lookAt && !o.up;
   job.scene = std::move(setup);

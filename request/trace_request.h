@@ -33,6 +33,7 @@ struct SceneSettings {
   bool swapEyes = false;
   std::optional<bool> arrows;
   std::optional<Paper> background;
+  std::optional<bool> labels, title, legend, colourBar, scaleBar;
 };
 
 // The settings of a request on a scene file.
@@ -52,7 +53,9 @@ struct TraceJob {
   // The program whose scene this is, whose own forms the points, warnings and report take;
   // null for a scene file.
   const ProgramVariant* program = nullptr;
-  TeachingStyle teaching;  // render: arrows, paper; the lines' direction
+  // render: arrows, paper, the overlay (the strength range is the trace's, set once it is
+  // traced); the lines' direction
+  TeachingStyle teaching;
   // A plane scene with no place for the eye in the file or on the command line: the camera
   // is put square-on once the lines are traced (FramePlaneCamera).
   bool framePlane = false;

@@ -10,7 +10,8 @@ namespace {
 
 class SceneWatch {
  public:
-  SceneWatch(std::vector<double>& strength, double bound) : strength_(strength), bound_(bound) {}
+  SceneWatch(std::vector<double>& strength, double bound, int32_t maxPoints)
+      : strength_(strength), bound_(bound), step_limit_(maxPoints - 1) {}
 
   void Near(size_t k, double r) {
     if (outcome_.endCharge < 0 || r < nearest_) {
@@ -29,6 +30,7 @@ class SceneWatch {
   }
   bool Beyond(const Vector3& p) { return BeyondBound(p, bound_); }
   void End(LineEnd end) { outcome_.end = end; }
+  int StepLimit() const { return step_limit_; }
 
   LineOutcome Outcome() const {
     LineOutcome o = outcome_;
@@ -39,6 +41,7 @@ class SceneWatch {
  private:
   std::vector<double>& strength_;
   double bound_;
+  int step_limit_;
   bool at_seed_ = true;
   double nearest_ = 0;
   LineOutcome outcome_;
@@ -49,7 +52,7 @@ class SceneWatch {
 LineOutcome TraceEulerLine(const TraceSources& sources, const Vector3& seed, RGBQUAD colour,
                            LineBuffers& out) {
   const size_t first = out.points.size();
-  SceneWatch watch(out.strength, sources.bound);
+  SceneWatch watch(out.strength, sources.bound, sources.maxPoints);
   if (sources.viewersArithmetic) {
     EulerWalk(out.points, sources.charges, sources.power, seed.x, seed.y, seed.z, colour,
               sources.step, watch);

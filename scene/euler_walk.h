@@ -10,6 +10,7 @@
 //                                     stop when a charge was left out of it
 //   bool Beyond(const Vector3& p)     the point just appended ends the line at the bound
 //   void End(LineEnd end)             how the walk ended
+//   int StepLimit() const             the steps after which the walk ends
 
 #include <cmath>
 #include <cstddef>
@@ -26,6 +27,7 @@ struct NoWatch {
   void Field(double, bool) {}
   bool Beyond(const Vector3&) { return false; }
   void End(LineEnd) {}
+  static constexpr int StepLimit() { return kTraceStepLimit; }
 };
 
 // Enlarges a full Points to GrownRoom of its room, keeping its elements. If the new
@@ -72,7 +74,7 @@ void EulerSteps(PointArray& Points, double x, double y, double z, RGBQUAD colour
       watch.End(LineEnd::Bound);
       break;
     }
-    if (!(steps <= kTraceStepLimit)) {
+    if (!(steps <= watch.StepLimit())) {
       watch.End(LineEnd::StepLimit);
       break;
     }

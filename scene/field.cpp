@@ -1,5 +1,6 @@
 // The field of a scene's charges at a point, and its magnitude there.
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -26,7 +27,9 @@ TraceSources MakeTraceSources(const Scene& setup) {
   }
   s.power = setup.field.power;
   s.step = setup.field.step;
-  s.bound = setup.field.bound;
+  s.bound = LineBound(setup);
+  s.maxPoints = setup.field.maxPoints;
+  s.tolerance = setup.field.tolerance;
   s.viewersArithmetic = TracesAsTheViewers(setup.field);
   s.lanes = MakeChargeLanes(s.at.data(), s.q.data(), s.at.size(), s.power);
   if (setup.field.seeding == Seeding::Plane) {
@@ -35,6 +38,25 @@ TraceSources MakeTraceSources(const Scene& setup) {
     s.inPlane = ChargesInPlane(setup.charges, s.planeCentre, s.planeNormal);
   }
   return s;
+}
+
+double LineBound(const Scene& setup) {
+  const FieldSettings& f = setup.field;
+  if (std::isfinite(f.bound) || f.seeding == Seeding::Rings || setup.charges.empty())
+    return f.bound;
+  // Charges of one sign: no line reaches a charge, so without a bound every one would run
+  // to the point limit.
+  bool positive = false, negative = false;
+  for (const FieldCharge& c : setup.charges) (c.Charge > 0 ? positive : negative) = true;
+  if (positive && negative) return f.bound;
+  const Vector3 centre = PlaneCentre(setup.charges);
+  double extent = 0;
+  for (const FieldCharge& c : setup.charges) {
+    const Vector3 d{c.Position.x - centre.x, c.Position.y - centre.y, c.Position.z - centre.z};
+    extent = std::max(extent, std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z));
+  }
+  const double reach = std::max(kDefaultBoundExtents * extent, kDefaultBoundSteps * f.step);
+  return std::sqrt(centre.x * centre.x + centre.y * centre.y + centre.z * centre.z) + reach;
 }
 
 TraceSources ReversedSources(const TraceSources& sources) {

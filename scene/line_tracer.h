@@ -24,7 +24,9 @@ struct TraceSources {
   ChargeLanes lanes;               // at and q for the kernel
   double power = 2;
   double step = 0.01;
-  double bound = 0;  // infinity: no bound
+  double bound = 0;          // infinity: no bound
+  int32_t maxPoints = 4001;  // points of one line at most
+  double tolerance = 1e-9;   // the adaptive tracer's error per step, metres
   // Plane seeding with every charge in the plane: each step is put back onto the plane.
   bool inPlane = false;
   Vector3 planeCentre, planeNormal;  // a point of the plane, its unit normal
@@ -85,6 +87,14 @@ LineOutcome TraceEulerLine(const TraceSources& sources, const Vector3& seed, RGB
 // zero or not finite ends the line as a zero field does, so every point is finite.
 LineOutcome TraceRk4Line(const TraceSources& sources, const Vector3& seed, RGBQUAD colour,
                          LineBuffers& out);
+
+// The Dormand-Prince 5(4) pair on the unit field direction with its step controlled to
+// sources.tolerance, the points placed every step of arc length by the pair's dense
+// output. A line that reaches the sphere of radius step about a charge ends on it, at the
+// point where the dense output crosses it; the bound, the point limit and a zero field end
+// lines as in the other tracers. In a plane scene each step is put back onto the plane.
+LineOutcome TraceAdaptiveLine(const TraceSources& sources, const Vector3& seed, RGBQUAD colour,
+                              LineBuffers& out);
 
 // The same two rules with every point put back onto the sources' plane (inPlane).
 LineOutcome TracePlaneEulerLine(const TraceSources& sources, const Vector3& seed, RGBQUAD colour,

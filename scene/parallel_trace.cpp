@@ -81,6 +81,7 @@ bool TraceScene(const Scene& setup, int threads, Trace& out, TraceControl* contr
   if (sources.inPlane)
     trace_line =
         setup.field.integrator == Integrator::Rk4 ? TracePlaneRk4Line : TracePlaneEulerLine;
+  if (setup.field.integrator == Integrator::Adaptive) trace_line = TraceAdaptiveLine;
 
   const size_t workers = ThreadCount(threads, jobs.size());
   std::vector<LineBuffers> buffers(workers);

@@ -91,7 +91,7 @@ LineOutcome TracePlaneLine(const TraceSources& sources, const Vector3& seed, RGB
       outcome.end = LineEnd::Bound;
       break;
     }
-    if (!(steps <= kTraceStepLimit)) {
+    if (!(steps < sources.maxPoints)) {
       outcome.end = LineEnd::StepLimit;
       break;
     }

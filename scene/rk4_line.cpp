@@ -3,7 +3,8 @@
 //   k1 = u(x), k2 = u(x + s/2 k1), k3 = u(x + s/2 k2), k4 = u(x + s k3),
 //   x' = x + s/6 (k1 + 2 k2 + 2 k3 + k4).
 // The stop rules are the viewers': a charge nearer than s to x is left out of the field
-// for this step, which is the last; a zero field ends the line; 4000 + 1 points at most.
+// for this step, which is the last; a zero field ends the line; maxPoints points at most
+// (4000 + 1 unless the scene says otherwise).
 // The fields are summed by the field kernel (field_kernel.h).
 
 #include <cmath>
@@ -89,7 +90,7 @@ LineOutcome TraceRk4Line(const TraceSources& sources, const Vector3& seed, RGBQU
       outcome.end = LineEnd::Bound;
       break;
     }
-    if (!(steps <= kTraceStepLimit)) {
+    if (!(steps < sources.maxPoints)) {
       outcome.end = LineEnd::StepLimit;
       break;
     }

@@ -193,7 +193,7 @@ const toml::table& Table(const toml::node& node, std::string_view name) {
 void ReadField(const toml::table& t, FieldSettings& f) {
   OnlyKeys(t, "in [field]",
            {"power", "step", "integrator", "seeding", "lines", "bound", "colour", "plane",
-            "equipotentials", "radius"});
+            "equipotentials", "tolerance", "charge_unit", "max_points", "radius"});
   if (const toml::node* n = t.get("power"))
     f.power = CheckedNumber(*n, "field.power", PowerProblem);
   if (const toml::node* n = t.get("step")) f.step = CheckedNumber(*n, "field.step", StepProblem);
@@ -231,6 +231,17 @@ void ReadField(const toml::table& t, FieldSettings& f) {
                               std::to_string(i->get()));
     f.equipotentials = int32_t(i->get());
   }
+  if (const toml::node* n = t.get("tolerance"))
+    f.tolerance = CheckedNumber(*n, "field.tolerance", ToleranceProblem);
+  if (const toml::node* n = t.get("charge_unit"))
+    f.chargeUnit = CheckedNumber(*n, "field.charge_unit", ChargeUnitProblem);
+  if (const toml::node* n = t.get("max_points")) {
+    const auto* i = n->as_integer();
+    if (!i) RefuseType(*n, "field.max_points", "a whole number");
+    if (auto problem = MaxPointsProblem(i->get()))
+      Refuse(n->source(), "field.max_points " + *problem);
+    f.maxPoints = int32_t(i->get());
+  }
 }
 
 FieldCharge ReadCharge(const toml::table& t, size_t index) {
@@ -253,7 +264,7 @@ FieldCharge ReadCharge(const toml::table& t, size_t index) {
 void ReadView(const toml::table& t, StartView& v) {
   OnlyKeys(t, "in [view]",
            {"pos", "forward", "up", "renderer", "view_distance", "anaglyph", "eye_distance",
-            "arrows", "background"});
+            "arrows", "background", "labels", "title", "legend", "colour_bar", "scale_bar"});
   auto finite_vector = [](const toml::node& n, const char* name) {
     const Vector3 v = Vector(n, name);
     for (double c : {v.x, v.y, v.z})
@@ -283,6 +294,11 @@ void ReadView(const toml::table& t, StartView& v) {
   if (const toml::node* n = t.get("arrows")) v.arrows = Boolean(*n, "view.arrows");
   if (const toml::node* n = t.get("background"))
     v.background = Choice(*n, "view.background", kPapers);
+  if (const toml::node* n = t.get("labels")) v.labels = Boolean(*n, "view.labels");
+  if (const toml::node* n = t.get("title")) v.title = Boolean(*n, "view.title");
+  if (const toml::node* n = t.get("legend")) v.legend = Boolean(*n, "view.legend");
+  if (const toml::node* n = t.get("colour_bar")) v.colourBar = Boolean(*n, "view.colour_bar");
+  if (const toml::node* n = t.get("scale_bar")) v.scaleBar = Boolean(*n, "view.scale_bar");
   v.placed = t.get("pos") || t.get("forward") || t.get("up");
 }
 
@@ -338,13 +354,8 @@ void ReadChargeFile(const toml::table& t, size_t index, std::string_view scene_f
   if (const toml::node* n = t.get("scale"))
     settings.scale = CheckedNumber(*n, name + " scale", nonzero_finite);
   if (const toml::node* n = t.get("q_scale")) {
-    settings.qScale = CheckedNumber(*n, name + " q_scale", [](double v) {
-      return StrengthProblem(v).has_value() ? std::optional<std::string>(
-                                                  "must be a signed number from 1e-06 to 1e+06 in "
-                                                  "size (not 0), not " +
-                                                  SceneNumberText(v))
-                                            : std::nullopt;
-    });
+    settings.qScale =
+        CheckedNumber(*n, name + " q_scale", [](double v) { return StrengthProblem(v); });
   }
   settings.colour = kDefaultChargeColour;
   if (const toml::node* n = t.get("colour")) settings.colour = Colour(*n, name + " colour");

@@ -9,7 +9,11 @@
 //   [field]
 //   power = 2.0                       the field falls off as 1 / distance^power
 //   step = 0.01                       step length in metres; also the stop radius
-//   integrator = "euler" | "rk4"      default "euler"
+//   integrator = "euler" | "rk4" | "adaptive"   default "euler"; "adaptive": Dormand-Prince
+//                                     5(4) with step control, points every step of arc length
+//   tolerance = 1e-9                  adaptive: the error allowed per step, metres
+//   charge_unit = 1.0                 a charge of this size sends `lines` lines
+//   max_points = 4001                 the points of one line at most
 //   seeding = "flux" | "rings" | "plane" | "sphere"   default "flux"; "plane": lines evenly
 //                                     by angle within the plane; "sphere": seeds evenly on a
 //                                     sphere about the charges' centre, each traced both
@@ -43,6 +47,12 @@
 //   eye_distance = 0.003              metres, for the anaglyph
 //   arrows = false                    arrowheads along the lines, pointing along the field
 //   background = "black" | "white" | "transparent"   default "black"
+//   labels = false                    each charge's q beside its disc ("+2", "−1")
+//   title = false                     the scene's name over the picture
+//   legend = false                    what the colours of the charges and lines mean
+//   colour_bar                        colour by strength: the map with log10 |E|; default
+//                                     true with colour = "strength" in a teaching picture
+//   scale_bar = false                 a bar of a round length at the charges' depth
 //
 // Keys may be added in later versions; none is ever renamed.
 
@@ -56,7 +66,7 @@
 
 #include "base/records.h"
 
-enum class Integrator { Euler, Rk4 };
+enum class Integrator { Euler, Rk4, Adaptive };
 enum class Seeding { Flux, Rings, Plane, Sphere };
 enum class LineColouring { Charges, Strength };
 enum class SceneRenderer { Discs, DiscsBlended, Pixels, PixelsNearest };
@@ -67,13 +77,17 @@ inline constexpr int32_t kMaxSceneCharges = 100000;
 inline constexpr int32_t kMaxLinesPerUnitCharge = 10000;
 inline constexpr int32_t kMaxSceneLines = 100000;  // lines of all seeding charges together
 inline constexpr double kMinSceneStep = 1e-15;     // metres
-// step^power is at least this: the field one step from the strongest charge stays below
-// 1e150, whose square, summed over every charge, is finite.
-inline constexpr double kMinStepToThePower = 1e-144;
-inline constexpr double kMaxSceneStep = 10;         // metres
-inline constexpr double kMaxScenePower = 20;        // the power lies in (0, kMaxScenePower]
-inline constexpr double kMinChargeStrength = 1e-6;  // |q| lies in [min, max]
-inline constexpr double kMaxChargeStrength = 1e6;
+// step^power is at least this: the field one step from the strongest charge (at most
+// kMaxChargeStrength) stays below 1e150, whose square, summed over every charge, is finite.
+inline constexpr double kMinStepToThePower = 1e-120;
+inline constexpr double kMaxSceneStep = 10;          // metres
+inline constexpr double kMaxScenePower = 20;         // the power lies in (0, kMaxScenePower]
+inline constexpr double kMinChargeStrength = 1e-30;  // |q| lies in [min, max]
+inline constexpr double kMaxChargeStrength = 1e30;
+inline constexpr double kMinTolerance = 1e-15;  // metres, the adaptive tracer's error per step
+inline constexpr double kMaxTolerance = 1e-3;
+inline constexpr int32_t kMinLinePoints = 2;  // max_points lies in [min, max]
+inline constexpr int32_t kMaxLinePoints = 100000000;
 inline constexpr double kMaxSceneCoordinate = 1e6;  // metres, any coordinate of a charge
 inline constexpr double kMaxEyeDistance = 1;        // metres
 inline constexpr int64_t kMaxSceneFileBytes = 4 << 20;
@@ -91,6 +105,9 @@ struct FieldSettings {
   LineColouring colour = LineColouring::Charges;
   Vector3 plane{0, 0, 1};        // normal of the plane through the charges' centre, not 0
   int32_t equipotentials = 0;    // contours of the potential on that plane
+  double tolerance = 1e-9;       // metres: the adaptive tracer's error per step
+  double chargeUnit = 1;         // a charge of this size sends `lines` lines; above 0
+  int32_t maxPoints = 4001;      // points of one line at most (kTraceStepLimit + 1)
   std::optional<double> radius;  // sphere seeding: metres, above 0; unset: SphereRadius
 };
 
@@ -106,6 +123,11 @@ struct StartView {
   bool arrows = false;
   Paper background = Paper::Black;
   bool placed = false;  // pos, forward or up given: a plane scene is not framed square-on
+  bool labels = false;
+  bool title = false;
+  bool legend = false;
+  std::optional<bool> colourBar;  // unset: on with colour by strength in a teaching picture
+  bool scaleBar = false;
 };
 
 struct Scene {
@@ -155,6 +177,9 @@ std::optional<std::string> ReadChargeFileText(const std::string& path, std::stri
 std::optional<std::string> PowerProblem(double power);
 std::optional<std::string> StepProblem(double step);
 std::optional<std::string> BoundProblem(double bound);  // infinity is no bound, allowed
+std::optional<std::string> ToleranceProblem(double tolerance);
+std::optional<std::string> ChargeUnitProblem(double unit);
+std::optional<std::string> MaxPointsProblem(int64_t points);
 // Every rule at once over a whole scene: each value, charges that lie within one step of
 // each other, the number of lines of all seeding charges together.
 std::optional<std::string> SceneProblem(const Scene& setup);

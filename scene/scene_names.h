@@ -10,7 +10,7 @@
 #include "scene/scene_file.h"
 
 inline constexpr std::pair<std::string_view, Integrator> kIntegrators[] = {
-    {"euler", Integrator::Euler}, {"rk4", Integrator::Rk4}};
+    {"euler", Integrator::Euler}, {"rk4", Integrator::Rk4}, {"adaptive", Integrator::Adaptive}};
 inline constexpr std::pair<std::string_view, Seeding> kSeedings[] = {{"flux", Seeding::Flux},
                                                                      {"rings", Seeding::Rings},
                                                                      {"plane", Seeding::Plane},

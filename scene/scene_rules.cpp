@@ -38,11 +38,28 @@ std::optional<std::string> BoundProblem(double bound) {
   return Unless(bound > 0 && !std::isnan(bound), "a distance above 0 metres", bound);
 }
 
+std::optional<std::string> ToleranceProblem(double tolerance) {
+  return Unless(tolerance >= kMinTolerance && tolerance <= kMaxTolerance,
+                "a length from 1e-15 to 0.001 metres", tolerance);
+}
+
+std::optional<std::string> ChargeUnitProblem(double unit) {
+  return Unless(unit >= kMinChargeStrength && unit <= kMaxChargeStrength,
+                "a strength from 1e-30 to 1e+30", unit);
+}
+
+std::optional<std::string> MaxPointsProblem(int64_t points) {
+  if (points >= kMinLinePoints && points <= kMaxLinePoints) return std::nullopt;
+  return "must be a whole number from " + std::to_string(kMinLinePoints) + " to " +
+         std::to_string(kMaxLinePoints) + ", not " + std::to_string(points);
+}
+
 std::optional<std::string> StepPowerProblem(double step, double power) {
-  if (!(std::log10(step) * power < std::log10(kMinStepToThePower))) return std::nullopt;
+  // A hair below the limit passes, so that the old least step at the greatest power does.
+  if (std::pow(step, power) >= kMinStepToThePower * (1 - 1e-9)) return std::nullopt;
   char value[32];
   std::snprintf(value, sizeof value, "%.3g", std::pow(step, power));
-  return "to the power field.power must be at least 1e-144, so that the field stays finite, "
+  return "to the power field.power must be at least 1e-120, so that the field stays finite, "
          "not " +
          std::string(value) + "; use a longer step or a lower power";
 }
@@ -54,7 +71,7 @@ std::optional<std::string> RadiusProblem(double radius) {
 
 std::optional<std::string> StrengthProblem(double q) {
   return Unless(std::fabs(q) >= kMinChargeStrength && std::fabs(q) <= kMaxChargeStrength,
-                "a signed strength from 1e-06 to 1e+06 in size (not 0)", q);
+                "a signed strength from 1e-30 to 1e+30 in size (not 0)", q);
 }
 
 std::optional<std::string> CoordinateProblem(double c) {
@@ -160,6 +177,9 @@ std::optional<std::string> SceneProblem(const Scene& setup) {
   if (auto p = StepProblem(f.step)) return "field.step " + *p;
   if (auto p = BoundProblem(f.bound)) return "field.bound " + *p;
   if (auto p = LinesProblem(f.lines)) return "field.lines " + *p;
+  if (auto p = ToleranceProblem(f.tolerance)) return "field.tolerance " + *p;
+  if (auto p = ChargeUnitProblem(f.chargeUnit)) return "field.charge_unit " + *p;
+  if (auto p = MaxPointsProblem(f.maxPoints)) return "field.max_points " + *p;
   if (auto p = StepPowerProblem(f.step, f.power)) return "field.step " + *p;
   if (f.radius)
     if (auto p = RadiusProblem(*f.radius)) return "field.radius " + *p;

@@ -36,7 +36,7 @@ struct Trace {
 std::vector<int32_t> SeedingCharges(const ChargeArray& charges);
 
 // The number of lines SeedsAround gives for a charge: 90 for rings, 0 for sphere seeding
-// (whose seeds belong to no charge), else max(1, nearbyint(lines x |q|)).
+// (whose seeds belong to no charge), else max(1, nearbyint(lines x |q| / chargeUnit)).
 int64_t SeedCount(const FieldCharge& charge, const FieldSettings& field);
 
 // The lines TraceScene traces: those of every seeding charge, or two for each sphere seed.
@@ -56,6 +56,15 @@ inline constexpr RGBQUAD kSphereLineColour{160, 160, 160, 0};  // grey
 // step x 1.0001 whatever the strength. Flux: round(lines x |q|) (at least one) spread
 // evenly over the sphere of radius step x 1.0001 about the charge.
 std::vector<Vector3> SeedsAround(const FieldCharge& charge, const FieldSettings& field, double pi);
+
+// The bound the tracers end lines at: the scene's own, or, for flux and plane seeding with
+// no bound and charges of one sign only (whose lines would all run to the point limit), the
+// distance from the origin to the charges' centre plus kDefaultBoundExtents times their
+// extent (the greatest distance of a charge from the centre), at least kDefaultBoundSteps
+// steps. Infinity: no bound.
+inline constexpr double kDefaultBoundExtents = 4;
+inline constexpr double kDefaultBoundSteps = 100;
+double LineBound(const Scene& setup);
 
 // Progress and cancellation of a trace, shared with the threads that do it.
 struct TraceControl {
@@ -78,6 +87,10 @@ Vector3 FieldAt(const ChargeArray& charges, double power, const Vector3& p);
 // perceptual colour map; markers stay white. Runs on threads (0: every core); the colours
 // do not depend on their number.
 void ColourByStrength(Trace& scene, int threads = 0);
+
+// The ends of the map ColourByStrength spreads over the scene: ln |E| at the 2nd and the
+// 98th percentile of the line points' finite strengths (both 0 without any).
+void StrengthRange(const Trace& scene, double& low, double& high);
 
 // The colour of the map at t from 0 (weakest) to 1 (strongest); t outside is clamped.
 RGBQUAD StrengthColour(double t);

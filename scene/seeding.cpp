@@ -31,8 +31,11 @@ int64_t SeedCount(const FieldCharge& charge, const FieldSettings& field) {
     case Seeding::Flux:
     case Seeding::Plane: break;
   }
-  const double n = std::nearbyint(double(field.lines) * std::fabs(charge.Charge));
-  return n < 1 ? 1 : int64_t(n);
+  // In units of charge_unit; a unit of 1 divides exactly, so the count is lines x |q|.
+  const double n =
+      std::nearbyint(double(field.lines) * std::fabs(charge.Charge) / field.chargeUnit);
+  constexpr double kMany = 1e15;  // beyond every limit on lines, and exact as an integer
+  return n < 1 ? 1 : int64_t(std::min(n, kMany));
 }
 
 namespace {

@@ -40,7 +40,7 @@ RGBQUAD StrengthColour(double t) {
   return c;
 }
 
-void ColourByStrength(Trace& scene, int threads) {
+void StrengthRange(const Trace& scene, double& low, double& high) {
   // The finite strengths of the line points; a point on a charge (infinite) is strongest.
   // The logarithm keeps the order, so the percentiles of the logarithms are the
   // logarithms of the percentiles.
@@ -49,7 +49,7 @@ void ColourByStrength(Trace& scene, int threads) {
   for (size_t i = 0; i < scene.points.size(); ++i)
     if (scene.lineOf[i] >= 0 && scene.strength[i] > 0 && std::isfinite(scene.strength[i]))
       strengths.push_back(scene.strength[i]);
-  double low = 0, high = 0;
+  low = 0, high = 0;
   if (!strengths.empty()) {
     const size_t last = strengths.size() - 1;
     const auto at = [&](double fraction) {
@@ -60,6 +60,11 @@ void ColourByStrength(Trace& scene, int threads) {
     low = at(kLowPercentile);
     high = at(kHighPercentile);
   }
+}
+
+void ColourByStrength(Trace& scene, int threads) {
+  double low = 0, high = 0;
+  StrengthRange(scene, low, high);
   const double span = high - low;
 
   // Each point's colour on its own: blocks of points on every worker.

@@ -3,12 +3,11 @@
 #include <cstdio>
 
 #include "scene/scene_trace.h"
-#include "scene/tracer.h"
 
 uint64_t MostTracePoints(const Scene& setup) {
   if (setup.testCurve) return 0;
   return uint64_t(setup.charges.size()) +
-         uint64_t(SceneLineCount(setup)) * (uint64_t(kTraceStepLimit) + 1);
+         uint64_t(SceneLineCount(setup)) * uint64_t(setup.field.maxPoints);
 }
 
 std::optional<std::string> MemoryProblem(const Scene& setup, uint64_t available) {
@@ -20,7 +19,7 @@ std::optional<std::string> MemoryProblem(const Scene& setup, uint64_t available)
                 "the scene's %lld lines may trace up to %llu points (%d a line), %.2f GB, more "
                 "than the %.2f GB of memory available; use fewer lines",
                 static_cast<long long>(SceneLineCount(setup)),
-                static_cast<unsigned long long>(points), kTraceStepLimit + 1, need / 1e9,
+                static_cast<unsigned long long>(points), int(setup.field.maxPoints), need / 1e9,
                 double(available) / 1e9);
   return std::string(text);
 }

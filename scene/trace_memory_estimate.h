@@ -1,8 +1,8 @@
 #pragma once
 // Whether a scene's trace could fit in memory, told before it is traced.
 //
-// The rule: a line appends at most kTraceStepLimit + 1 points, so a scene traces at most
-// markers + lines x (kTraceStepLimit + 1) points. Each point takes kTraceBytesPerPoint while
+// The rule: a line appends at most field.maxPoints points (4001 by default), so a scene
+// traces at most markers + lines x maxPoints points. Each point takes kTraceBytesPerPoint while
 // the lines are joined: its place in the thread's buffers (the point and its strength, with
 // the room of their last growth, up to half as much again) and in the trace (the point, its
 // strength and its line). A scene whose greatest trace takes more than the available memory

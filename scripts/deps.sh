@@ -15,7 +15,7 @@ PACKAGES=(
   sway-backgrounds weston cage mutter kwin-wayland dbus-daemon
   xserver-xephyr tigervnc-standalone-server tigervnc-viewer xcompmgr
   ffmpeg
-  libcairo2-dev
+  libcairo2-dev libstb-dev
   emscripten node-acorn chromium chromium-driver python3-selenium
 )
 

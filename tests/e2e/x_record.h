@@ -25,7 +25,7 @@ struct Request {
   // Present's requests and completions: the window and the serial the client gave.
   uint32_t Window = 0;
   uint32_t Serial = 0;
-  // A ImageBuffer by PresentPixmap, with its options and when it is to be shown: at the first
+  // A Picture by PresentPixmap, with its options and when it is to be shown: at the first
   // blank whose counter is target_msc, or one at remainder modulo divisor (PresentPixmap's
   // and NotifyMSC's own names).
   bool Presented = false;
@@ -35,7 +35,7 @@ struct Request {
   // 2 skipped for a later one, 3 copied suboptimally).
   uint8_t Kind = 0, Mode = 0;
   uint64_t Msc = 0;  // a Completion's blank counter
-  // A ImageBuffer by PutImage, ShmPutImage or CopyArea: the size of what it draws (Present's
+  // A Picture by PutImage, ShmPutImage or CopyArea: the size of what it draws (Present's
   // requests carry none).
   uint16_t Width = 0, Height = 0;
 };

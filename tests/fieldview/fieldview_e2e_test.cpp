@@ -138,13 +138,15 @@ class FieldviewRun {
         {});
   }
 
-  // The menu bar: the light grey rows at the top of the window's left edge.
+  // The menu bar: the light grey rows at the top of the window's left edge (grey, not the
+  // white of a picture on paper).
   int MenuHeight() const {
     const QImage column = Grab({window_.X, window_.Y, 1, window_.Height});
     int top = 0;
     while (top < column.height()) {
       const QRgb c = column.pixel(0, top);
-      if (!(qRed(c) == qGreen(c) && qGreen(c) == qBlue(c) && qRed(c) >= 0x80)) break;
+      if (!(qRed(c) == qGreen(c) && qGreen(c) == qBlue(c) && qRed(c) >= 0x80 && qRed(c) < 0xff))
+        break;
       ++top;
     }
     return top;
@@ -437,6 +439,87 @@ TEST_F(FieldviewEndToEnd, APanelValueRebuildsTheSceneAsTheCommandSays) {
   ASSERT_TRUE(run.ShowsItsCommand("after", &mismatches, &after)) << mismatches;
   EXPECT_EQ(OptionValue(after, "--power"), "3.5");
   EXPECT_EQ(OptionValue(after, "--step"), OptionValue(before, "--step"));
+}
+
+// A plane scene with equipotentials, arrows and white paper opens square-on, and what the
+// window shows is what the tool draws of the copied command.
+TEST_F(FieldviewEndToEnd, APlaneSceneForTeachingShowsTheToolsPicture) {
+  FieldviewRun run("plane", Preset("dipole_plane.toml"));
+  ASSERT_TRUE(run.FindWindow());
+  int64_t mismatches = -1;
+  std::vector<std::string> command;
+  ASSERT_TRUE(run.ShowsItsCommand("plane", &mismatches, &command)) << mismatches;
+  EXPECT_EQ(OptionValue(command, "--forward"), "-0,-0,-1") << "not square-on to the plane";
+  // White paper with lines and contours on it.
+  const QImage shown = run.Shown();
+  int white = 0;
+  for (int y = 0; y < shown.height(); y += 7)
+    for (int x = 0; x < shown.width(); x += 7) white += shown.pixel(x, y) == qRgb(255, 255, 255);
+  EXPECT_GT(white, (shown.width() / 7) * (shown.height() / 7) / 2) << "not on white";
+}
+
+// Esc back into flight after typing in the panel gives the keys to the picture: an arrow
+// flies instead of changing the setting that had the keyboard.
+TEST_F(FieldviewEndToEnd, ResumingAfterThePanelGivesTheKeysToTheFlight) {
+  FieldviewRun run("resume", Preset("dipole.toml"));
+  ASSERT_TRUE(run.FindWindow());
+  int64_t mismatches = -1;
+  ASSERT_TRUE(run.ShowsItsCommand("start", &mismatches)) << mismatches;
+  const QImage shown = run.Shown();
+  run.Activate();
+  Xdotool("key Escape Tab Tab ctrl+a");
+  Xdotool("type --delay 20 3.5");
+  Xdotool("key Return");
+  EXPECT_TRUE(WaitFor([&] { return run.Shown() != shown; })) << "the power rebuilt nothing";
+  Xdotool("key Escape");
+  const std::vector<std::string> before = run.CopyCommand();
+  ASSERT_EQ(OptionValue(before, "--power"), "3.5");
+  Xdotool("keydown Up");
+  const bool flew = WaitFor(
+      [&] { return OptionValue(run.CopyCommand(), "--pos") != OptionValue(before, "--pos"); });
+  Xdotool("keyup Up");
+  EXPECT_TRUE(flew) << "the arrow did not fly";
+  EXPECT_EQ(OptionValue(run.CopyCommand(), "--power"), "3.5") << "the arrow changed the power";
+}
+
+// A dialog frees the pointer and pauses the flight: moves of the mouse while it is open turn
+// nothing and nothing puts the pointer back; once it closes the window flies as before.
+TEST_F(FieldviewEndToEnd, ADialogFreesThePointerAndTheFlightWaits) {
+  FieldviewRun run("dialog", Preset("dipole.toml"));
+  ASSERT_TRUE(run.FindWindow());
+  int64_t mismatches = -1;
+  std::vector<std::string> before;
+  ASSERT_TRUE(run.ShowsItsCommand("before", &mismatches, &before)) << mismatches;
+  RequestLog log(run.Pid());
+  ASSERT_TRUE(log.Ready()) << "the X server records no requests of fieldview";
+  run.Activate();
+  Xdotool("key F1");
+  std::string dialog;
+  ASSERT_TRUE(WaitFor([&] {
+    dialog = ::Run("xdotool search --onlyvisible --name '^Keys$' 2>/dev/null");
+    return !dialog.empty();
+  })) << "no Keys dialog";
+  dialog = dialog.substr(0, dialog.find('\n'));
+  const int64_t warps = log.Count(Asked::PointerWarp);
+  const int64_t reads = log.Count(Asked::PointerRead);
+  for (int k = 0; k < 3; ++k) Xdotool("mousemove_relative -- 30 0");
+  // A held pointer would be read and put back at every tick after each move.
+  EXPECT_EQ(log.Count(Asked::PointerWarp), warps) << "the pointer was held behind the dialog";
+  EXPECT_EQ(log.Count(Asked::PointerRead), reads) << "the flight read the pointer behind it";
+  Xdotool("windowactivate --sync " + dialog + " key Escape");
+  ASSERT_TRUE(WaitFor([&] {
+    return ::Run("xdotool search --onlyvisible --name '^Keys$' 2>/dev/null").empty();
+  })) << "the dialog stays open";
+  const std::vector<std::string> after = run.CopyCommand();
+  EXPECT_EQ(OptionValue(after, "--forward"), OptionValue(before, "--forward"))
+      << "the moves behind the dialog turned the camera";
+  EXPECT_EQ(OptionValue(after, "--pos"), OptionValue(before, "--pos"));
+  // Flying again: a move turns the camera.
+  run.Activate();
+  Xdotool("mousemove_relative -- 30 0");
+  EXPECT_TRUE(WaitFor([&] {
+    return OptionValue(run.CopyCommand(), "--forward") != OptionValue(before, "--forward");
+  })) << "the flight does not go on after the dialog";
 }
 
 TEST_F(FieldviewEndToEnd, ARecordedFlightIsAPathTheToolFliesToTheSamePicture) {

@@ -105,9 +105,9 @@ TEST(ParseChargeText, BadRecordsNameTheLineAndTheField) {
       {"a coordinate too far", ChargeFormat::Pqr, "ATOM 2 CA ALA 1 0 0 2e16 1 1\n", 1, 21,
        "ATOM record: z (field 8) times the scale must be a finite coordinate of at most 1e+06 "
        "metres, not 2e+06"},
-      {"a charge too small", ChargeFormat::Pqr, "ATOM 2 CA ALA 1 0 0 0 1e-9 1\n", 1, 23,
-       "ATOM record: charge (field 9) times q_scale must be a signed strength from 1e-06 to 1e+06 "
-       "in size (not 0), not 1e-09"},
+      {"a charge too small", ChargeFormat::Pqr, "ATOM 2 CA ALA 1 0 0 0 1e-40 1\n", 1, 23,
+       "ATOM record: charge (field 9) times q_scale must be a signed strength from 1e-30 to 1e+30 "
+       "in size (not 0), not 1e-40"},
       {"a control byte quoted", ChargeFormat::Pqr, "ATOM 2 CA ALA 1 0\x01 0 0 1 1\n", 1, 17,
        "ATOM record: x (field 6) must be a finite number, not '0\\x01'"},
       {"a CSV header without q", ChargeFormat::Csv, "x,y,z,charge\n1,2,3,4\n", 1, 1,
@@ -268,7 +268,7 @@ TEST_F(ChargeFileScene, StepsOfAngstromsMeetTheFieldsRange) {
   EXPECT_EQ(ErrorOf(ReadScene("[field]\nstep = 1e-10\npower = 15\n[[charge]]\nat = [0, 0, 0]\n"
                               "q = 1\n")),
             dir_.string() +
-                "/scene.toml:2:8: field.step to the power field.power must be at least 1e-144, so "
+                "/scene.toml:2:8: field.step to the power field.power must be at least 1e-120, so "
                 "that the field stays finite, not 1e-150; use a longer step or a lower power");
   EXPECT_FALSE(StepPowerProblem(1e-6, 20).has_value());  // the old limits stay within it
 }

@@ -153,7 +153,7 @@ TEST(ParseSceneText, BadFilesAreRefusedWithTheirPlace) {
        "over 100000 lines in all"},
       {"bound 0", "[field]\nbound = 0\n" + C, 2, 9, "field.bound must be a distance above 0"},
       {"unknown integrator", "[field]\nintegrator = \"rk5\"\n" + C, 2, 14,
-       "must be \"euler\" or \"rk4\", not \"rk5\""},
+       "must be \"euler\" or \"rk4\" or \"adaptive\", not \"rk5\""},
       {"unknown seeding", "[field]\nseeding = \"grid\"\n" + C, 2, 11, "\"flux\" or \"rings\""},
       {"unknown colouring", "[field]\ncolour = \"red\"\n" + C, 2, 10,
        "\"charges\" or \"strength\""},

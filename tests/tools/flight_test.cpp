@@ -113,3 +113,54 @@ TEST(OrbitPoses, CircleAboutTheCentreLookingAtIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// At a steady rate the frames lie 1 / fps apart along t, the camera between the rows: the
+// position linearly, the directions on their great circles.
+TEST(PosesAtRate, FramesAlongTBetweenTheRows) {
+  const FlightResult read = ParseFlightPath(kHeader +
+                                                "0,0,0,0,1,0,0,0,0,1\n"
+                                                "1,2,0,0,0,1,0,0,0,1\n"
+                                                "1.5,2,2,0,0,3,0,0,0,2\n",
+                                            "f.csv");
+  const auto& rows = std::get<std::vector<FlightPose>>(read);
+  const FlightResult r = PosesAtRate(rows, 4, "f.csv");
+  ASSERT_TRUE(std::holds_alternative<std::vector<FlightPose>>(r));
+  const std::vector<FlightPose>& p = std::get<std::vector<FlightPose>>(r);
+  ASSERT_EQ(p.size(), 7u);  // t = 0, 0.25, ... 1.5
+  const double pi = std::acos(-1.0);
+  for (size_t k = 0; k < p.size(); ++k) {
+    EXPECT_DOUBLE_EQ(p[k].t, 0.25 * double(k));
+    EXPECT_NEAR(VecDot(p[k].up, {0, 0, 1}), 1, 1e-15);
+    EXPECT_NEAR(VecDot(p[k].forward, p[k].forward), 1, 1e-15);
+  }
+  // A quarter and a half of the way from the first row to the second.
+  EXPECT_NEAR(Distance(p[1].pos, {0.5, 0, 0}), 0, 1e-15);
+  EXPECT_NEAR(Distance(p[1].forward, {std::cos(pi / 8), std::sin(pi / 8), 0}), 0, 1e-15);
+  EXPECT_NEAR(Distance(p[2].forward, {std::cos(pi / 4), std::sin(pi / 4), 0}), 0, 1e-15);
+  // Half of the way from the second row to the third, and the third itself.
+  EXPECT_NEAR(Distance(p[5].pos, {2, 1, 0}), 0, 1e-15);
+  EXPECT_NEAR(Distance(p[5].forward, {0, 1, 0}), 0, 1e-15);
+  EXPECT_NEAR(Distance(p[6].pos, {2, 2, 0}), 0, 1e-15);
+  // Opposite directions turn about a direction across them, by half a turn in all.
+  const FlightPose back{1, {0, 0, 0}, {-1, 0, 0}, {0, 0, 1}};
+  const auto turned = std::get<std::vector<FlightPose>>(PosesAtRate({rows[0], back}, 2, "f.csv"));
+  ASSERT_EQ(turned.size(), 3u);
+  EXPECT_NEAR(VecDot(turned[1].forward, {1, 0, 0}), 0, 1e-15);
+  EXPECT_NEAR(Distance(turned[2].forward, {-1, 0, 0}), 0, 1e-15);
+}
+
+TEST(PosesAtRate, ATimeThatDoesNotIncreaseIsRefusedWithItsLine) {
+  for (const char* second : {"0,1,0,0,1,0,0,0,0,1\n", "-1,1,0,0,1,0,0,0,0,1\n"}) {
+    const auto& rows = std::get<std::vector<FlightPose>>(
+        ParseFlightPath(kHeader + "0,0,0,0,1,0,0,0,0,1\n" + second, "f.csv"));
+    const FlightResult r = PosesAtRate(rows, 30, "f.csv");
+    ASSERT_TRUE(std::holds_alternative<FlightError>(r)) << second;
+    const std::string& m = std::get<FlightError>(r).message;
+    EXPECT_EQ(m.rfind("f.csv:3: t must increase", 0), 0u) << m;
+    EXPECT_EQ(m.find('\n'), std::string::npos);
+  }
+}
+
+}  // namespace

@@ -281,6 +281,41 @@ TEST(SceneTool, AFlightRendersTheFramesItNames) {
   EXPECT_TRUE(ReadFile(dir / "shots" / "f0002.raw") == expected[2]);
 }
 
+// With --fps a path is flown at that rate along t: 2 frames a second over rows at t = 0 and
+// 1.5 give frames at 0, 0.5, 1 and 1.5, the camera of frame 1 a third of the way along; a
+// path whose t does not increase is refused with its line.
+TEST(SceneTool, AFlightAtARateRendersFramesBetweenTheRows) {
+  ScratchDir dir;
+  Write(dir / "dipole.toml", FlyviewADipole());
+  Write(dir / "flight.csv",
+        "t,x,y,z,fx,fy,fz,ux,uy,uz\n0,-0.6,0,0,1,0,0,0,0,1\n"
+        "1.5,-0.3,0,0,1,0,0,0,0,1\n");
+  const std::vector<std::string> common = {"render", "--scene", "dipole.toml", "--size", "96x64"};
+  std::vector<std::string> fly = common;
+  fly.insert(fly.end(), {"--path", "flight.csv", "--fps", "2", "--out", "f%d.raw"});
+  const ToolResult r = RunFieldlines(fly, dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> names = dir.Files();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"dipole.toml", "f0.raw", "f1.raw", "f2.raw", "f3.raw",
+                                             "flight.csv"}));
+  std::vector<std::string> one = common;
+  one.insert(one.end(),
+             {"--pos", "-0.5,0,0", "--forward", "1,0,0", "--up", "0,0,1", "--format", "raw"});
+  const ToolResult single = RunFieldlines(one, dir);
+  ASSERT_EQ(single.status, 0) << single.err;
+  EXPECT_TRUE(ReadFile(dir / "f1.raw") == single.out);
+  EXPECT_FALSE(ReadFile(dir / "f0.raw") == single.out);
+
+  Write(dir / "flight.csv",
+        "t,x,y,z,fx,fy,fz,ux,uy,uz\n0,-0.6,0,0,1,0,0,0,0,1\n"
+        "0,-0.3,0,0,1,0,0,0,0,1\n");
+  const ToolResult refused = RunFieldlines(fly, dir);
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_TRUE(OneLine(refused.err)) << refused.err;
+  EXPECT_EQ(refused.err.rfind("fieldlines: flight.csv:3: t must increase", 0), 0u) << refused.err;
+}
+
 // --orbit N writes N frames, each a different view; the file's name pattern is kept.
 TEST(SceneTool, AnOrbitWritesItsFrames) {
   ScratchDir dir;

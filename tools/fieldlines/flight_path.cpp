@@ -1,5 +1,6 @@
 #include "tools/fieldlines/flight_path.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -77,6 +78,59 @@ FlightResult ReadFlightPath(const std::string& path) {
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return FlightError{path + ": cannot read the flight path"};
   return ParseFlightPath(text, path);
+}
+
+namespace {
+
+Vector3 Unit(const Vector3& v) {
+  const double l = Length(v);
+  return {v.x / l, v.y / l, v.z / l};
+}
+
+// The unit vector a fraction u of the way from the direction of a to that of b, on the
+// great circle through them; halfway round, about a direction across a.
+Vector3 Slerp(const Vector3& a_in, const Vector3& b_in, double u) {
+  const Vector3 a = Unit(a_in), b = Unit(b_in);
+  const double c = std::clamp(VecDot(a, b), -1.0, 1.0);
+  Vector3 across{b.x - a.x * c, b.y - a.y * c, b.z - a.z * c};  // b less its part along a
+  if (!(Length(across) > 1e-12)) {
+    if (c > 0) return a;  // the same direction
+    across = Cross(a, std::fabs(a.x) < 0.9 ? Vector3{1, 0, 0} : Vector3{0, 1, 0});
+  }
+  const Vector3 w = Unit(across);
+  const double angle = u * std::acos(c);
+  const double ca = std::cos(angle), sa = std::sin(angle);
+  return {a.x * ca + w.x * sa, a.y * ca + w.y * sa, a.z * ca + w.z * sa};
+}
+
+}  // namespace
+
+FlightResult PosesAtRate(const std::vector<FlightPose>& rows, double fps, std::string_view file) {
+  for (size_t i = 1; i < rows.size(); ++i)
+    if (!(rows[i].t > rows[i - 1].t))
+      return At(file, i + 2,
+                "t must increase from row to row for --fps (" + std::to_string(rows[i].t) +
+                    " follows " + std::to_string(rows[i - 1].t) + ")");
+  std::vector<FlightPose> poses;
+  if (rows.empty()) return poses;
+  const double t0 = rows.front().t, span = rows.back().t - t0;
+  const int64_t frames = int64_t(std::floor(span * fps + 1e-9)) + 1;
+  size_t row = 0;
+  for (int64_t k = 0; k < frames; ++k) {
+    const double t = std::min(t0 + double(k) / fps, rows.back().t);
+    while (row + 2 < rows.size() && rows[row + 1].t <= t) ++row;
+    const FlightPose& a = rows[row];
+    const FlightPose& b = rows[std::min(row + 1, rows.size() - 1)];
+    const double u = b.t > a.t ? std::clamp((t - a.t) / (b.t - a.t), 0.0, 1.0) : 0;
+    FlightPose p;
+    p.t = t;
+    p.pos = {a.pos.x + (b.pos.x - a.pos.x) * u, a.pos.y + (b.pos.y - a.pos.y) * u,
+             a.pos.z + (b.pos.z - a.pos.z) * u};
+    p.forward = Slerp(a.forward, b.forward, u);
+    p.up = Slerp(a.up, b.up, u);
+    poses.push_back(p);
+  }
+  return poses;
 }
 
 std::vector<FlightPose> OrbitPoses(int frames, const Vector3& centre, const Vector3& start,

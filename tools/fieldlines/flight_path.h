@@ -30,6 +30,14 @@ FlightResult ParseFlightPath(std::string_view text, std::string_view file);
 // Reads and parses the file at path.
 FlightResult ReadFlightPath(const std::string& path);
 
+// The poses of a path at a steady rate: frames at t0, t0 + 1/fps, ... up to the last row's
+// t (a frame k at t0 + k / fps, while that is at most the last t, with a margin of 1e-9
+// frames), each between the two rows about its time: the position linearly, the viewing
+// and up directions by spherical interpolation of their unit vectors. The rows' t must
+// increase from row to row; the first row whose t does not is refused with its line (rows
+// are numbered from line 2, after the header).
+FlightResult PosesAtRate(const std::vector<FlightPose>& rows, double fps, std::string_view file);
+
 // frames poses on the circle about centre in the plane across up: the first at start (or,
 // where start is the centre or straight above it, radius behind it along forward), each
 // looking at the centre, one turn in all.

@@ -40,6 +40,7 @@ struct RawOptions {
   std::optional<std::string> integrator, seeding, lines, bound, colour, threads, renderer;
   std::optional<std::string> path, orbit, frames, fps, background;
   std::optional<bool> anaglyph, arrows;
+  std::optional<bool> labels, title, legend, colourBar, scaleBar;
   bool swapEyes = false;
 };
 
@@ -236,6 +237,8 @@ Problem ResolveSceneOptions(const RawOptions& raw, ToolRequest& req) {
   s.anaglyph = raw.anaglyph;
   s.swapEyes = raw.swapEyes;
   s.arrows = raw.arrows;
+  s.labels = raw.labels, s.title = raw.title, s.legend = raw.legend;
+  s.colourBar = raw.colourBar, s.scaleBar = raw.scaleBar;
   if (Problem p = Named(raw.background, "--background", kPapers, s.background)) return p;
 
   FlightRequest& f = req.flight;
@@ -258,6 +261,7 @@ Problem ResolveSceneOptions(const RawOptions& raw, ToolRequest& req) {
   if (fps) {
     if (!f.Any()) return "--fps needs --path or --orbit";
     f.fps = *fps;
+    f.fpsGiven = true;
   }
   return std::nullopt;
 }
@@ -320,6 +324,11 @@ ParseOutcome ResolveRequest(Verb verb, const RawOptions& raw) {
                                                      {"--anaglyph", bool(raw.anaglyph)},
                                                      {"--swap-eyes", raw.swapEyes},
                                                      {"--arrows", bool(raw.arrows)},
+                                                     {"--labels", bool(raw.labels)},
+                                                     {"--title", bool(raw.title)},
+                                                     {"--legend", bool(raw.legend)},
+                                                     {"--colour-bar", bool(raw.colourBar)},
+                                                     {"--scale-bar", bool(raw.scaleBar)},
                                                      {"--background", bool(raw.background)},
                                                      {"--path", bool(raw.path)},
                                                      {"--orbit", bool(raw.orbit)},
@@ -370,7 +379,7 @@ ParseOutcome ParseToolArguments(const std::vector<std::string>& args) {
       AddText(verb, "--scene", raw.scene, "a scene file (TOML) of any point charges");
       AddText(verb, "--step", raw.step, "integration step in metres (default: the program's)");
       AddText(verb, "--power", raw.power, "falldown power (default: the program's)");
-      AddText(verb, "--integrator", raw.integrator, "scene: euler or rk4");
+      AddText(verb, "--integrator", raw.integrator, "scene: euler, rk4 or adaptive");
       AddText(verb, "--seeding", raw.seeding, "scene: flux, rings, plane or sphere");
       AddText(verb, "--lines", raw.lines, "scene, flux seeding: lines from a charge of 1");
       AddText(verb, "--bound", raw.bound, "scene: a line ends farther than this from the origin");
@@ -409,10 +418,26 @@ ParseOutcome ParseToolArguments(const std::vector<std::string>& args) {
         "--arrows", [&raw](int64_t) { raw.arrows = true; },
         "scene: arrowheads along the lines, pointing along the field");
     AddText(render, "--background", raw.background, "scene: black, white or transparent");
+    const std::pair<const char*, std::optional<bool>*> overlay_flags[] = {
+        {"--labels", &raw.labels},
+        {"--title", &raw.title},
+        {"--legend", &raw.legend},
+        {"--colour-bar", &raw.colourBar},
+        {"--scale-bar", &raw.scaleBar}};
+    for (const auto& entry : overlay_flags) {
+      std::optional<bool>* flag = entry.second;
+      render->add_flag_function(
+          entry.first, [flag](int64_t) { *flag = true; },
+          "scene: the teaching picture's overlay (tools/fieldlines/README.md)");
+    }
+    render->add_flag_function(
+        "--no-colour-bar", [&raw](int64_t) { raw.colourBar = false; },
+        "scene: no colour bar with colour by strength");
     AddText(render, "--path", raw.path, "scene: a flight, one frame per CSV row");
     AddText(render, "--orbit", raw.orbit, "scene: N frames on a circle about the charges");
     AddText(render, "--frames", raw.frames, "FROM:TO the frames FROM to TO - 1 of the flight");
-    AddText(render, "--fps", raw.fps, "frames per second of an mp4 (default 30)");
+    AddText(render, "--fps", raw.fps,
+            "frames per second of an mp4 (default 30); with --path, frames at that rate along t");
 
     // An unknown verb reads better named than as a missing one.
     if (!args.empty() && !args[0].empty() && args[0][0] != '-' && args[0] != "trace" &&

@@ -39,7 +39,8 @@ struct FlightRequest {
   std::string pathFile;  // --path: a CSV file of camera rows
   int32_t orbit = 0;     // --orbit N: N frames on a circle
   FrameRange frames;
-  double fps = 30;  // frames per second of an mp4
+  double fps = 30;        // frames per second of an mp4
+  bool fpsGiven = false;  // --fps given: a path's rows are resampled at that rate
   bool Any() const { return !pathFile.empty() || orbit > 0; }
 };
 

@@ -1,6 +1,7 @@
 #include "tools/fieldlines/scene_run.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "formats/point_formats.h"
 #include "program_table/start_state.h"
 #include "request/trace_request.h"
+#include "scene/scene_trace.h"
 #include "scene/trace_memory_estimate.h"
 #include "scene/tracer.h"
 #include "tools/fieldlines/ffmpeg_pipe.h"
@@ -49,8 +51,25 @@ void WarnStepLimit(const TraceJob& job, const Trace& trace) {
         std::to_string(kTraceStepLimit) + " steps); a longer --step ends them sooner");
   else
     Say("warning: " + std::to_string(limited) + " of " + std::to_string(trace.lines.size()) +
-        " lines ran to the step limit (" + std::to_string(kTraceStepLimit) +
+        " lines ran to the step limit (" + std::to_string(job.scene.field.maxPoints - 1) +
         " steps); a longer --step or a --bound ends them sooner");
+}
+
+// Seeding charges too weak for a line of their own in the scene's charge unit, told in one
+// warning: each sends one line, so the lines no longer count the charges.
+void WarnWeakCharges(const TraceJob& job) {
+  if (job.program != nullptr || job.scene.field.seeding == Seeding::Rings) return;
+  size_t weak = 0;
+  for (int32_t k : SeedingCharges(job.scene.charges)) {
+    const double lines = double(job.scene.field.lines) *
+                         std::fabs(job.scene.charges[size_t(k)].Charge) /
+                         job.scene.field.chargeUnit;
+    weak += std::nearbyint(lines) < 1;
+  }
+  if (weak == 0) return;
+  Say("warning: " + std::to_string(weak) +
+      " charges send less than half a line in field.lines x |q| / field.charge_unit and are "
+      "given one each; set charge_unit to the charges' unit (1e-6 for microcoulombs)");
 }
 
 // The whole flight's poses: the rows of the path file, or the orbit.
@@ -62,7 +81,15 @@ std::optional<std::vector<FlightPose>> FlightPoses(const ToolRequest& request, c
       error = e->message;
       return std::nullopt;
     }
-    return std::get<std::vector<FlightPose>>(std::move(read));
+    if (!request.flight.fpsGiven) return std::get<std::vector<FlightPose>>(std::move(read));
+    // At a steady rate: the camera placed between the rows.
+    FlightResult steady = PosesAtRate(std::get<std::vector<FlightPose>>(read), request.flight.fps,
+                                      request.flight.pathFile);
+    if (auto* e = std::get_if<FlightError>(&steady)) {
+      error = e->message;
+      return std::nullopt;
+    }
+    return std::get<std::vector<FlightPose>>(std::move(steady));
   }
   const Vector3 centre = ChargesCentre(job.scene.charges);
   const double radius = std::max(0.6, 4 * ChargesExtent(job.scene.charges, centre));
@@ -109,6 +136,7 @@ int RunFlight(const ToolRequest& request, const TraceJob& job) {
   Trace trace;
   TraceOnCores(request, job, trace);
   WarnStepLimit(job, trace);
+  WarnWeakCharges(job);
 
   FlightFrames flight;
   flight.scene = &trace;
@@ -222,6 +250,7 @@ int RunTraceRequest(const ToolRequest& request) {
     switch (request.verb) {
       case Verb::Trace:
         WarnStepLimit(job, trace);
+        WarnWeakCharges(job);
         if (NeedsTeachingTrace(request, job)) {
           bytes = TeachingTrace(request, job, trace);
           break;
@@ -230,6 +259,7 @@ int RunTraceRequest(const ToolRequest& request) {
         break;
       case Verb::Render: {
         WarnStepLimit(job, trace);
+        WarnWeakCharges(job);
         if (NeedsTeachingRender(request, job)) {
           bytes = TeachingRender(request, job, trace);
           if (bytes.empty()) return Failed("cannot encode the picture");

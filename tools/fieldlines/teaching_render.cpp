@@ -18,9 +18,11 @@ std::vector<Equipotential> Contours(const ToolRequest& request, const TraceJob& 
 }  // namespace
 
 bool NeedsTeachingRender(const ToolRequest& request, const TraceJob& job) {
-  return job.framePlane || job.scene.field.equipotentials > 0 || job.teaching.arrows ||
-         job.teaching.paper != Paper::Black || request.format == OutputFormat::Svg ||
-         request.format == OutputFormat::Pdf;
+  const TeachingStyle& t = job.teaching;
+  return job.framePlane || job.scene.field.equipotentials > 0 || t.arrows ||
+         t.paper != Paper::Black || request.format == OutputFormat::Svg ||
+         request.format == OutputFormat::Pdf || t.labels || !t.title.empty() || t.legend ||
+         t.scaleBar || job.scene.view.colourBar.value_or(false);
 }
 
 std::string TeachingRender(const ToolRequest& request, const TraceJob& job, const Trace& scene) {
@@ -28,18 +30,21 @@ std::string TeachingRender(const ToolRequest& request, const TraceJob& job, cons
   ViewCamera cam = job.camera;
   if (job.framePlane) FramePlaneCamera(job.scene, scene, w, h, cam);
   const std::vector<Equipotential> contours = Contours(request, job, scene);
+  TeachingStyle teaching = job.teaching;
+  if (teaching.colourBar && teaching.strengthColours)
+    StrengthRange(scene, teaching.strengthLow, teaching.strengthHigh);
   if (request.format == OutputFormat::Svg || request.format == OutputFormat::Pdf) {
     const VectorFigure figure =
-        MakeVectorFigure(scene, contours, job.scene.charges, cam, job.teaching, w, h);
+        MakeVectorFigure(scene, contours, job.scene.charges, cam, teaching, w, h);
     return request.format == OutputFormat::Svg ? EncodeSvgFigure(figure) : EncodePdfFigure(figure);
   }
   ImageBuffer picture = MakeImageBuffer(w, h), scratch;
   RenderState state;
-  DrawTeachingPicture(picture.View(), scene, contours, job.scene.charges, cam, job.style,
-                      job.teaching, state, scratch);
+  DrawTeachingPicture(picture.View(), scene, contours, job.scene.charges, cam, job.style, teaching,
+                      state, scratch);
   if (request.format == OutputFormat::Raw) return EncodeRawPicture(picture.View());
-  return job.teaching.paper == Paper::Transparent ? EncodePngPictureWithAlpha(picture.View())
-                                                  : EncodePngPicture(picture.View());
+  return teaching.paper == Paper::Transparent ? EncodePngPictureWithAlpha(picture.View())
+                                              : EncodePngPicture(picture.View());
 }
 
 bool NeedsTeachingTrace(const ToolRequest& request, const TraceJob& job) {
