@@ -12,11 +12,13 @@
 #include <variant>
 #include <vector>
 
+#include "base/available_memory.h"
 #include "base/one_line.h"
 #include "fieldview/command_line.h"
 #include "fieldview/main_window.h"
 #include "fieldview/scene_paths.h"
 #include "scene/scene_file.h"
+#include "scene/trace_memory_estimate.h"
 
 namespace {
 
@@ -59,6 +61,10 @@ int main(int argc, char** argv) {
   SceneResult scene = ReadSceneFile(path);
   if (const auto* error = std::get_if<SceneError>(&scene)) {
     std::fprintf(stderr, "%s\n", OneLine(error->Describe()).c_str());
+    return 2;
+  }
+  if (auto problem = MemoryProblem(std::get<Scene>(scene), AvailableMemoryBytes())) {
+    std::fprintf(stderr, "%s\n", OneLine(path + ": " + *problem).c_str());
     return 2;
   }
   if (!HasDisplay()) {

@@ -312,8 +312,9 @@ void MainWindow::Adopt(const QString& path, const Scene& setup, bool live) {
 }
 
 void MainWindow::FileChanged(const QByteArray& bytes) {
-  const SceneResult result = ParseSceneText(
-      std::string_view(bytes.constData(), size_t(bytes.size())), path_.toStdString());
+  const SceneResult result =
+      ParseSceneText(std::string_view(bytes.constData(), size_t(bytes.size())), path_.toStdString(),
+                     ReadChargeFileText);
   if (const auto* error = std::get_if<SceneError>(&result)) {
     pane_->SetMessage(FromStd(error->Describe()));
     return;

@@ -17,12 +17,7 @@ struct RebuildWorker::Job {
 
 namespace {
 
-size_t LineCount(const Scene& setup) {
-  size_t lines = 0;
-  for (int32_t k : SeedingCharges(setup.charges))
-    lines += size_t(SeedCount(setup.charges[size_t(k)], setup.field));
-  return lines;
-}
+size_t LineCount(const Scene& setup) { return size_t(SceneLineCount(setup)); }
 
 }  // namespace
 

@@ -65,6 +65,13 @@ double LineBound(const Scene& setup) {
   return std::sqrt(centre.x * centre.x + centre.y * centre.y + centre.z * centre.z) + reach;
 }
 
+TraceSources ReversedSources(const TraceSources& sources) {
+  TraceSources s = sources;
+  for (double& q : s.q) q = -q;
+  s.lanes = MakeChargeLanes(s.at.data(), s.q.data(), s.at.size(), s.power);
+  return s;
+}
+
 double StrengthAt(const TraceSources& sources, const Vector3& p) {
   const Vector3 f = sources.viewersArithmetic
                         ? SumField(sources.at.data(), sources.q.data(), sources.at.size(),

@@ -37,6 +37,8 @@ struct TraceSources {
 };
 
 TraceSources MakeTraceSources(const Scene& setup);
+// The same sources with every strength's sign turned: their lines walk the other way.
+TraceSources ReversedSources(const TraceSources& sources);
 
 // Whether a scene traces as the viewers do, in their arithmetic: with their step rule and
 // seeded on their rings, so that a file of a viewer's charges and settings gives that

@@ -17,8 +17,9 @@
 namespace {
 
 struct LineJob {
-  int32_t charge = 0;
+  int32_t charge = 0;  // -1: a sphere seed
   Vector3 seed;
+  bool against = false;  // traced against the field
 };
 
 // Where a traced line lies in the buffers of the thread that traced it.
@@ -32,9 +33,16 @@ struct LinePiece {
 std::vector<LineJob> LineJobs(const Scene& setup) {
   const double pi = ComputePi();
   std::vector<LineJob> jobs;
+  if (setup.field.seeding == Seeding::Sphere) {
+    for (const Vector3& seed : SphereSeeds(setup, pi)) {
+      jobs.push_back({-1, seed, false});
+      jobs.push_back({-1, seed, true});
+    }
+    return jobs;
+  }
   for (int32_t k : SeedingCharges(setup.charges))
     for (const Vector3& seed : SeedsAround(setup.charges[size_t(k)], setup.field, pi))
-      jobs.push_back({k, seed});
+      jobs.push_back({k, seed, false});
   return jobs;
 }
 
@@ -54,6 +62,14 @@ template <typename Line>
 bool TraceJobs(const Scene& setup, const std::vector<LineJob>& jobs,
                std::vector<LineBuffers>& buffers, TraceControl* control, Line&& line) {
   const TraceSources sources = MakeTraceSources(setup);
+  // Sphere seeding walks both ways: sources signed along the field and against it.
+  const bool sphere = setup.field.seeding == Seeding::Sphere;
+  TraceSources along, against;
+  if (sphere) {
+    const bool from_negative = TracesFromNegative(setup.charges);
+    along = from_negative ? ReversedSources(sources) : sources;
+    against = from_negative ? sources : ReversedSources(sources);
+  }
   auto trace_line = setup.field.integrator == Integrator::Rk4 ? TraceRk4Line : TraceEulerLine;
   if (sources.inPlane)
     trace_line =
@@ -76,8 +92,17 @@ bool TraceJobs(const Scene& setup, const std::vector<LineJob>& jobs,
         if (i >= jobs.size()) return;
         const LineJob& job = jobs[i];
         const size_t first = buffer.points.size();
-        const LineOutcome outcome =
-            trace_line(sources, job.seed, setup.charges[size_t(job.charge)].Colour, buffer);
+        LineOutcome outcome;
+        if (sphere) {
+          outcome = trace_line(job.against ? against : along, job.seed, kSphereLineColour, buffer);
+          // The half in the colour of the charge it ends at.
+          if (outcome.end == LineEnd::Charge) {
+            const RGBQUAD colour = setup.charges[size_t(outcome.endCharge)].Colour;
+            for (size_t p = first; p < buffer.points.size(); ++p) buffer.points[p].Colour = colour;
+          }
+        } else {
+          outcome = trace_line(sources, job.seed, setup.charges[size_t(job.charge)].Colour, buffer);
+        }
         line(w, i, outcome, first);
         if (control) control->linesDone.fetch_add(1, std::memory_order_relaxed);
       }
@@ -130,6 +155,7 @@ bool TraceJobsInto(const Scene& setup, const std::vector<LineJob>& jobs, bool wi
     line.first = at;
     line.count = pieces[i].count;
     line.startCharge = jobs[i].charge;
+    line.againstField = jobs[i].against;
     line.seed = jobs[i].seed;
     line.end = pieces[i].outcome.end;
     line.endCharge = pieces[i].outcome.endCharge;

@@ -3,11 +3,14 @@
 
 #include "scene/scene_file.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <cstdint>  // before toml++'s tables, which use its types unqualified
 
@@ -42,6 +45,7 @@ struct Place {
 struct Refusal {
   Place place;
   std::string message;
+  std::string file;  // a charge file's path; empty: the scene file
 };
 
 Place PlaceOf(const toml::source_region& region) {
@@ -51,7 +55,7 @@ Place PlaceOf(const toml::source_region& region) {
 }
 
 [[noreturn]] void Refuse(const toml::source_region& region, std::string message) {
-  throw Refusal{PlaceOf(region), std::move(message)};
+  throw Refusal{PlaceOf(region), std::move(message), {}};
 }
 
 std::string_view TypeName(const toml::node& node) {
@@ -189,7 +193,7 @@ const toml::table& Table(const toml::node& node, std::string_view name) {
 void ReadField(const toml::table& t, FieldSettings& f) {
   OnlyKeys(t, "in [field]",
            {"power", "step", "integrator", "seeding", "lines", "bound", "colour", "plane",
-            "equipotentials", "tolerance", "charge_unit", "max_points", "accuracy"});
+            "equipotentials", "tolerance", "charge_unit", "max_points", "accuracy", "radius"});
   if (const toml::node* n = t.get("power"))
     f.power = CheckedNumber(*n, "field.power", PowerProblem);
   if (const toml::node* n = t.get("step")) f.step = CheckedNumber(*n, "field.step", StepProblem);
@@ -214,6 +218,12 @@ void ReadField(const toml::table& t, FieldSettings& f) {
   }
   if (const toml::node* n = t.get("accuracy"))
     f.accuracy = CheckedNumber(*n, "field.accuracy", AccuracyProblem);
+  if (const toml::node* n = t.get("radius"))
+    f.radius = CheckedNumber(*n, "field.radius", RadiusProblem);
+  if (auto problem = StepPowerProblem(f.step, f.power)) {
+    const toml::node* n = t.get("step");
+    Refuse(n ? n->source() : t.source(), "field.step " + *problem);
+  }
   if (const toml::node* n = t.get("equipotentials")) {
     const auto* i = n->as_integer();
     if (!i) RefuseType(*n, "field.equipotentials", "a whole number");
@@ -294,34 +304,136 @@ void ReadView(const toml::table& t, StartView& v) {
   v.placed = t.get("pos") || t.get("forward") || t.get("up");
 }
 
-Scene ReadScene(const toml::table& root, std::string_view file) {
-  OnlyKeys(root, "at the top of the file", {"name", "field", "charge", "view"});
+// Where a charge was given: a [[charge]] table's at, or a record of a charge file.
+struct Origin {
+  int32_t file = -1;  // index into the charge files' paths; -1: the scene file
+  Place place;
+};
+
+// The path of a charge file, resolved against the folder of the scene file: relative, and
+// within that folder once "." and ".." are taken out, so that a scene cannot reach other
+// files of its reader.
+std::string ChargeFilePath(const toml::node& node, const std::string& name,
+                           std::string_view scene_file) {
+  const std::string& given = String(node, name + " path");
+  const std::filesystem::path path = std::filesystem::path(given).lexically_normal();
+  const bool outside = !path.empty() && *path.begin() == "..";
+  if (given.empty() || path.is_absolute() || path.has_root_name() || outside || path == ".")
+    Refuse(node.source(), name + " path must name a file relative to the scene file's folder " +
+                              "and within it, not \"" + given + '"');
+  return (std::filesystem::path(std::string(scene_file)).parent_path() / path).string();
+}
+
+// One [[charge_file]]: its settings, then its charges, appended with their origins.
+void ReadChargeFile(const toml::table& t, size_t index, std::string_view scene_file,
+                    const ChargeFileReader* reader, ChargeArray& charges,
+                    std::vector<Origin>& origins, std::vector<std::string>& paths) {
+  const std::string name = "charge_file " + std::to_string(index + 1);
+  OnlyKeys(t, "in " + name + " ([[charge_file]])",
+           {"path", "format", "scale", "q_scale", "colour"});
+  const toml::node* p = t.get("path");
+  if (!p) Refuse(t.source(), name + " has no 'path', the file of its charges");
+  const std::string path = ChargeFilePath(*p, name, scene_file);
+  ChargeFileSettings settings;
+  if (const toml::node* n = t.get("format")) {
+    settings.format = Choice(*n, name + " format", kChargeFormats);
+  } else {
+    std::string extension = std::filesystem::path(path).extension().string();
+    for (char& c : extension) c = char(std::tolower(uint8_t(c)));
+    if (extension == ".pqr")
+      settings.format = ChargeFormat::Pqr;
+    else if (extension == ".csv")
+      settings.format = ChargeFormat::Csv;
+    else
+      Refuse(p->source(), name + " has no format: give format = \"pqr\" or \"csv\", or a " +
+                              "path ending in .pqr or .csv");
+  }
+  const auto nonzero_finite = [](double v) -> std::optional<std::string> {
+    if (v > 0 && v <= kMaxSceneCoordinate) return std::nullopt;
+    return "must be a number above 0 and at most 1e+06, not " + SceneNumberText(v);
+  };
+  settings.scale = DefaultChargeScale(settings.format);
+  if (const toml::node* n = t.get("scale"))
+    settings.scale = CheckedNumber(*n, name + " scale", nonzero_finite);
+  if (const toml::node* n = t.get("q_scale")) {
+    settings.qScale =
+        CheckedNumber(*n, name + " q_scale", [](double v) { return StrengthProblem(v); });
+  }
+  settings.colour = kDefaultChargeColour;
+  if (const toml::node* n = t.get("colour")) settings.colour = Colour(*n, name + " colour");
+
+  if (!reader)
+    Refuse(t.source(), name + ": charge files are read only with a scene file read from disk");
+  std::string text;
+  if (auto why = (*reader)(path, text)) {
+    const Place at = PlaceOf(t.source());
+    throw Refusal{
+        {},
+        *why + " (" + name + " of " + std::string(scene_file) + ":" + std::to_string(at.line) + ")",
+        path};
+  }
+  const size_t room = size_t(kMaxSceneCharges) - std::min(charges.size(), size_t(kMaxSceneCharges));
+  ChargeFileResult read = ParseChargeText(text, settings, room);
+  if (auto* bad = std::get_if<ChargeFileProblem>(&read))
+    throw Refusal{{bad->line, bad->column}, bad->message, path};
+  paths.push_back(path);
+  for (const ChargeRecord& r : std::get<std::vector<ChargeRecord>>(read)) {
+    charges.push_back(r.charge);
+    origins.push_back({int32_t(paths.size() - 1), {r.line, r.column}});
+  }
+}
+
+Scene ReadScene(const toml::table& root, std::string_view file, const ChargeFileReader* reader) {
+  OnlyKeys(root, "at the top of the file", {"name", "field", "charge", "charge_file", "view"});
   Scene setup;
   setup.name = std::filesystem::path(std::string(file)).stem().string();
   if (const toml::node* n = root.get("name")) setup.name = String(*n, "name");
   if (const toml::node* n = root.get("field")) ReadField(Table(*n, "[field]"), setup.field);
 
+  const char* const none =
+      "a scene needs at least one [[charge]] table with at = [x, y, z] and q, or a "
+      "[[charge_file]]";
   const toml::node* charges = root.get("charge");
-  if (!charges)
-    Refuse(root.source(), "a scene needs at least one [[charge]] table with at = [x, y, z] and q");
-  const toml::array* list = charges->as_array();
-  if (!list) RefuseType(*charges, "charge", "tables [[charge]]");
-  if (list->empty())
-    Refuse(charges->source(),
-           "a scene needs at least one [[charge]] table with at = [x, y, z] and q");
-  if (list->size() > size_t(kMaxSceneCharges))
-    Refuse((*list)[size_t(kMaxSceneCharges)].source(),
-           "a scene holds at most " + std::to_string(kMaxSceneCharges) + " charges");
-  for (size_t k = 0; k < list->size(); ++k) {
-    const std::string name = "charge " + std::to_string(k + 1);
-    setup.charges.push_back(ReadCharge(Table((*list)[k], name), k));
+  const toml::node* files = root.get("charge_file");
+  if (!charges && !files) Refuse(root.source(), none);
+  std::vector<Origin> origins;
+  std::vector<std::string> paths;
+  if (charges) {
+    const toml::array* list = charges->as_array();
+    if (!list) RefuseType(*charges, "charge", "tables [[charge]]");
+    if (list->empty() && !files) Refuse(charges->source(), none);
+    if (list->size() > size_t(kMaxSceneCharges))
+      Refuse((*list)[size_t(kMaxSceneCharges)].source(),
+             "a scene holds at most " + std::to_string(kMaxSceneCharges) + " charges");
+    for (size_t k = 0; k < list->size(); ++k) {
+      const std::string name = "charge " + std::to_string(k + 1);
+      setup.charges.push_back(ReadCharge(Table((*list)[k], name), k));
+      origins.push_back({-1, PlaceOf((*list)[k].as_table()->get("at")->source())});
+    }
   }
+  if (files) {
+    const toml::array* list = files->as_array();
+    if (!list) RefuseType(*files, "charge_file", "tables [[charge_file]]");
+    for (size_t k = 0; k < list->size(); ++k) {
+      const std::string name = "charge_file " + std::to_string(k + 1);
+      ReadChargeFile(Table((*list)[k], name), k, file, reader, setup.charges, origins, paths);
+    }
+    if (setup.charges.empty())
+      Refuse(files->source(), "the charge files hold no charge; " + std::string(none));
+  }
+  const auto refuse_at = [&](size_t k, const std::string& problem) {
+    const Origin& o = origins[k];
+    throw Refusal{o.place, "charge " + std::to_string(k + 1) + " " + problem,
+                  o.file < 0 ? std::string() : paths[size_t(o.file)]};
+  };
   if (auto pair = ChargesTooClose(setup.charges, setup.field.step))
-    Refuse((*list)[pair->second].as_table()->get("at")->source(),
-           "charge " + std::to_string(pair->second + 1) + " " +
-               TooCloseProblem(pair->first, setup.field.step));
-  if (auto k = ChargeOverLineLimit(setup.charges, setup.field))
-    Refuse((*list)[*k].source(), "charge " + std::to_string(*k + 1) + " " + LineLimitProblem());
+    refuse_at(pair->second, TooCloseProblem(pair->first, setup.field.step));
+  if (auto k = ChargeOverLineLimit(setup.charges, setup.field)) {
+    if (origins[*k].file < 0)
+      Refuse((*charges->as_array())[*k].source(),
+             "charge " + std::to_string(*k + 1) + " " + LineLimitProblem());
+    refuse_at(*k, LineLimitProblem());
+  }
 
   if (const toml::node* n = root.get("view")) ReadView(Table(*n, "[view]"), setup.view);
   return setup;
@@ -345,23 +457,37 @@ std::string SceneError::Describe() const {
   return OneLine(file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + message);
 }
 
-SceneResult ParseSceneText(std::string_view text, std::string_view file) {
+namespace {
+
+SceneResult Parse(std::string_view text, std::string_view file, const ChargeFileReader* reader) {
   SceneError error;
   error.file = std::string(file);
   try {
     const toml::table root = toml::parse(text, file);
-    return ReadScene(root, file);
+    return ReadScene(root, file, reader);
   } catch (const toml::parse_error& e) {
     const Place place = PlaceOf(e.source());
     error.line = place.line;
     error.column = place.column;
     error.message = ShortLine("not a TOML file: " + std::string(e.description()));
   } catch (const Refusal& r) {
+    if (!r.file.empty()) error.file = r.file;
     error.line = r.place.line;
     error.column = r.place.column;
     error.message = ShortLine(r.message);
   }
   return error;
+}
+
+}  // namespace
+
+SceneResult ParseSceneText(std::string_view text, std::string_view file) {
+  return Parse(text, file, nullptr);
+}
+
+SceneResult ParseSceneText(std::string_view text, std::string_view file,
+                           const ChargeFileReader& reader) {
+  return Parse(text, file, &reader);
 }
 
 namespace {

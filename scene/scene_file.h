@@ -14,10 +14,14 @@
 //   tolerance = 1e-9                  adaptive: the error allowed per step, metres
 //   charge_unit = 1.0                 a charge of this size sends `lines` lines
 //   max_points = 4001                 the points of one line at most
-//   seeding = "flux" | "rings" | "plane"   default "flux"; "plane": lines evenly by angle
-//                                     within the plane
+//   seeding = "flux" | "rings" | "plane" | "sphere"   default "flux"; "plane": lines evenly
+//                                     by angle within the plane; "sphere": seeds evenly on a
+//                                     sphere about the charges' centre, each traced both
+//                                     along and against the field
 //   lines = 90                        flux and plane seeding: lines from a charge of
-//                                     strength 1
+//                                     strength 1; sphere seeding: the seeds on the sphere
+//   radius = ...                      sphere seeding: the sphere's radius in metres; default
+//                                     a little beyond the charges' extent
 //   plane = [0, 0, 1]                 the normal of the plane through the charges' centre
 //                                     (plane seeding, equipotentials)
 //   equipotentials = 0                contours of the potential drawn on the plane
@@ -31,6 +35,13 @@
 //   q = 1.0                           signed strength, not 0
 //   colour = "#rrggbb"                the colour of the lines seeded at this charge;
 //                                     default "#ff0000"
+//   [[charge_file]]                   charges from a file, any number of tables
+//   path = "molecule.pqr"             relative to the scene file's folder, within it
+//   format = "pqr" | "csv"            default: by the path's extension
+//   scale = 1e-10                     metres per file unit; default 1e-10 for PQR
+//                                     (angstrom), 1 for CSV
+//   q_scale = 1.0                     strength per file unit (PQR: elementary charges)
+//   colour = "#rrggbb"                the colour of the file's charges; default "#ff0000"
 //   [view]                            optional start view
 //   pos, forward, up = [x, y, z]      default: the origin, +x, +z
 //   renderer = "discs" | "discs-blended" | "pixels" | "pixels-nearest"
@@ -49,6 +60,7 @@
 // Keys may be added in later versions; none is ever renamed.
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -58,16 +70,19 @@
 #include "base/records.h"
 
 enum class Integrator { Euler, Rk4, Adaptive };
-enum class Seeding { Flux, Rings, Plane };
+enum class Seeding { Flux, Rings, Plane, Sphere };
 enum class LineColouring { Charges, Strength };
 enum class SceneRenderer { Discs, DiscsBlended, Pixels, PixelsNearest };
 enum class Paper { Black, White, Transparent };
 
 // The limits the reader enforces.
-inline constexpr int32_t kMaxSceneCharges = 1000;
+inline constexpr int32_t kMaxSceneCharges = 100000;
 inline constexpr int32_t kMaxLinesPerUnitCharge = 10000;
-inline constexpr int32_t kMaxSceneLines = 10000;     // lines of all seeding charges together
-inline constexpr double kMinSceneStep = 1e-6;        // metres
+inline constexpr int32_t kMaxSceneLines = 100000;  // lines of all seeding charges together
+inline constexpr double kMinSceneStep = 1e-15;     // metres
+// step^power is at least this: the field one step from the strongest charge (at most
+// kMaxChargeStrength) stays below 1e150, whose square, summed over every charge, is finite.
+inline constexpr double kMinStepToThePower = 1e-120;
 inline constexpr double kMaxSceneStep = 10;          // metres
 inline constexpr double kMaxScenePower = 20;         // the power lies in (0, kMaxScenePower]
 inline constexpr double kMinChargeStrength = 1e-30;  // |q| lies in [min, max]
@@ -79,6 +94,7 @@ inline constexpr int32_t kMaxLinePoints = 100000000;
 inline constexpr double kMaxSceneCoordinate = 1e6;  // metres, any coordinate of a charge
 inline constexpr double kMaxEyeDistance = 1;        // metres
 inline constexpr int64_t kMaxSceneFileBytes = 4 << 20;
+inline constexpr int64_t kMaxChargeFileBytes = 64 << 20;
 inline constexpr int32_t kMaxEquipotentials = 100;
 inline constexpr double kMaxSceneAccuracy = 0.1;
 inline constexpr RGBQUAD kDefaultChargeColour = kRed;
@@ -91,12 +107,13 @@ struct FieldSettings {
   int32_t lines = 90;  // flux seeding: lines from a charge of strength 1
   double bound = std::numeric_limits<double>::infinity();  // infinity: no bound
   LineColouring colour = LineColouring::Charges;
-  Vector3 plane{0, 0, 1};      // normal of the plane through the charges' centre, not 0
-  int32_t equipotentials = 0;  // contours of the potential on that plane
-  double tolerance = 1e-9;     // metres: the adaptive tracer's error per step
-  double chargeUnit = 1;       // a charge of this size sends `lines` lines; above 0
-  int32_t maxPoints = 4001;    // points of one line at most (kTraceStepLimit + 1)
-  double accuracy = 1e-6;      // the tree's bound; 0: the direct sum
+  Vector3 plane{0, 0, 1};        // normal of the plane through the charges' centre, not 0
+  int32_t equipotentials = 0;    // contours of the potential on that plane
+  double tolerance = 1e-9;       // metres: the adaptive tracer's error per step
+  double chargeUnit = 1;         // a charge of this size sends `lines` lines; above 0
+  int32_t maxPoints = 4001;      // points of one line at most (kTraceStepLimit + 1)
+  double accuracy = 1e-6;        // the tree's bound; 0: the direct sum
+  std::optional<double> radius;  // sphere seeding: metres, above 0; unset: SphereRadius
 };
 
 // The start view. Unset values are the front end's defaults (those of the tool's render).
@@ -141,12 +158,23 @@ struct SceneError {
 
 using SceneResult = std::variant<Scene, SceneError>;
 
-// Parses the text of a scene file; file names it in errors and gives the default name.
-// Pure: no file access, so a fuzzer can call it on any input.
-SceneResult ParseSceneText(std::string_view text, std::string_view file);
+// Puts the text of the charge file at path into text, or says why it cannot.
+using ChargeFileReader =
+    std::function<std::optional<std::string>(const std::string& path, std::string& text)>;
 
-// Reads and parses the file at path.
+// Parses the text of a scene file; file names it in errors and gives the default name.
+// Pure: no file access, so a fuzzer can call it on any input; a [[charge_file]] is refused.
+SceneResult ParseSceneText(std::string_view text, std::string_view file);
+// The same with the charge files' texts from reader, each path resolved against the folder
+// of file.
+SceneResult ParseSceneText(std::string_view text, std::string_view file,
+                           const ChargeFileReader& reader);
+
+// Reads and parses the file at path, and the charge files it names.
 SceneResult ReadSceneFile(const std::string& path);
+
+// The charge file at path from disk: a regular file of at most kMaxChargeFileBytes.
+std::optional<std::string> ReadChargeFileText(const std::string& path, std::string& text);
 
 // The rules of the field settings and of the charges, for a front end that overrides the
 // file's values (the tool's --step, --power): what is wrong and what is allowed, or nothing.

@@ -6,12 +6,17 @@
 #include <string_view>
 #include <utility>
 
+#include "scene/charge_file.h"
 #include "scene/scene_file.h"
 
 inline constexpr std::pair<std::string_view, Integrator> kIntegrators[] = {
     {"euler", Integrator::Euler}, {"rk4", Integrator::Rk4}, {"adaptive", Integrator::Adaptive}};
-inline constexpr std::pair<std::string_view, Seeding> kSeedings[] = {
-    {"flux", Seeding::Flux}, {"rings", Seeding::Rings}, {"plane", Seeding::Plane}};
+inline constexpr std::pair<std::string_view, Seeding> kSeedings[] = {{"flux", Seeding::Flux},
+                                                                     {"rings", Seeding::Rings},
+                                                                     {"plane", Seeding::Plane},
+                                                                     {"sphere", Seeding::Sphere}};
+inline constexpr std::pair<std::string_view, ChargeFormat> kChargeFormats[] = {
+    {"pqr", ChargeFormat::Pqr}, {"csv", ChargeFormat::Csv}};
 inline constexpr std::pair<std::string_view, Paper> kPapers[] = {
     {"black", Paper::Black}, {"white", Paper::White}, {"transparent", Paper::Transparent}};
 inline constexpr std::pair<std::string_view, LineColouring> kColourings[] = {

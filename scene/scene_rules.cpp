@@ -1,7 +1,11 @@
 #include "scene/scene_rules.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <unordered_map>
+#include <vector>
 
 #include "scene/scene_trace.h"
 
@@ -26,7 +30,7 @@ std::optional<std::string> PowerProblem(double power) {
 }
 
 std::optional<std::string> StepProblem(double step) {
-  return Unless(step >= kMinSceneStep && step <= kMaxSceneStep, "a length from 1e-06 to 10 metres",
+  return Unless(step >= kMinSceneStep && step <= kMaxSceneStep, "a length from 1e-15 to 10 metres",
                 step);
 }
 
@@ -55,6 +59,21 @@ std::optional<std::string> AccuracyProblem(double accuracy) {
                 "a relative error from 0 (the direct sum) to 0.1", accuracy);
 }
 
+std::optional<std::string> StepPowerProblem(double step, double power) {
+  // A hair below the limit passes, so that the old least step at the greatest power does.
+  if (std::pow(step, power) >= kMinStepToThePower * (1 - 1e-9)) return std::nullopt;
+  char value[32];
+  std::snprintf(value, sizeof value, "%.3g", std::pow(step, power));
+  return "to the power field.power must be at least 1e-120, so that the field stays finite, "
+         "not " +
+         std::string(value) + "; use a longer step or a lower power";
+}
+
+std::optional<std::string> RadiusProblem(double radius) {
+  return Unless(radius > 0 && radius <= kMaxSceneCoordinate,
+                "a distance above 0 and at most 1e+06 metres", radius);
+}
+
 std::optional<std::string> StrengthProblem(double q) {
   return Unless(std::fabs(q) >= kMinChargeStrength && std::fabs(q) <= kMaxChargeStrength,
                 "a signed strength from 1e-30 to 1e+30 in size (not 0)", q);
@@ -81,15 +100,59 @@ std::optional<std::string> EyeDistanceProblem(double distance) {
                 distance);
 }
 
+namespace {
+
+// A cube of the grid of cubes at least two steps wide: two charges within one step of each other
+// lie in the same cube or in neighbours, whatever the rounding of the division.
+struct Cube {
+  int64_t x = 0, y = 0, z = 0;
+  bool operator==(const Cube&) const = default;
+};
+
+struct CubeHash {
+  size_t operator()(const Cube& c) const {
+    uint64_t h = uint64_t(c.x) * 0x9E3779B97F4A7C15u;
+    h ^= uint64_t(c.y) * 0xC2B2AE3D27D4EB4Fu + (h << 6) + (h >> 2);
+    h ^= uint64_t(c.z) * 0x165667B19E3779F9u + (h << 6) + (h >> 2);
+    return size_t(h);
+  }
+};
+
+}  // namespace
+
 std::optional<std::pair<size_t, size_t>> ChargesTooClose(const ChargeArray& charges, double step) {
-  for (size_t later = 1; later < charges.size(); ++later) {
+  // Each charge in file order meets the earlier ones of its cube and the 26 about it; the
+  // earliest one within a step is the pair's first, as a walk over every pair would find.
+  // Cubes no narrower than a 2^-40th of the charges' reach keep every index within 2^41.
+  double reach = 0;
+  for (const FieldCharge& c : charges)
+    reach = std::max(
+        {reach, std::fabs(c.Position.x), std::fabs(c.Position.y), std::fabs(c.Position.z)});
+  const double width = std::max(2 * step, reach * 0x1p-40);
+  auto cube_of = [&](const Vector3& p) {
+    return Cube{int64_t(std::floor(p.x / width)), int64_t(std::floor(p.y / width)),
+                int64_t(std::floor(p.z / width))};
+  };
+  std::unordered_map<Cube, std::vector<size_t>, CubeHash> cubes;
+  cubes.reserve(charges.size());
+  for (size_t later = 0; later < charges.size(); ++later) {
     const Vector3& b = charges[later].Position;
-    for (size_t earlier = 0; earlier < later; ++earlier) {
-      const Vector3& a = charges[earlier].Position;
-      const double dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
-      if (!(std::sqrt(dx * dx + dy * dy + dz * dz) >= step))
-        return std::pair<size_t, size_t>{earlier, later};
-    }
+    const Cube home = cube_of(b);
+    std::optional<size_t> first;
+    for (int64_t i = -1; i <= 1; ++i)
+      for (int64_t j = -1; j <= 1; ++j)
+        for (int64_t k = -1; k <= 1; ++k) {
+          const auto found = cubes.find({home.x + i, home.y + j, home.z + k});
+          if (found == cubes.end()) continue;
+          for (size_t earlier : found->second) {
+            const Vector3& a = charges[earlier].Position;
+            const double dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+            if (!(std::sqrt(dx * dx + dy * dy + dz * dz) >= step) && (!first || earlier < *first))
+              first = earlier;
+          }
+        }
+    if (first) return std::pair<size_t, size_t>{*first, later};
+    cubes[home].push_back(later);
   }
   return std::nullopt;
 }
@@ -123,6 +186,9 @@ std::optional<std::string> SceneProblem(const Scene& setup) {
   if (auto p = ToleranceProblem(f.tolerance)) return "field.tolerance " + *p;
   if (auto p = ChargeUnitProblem(f.chargeUnit)) return "field.charge_unit " + *p;
   if (auto p = MaxPointsProblem(f.maxPoints)) return "field.max_points " + *p;
+  if (auto p = StepPowerProblem(f.step, f.power)) return "field.step " + *p;
+  if (f.radius)
+    if (auto p = RadiusProblem(*f.radius)) return "field.radius " + *p;
   if (setup.charges.empty()) return std::string("a scene needs at least one [[charge]]");
   if (setup.charges.size() > size_t(kMaxSceneCharges))
     return "a scene holds at most " + std::to_string(kMaxSceneCharges) + " charges";

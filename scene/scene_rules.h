@@ -16,6 +16,9 @@
 std::string SceneNumberText(double value);
 
 std::optional<std::string> StrengthProblem(double q);
+// step^power below kMinStepToThePower; the text follows "field.step".
+std::optional<std::string> StepPowerProblem(double step, double power);
+std::optional<std::string> RadiusProblem(double radius);
 std::optional<std::string> CoordinateProblem(double c);
 std::optional<std::string> LinesProblem(int64_t lines);
 std::optional<std::string> ViewDistanceProblem(double distance);

@@ -16,10 +16,11 @@
 #include "scene/scene_file.h"
 
 struct TracedLine {
-  size_t first = 0;         // index of its first point in Trace::points
-  size_t count = 0;         // points it appended
-  int32_t startCharge = 0;  // the seeding charge, index into Scene::charges
-  Vector3 seed;             // the seed point
+  size_t first = 0;           // index of its first point in Trace::points
+  size_t count = 0;           // points it appended
+  int32_t startCharge = 0;    // the seeding charge, index into Scene::charges; -1: a sphere seed
+  bool againstField = false;  // sphere seeding: the half traced against the field
+  Vector3 seed;               // the seed point
   LineEnd end = LineEnd::StepLimit;
   int32_t endCharge = -1;  // index of the charge that ended it when end is Charge
 };
@@ -35,9 +36,22 @@ struct Trace {
 // ones, or negative ones when the charges sum below zero).
 std::vector<int32_t> SeedingCharges(const ChargeArray& charges);
 
-// The number of lines SeedsAround gives for a charge: 90 for rings, else
-// max(1, nearbyint(lines x |q| / chargeUnit)).
+// The number of lines SeedsAround gives for a charge: 90 for rings, 0 for sphere seeding
+// (whose seeds belong to no charge), else max(1, nearbyint(lines x |q| / chargeUnit)).
 int64_t SeedCount(const FieldCharge& charge, const FieldSettings& field);
+
+// The lines TraceScene traces: those of every seeding charge, or two for each sphere seed.
+int64_t SceneLineCount(const Scene& setup);
+
+// Sphere seeding: field.lines seeds on the Fibonacci lattice of the sphere of SphereRadius
+// about the charges' centre (their mean position), in tracing order. Each is traced along
+// the field and then against it; each half takes the colour of the charge it ends at, or
+// kSphereLineColour when it ends elsewhere.
+std::vector<Vector3> SphereSeeds(const Scene& setup, double pi);
+// field.radius, or by default 1.2 times the charges' extent (the greatest distance of a
+// charge from their centre), at least that extent plus 10 steps.
+double SphereRadius(const Scene& setup);
+inline constexpr RGBQUAD kSphereLineColour{160, 160, 160, 0};  // grey
 
 // The seeds around one seeding charge, in tracing order. Rings: the three rings of 30 at
 // step x 1.0001 whatever the strength. Flux: round(lines x |q|) (at least one) spread

@@ -27,6 +27,7 @@ std::vector<int32_t> SeedingCharges(const ChargeArray& charges) {
 int64_t SeedCount(const FieldCharge& charge, const FieldSettings& field) {
   switch (field.seeding) {
     case Seeding::Rings: return kRingSeeds;
+    case Seeding::Sphere: return 0;
     case Seeding::Flux:
     case Seeding::Plane: break;
   }
@@ -97,7 +98,32 @@ std::vector<Vector3> SeedsAround(const FieldCharge& charge, const FieldSettings&
     case Seeding::Plane:
       return PlaneSeeds(charge.Position, field.plane, SeedCount(charge, field), field.step * 1.0001,
                         pi);
+    case Seeding::Sphere: return {};
     case Seeding::Flux: break;
   }
   return LatticeSeeds(charge.Position, SeedCount(charge, field), field.step * 1.0001, pi);
+}
+
+int64_t SceneLineCount(const Scene& setup) {
+  if (setup.field.seeding == Seeding::Sphere) return 2 * int64_t(setup.field.lines);
+  int64_t lines = 0;
+  for (int32_t k : SeedingCharges(setup.charges))
+    lines += SeedCount(setup.charges[size_t(k)], setup.field);
+  return lines;
+}
+
+double SphereRadius(const Scene& setup) {
+  if (setup.field.radius) return *setup.field.radius;
+  const Vector3 centre = PlaneCentre(setup.charges);
+  double extent = 0;
+  for (const FieldCharge& c : setup.charges) {
+    const double dx = c.Position.x - centre.x, dy = c.Position.y - centre.y,
+                 dz = c.Position.z - centre.z;
+    extent = std::max(extent, std::sqrt(dx * dx + dy * dy + dz * dz));
+  }
+  return std::max(1.2 * extent, extent + 10 * setup.field.step);
+}
+
+std::vector<Vector3> SphereSeeds(const Scene& setup, double pi) {
+  return LatticeSeeds(PlaneCentre(setup.charges), setup.field.lines, SphereRadius(setup), pi);
 }

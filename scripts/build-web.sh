@@ -26,6 +26,9 @@ mkdir -p "$site/scenes"
 cp build-web/simd/bin/fieldlines.js build-web/simd/bin/fieldlines.wasm "$site/"
 cp build-web/scalar/bin/fieldlines-scalar.js build-web/scalar/bin/fieldlines-scalar.wasm "$site/"
 cp web/index.html web/style.css web/*.js "$site/"
-cp scenes/*.toml "$site/scenes/"
+# The page reads no charge files: the scenes that name one stay with the desktop.
+for scene in scenes/*.toml; do
+  grep -q '^\[\[charge_file\]\]' "$scene" || cp "$scene" "$site/scenes/"
+done
 (cd "$site/scenes" && ls *.toml) > "$site/scenes/index.txt"
 echo "built $site"

@@ -201,9 +201,9 @@ TEST(FieldTree, NearChargesAsTheKernelFindsThem) {
   EXPECT_GT(nears, 5);
 }
 
-// A scene with many charges: accuracy 0 keeps the direct sum, bit for bit; the scenes the
-// reader takes today (1000 charges at most) never build a tree; an accuracy that lets the
-// tree pay takes it.
+// A scene with many charges: accuracy 0 keeps the direct sum, bit for bit; a scene of fewer
+// charges than the tree's least never builds one; an accuracy that lets the tree pay takes
+// it.
 TEST(FieldTree, TheSceneChoosesTheSum) {
   Scene setup;
   setup.field.integrator = Integrator::Rk4;
@@ -219,7 +219,7 @@ TEST(FieldTree, TheSceneChoosesTheSum) {
     EXPECT_EQ(std::memcmp(&strength, &expected, sizeof strength), 0);
   }
   setup.field.accuracy = 0.1;
-  setup.charges.resize(kMaxSceneCharges);
+  setup.charges.resize(kTreeMinCharges - 1);
   EXPECT_EQ(MakeTraceSources(setup).tree, nullptr);
   setup.charges.clear();
   const Charges many = Lattice(40);  // 64 000 charges

@@ -444,7 +444,7 @@ TEST(ColourByStrength, LogStrengthOnTheMapBetweenPercentiles) {
 
 TEST(Presets, EveryPresetParsesAndTraces) {
   for (const char* name : {"dipole", "like_charges", "plus_two_minus_one", "quadrupole",
-                           "three_in_a_row", "ring_of_eight"}) {
+                           "three_in_a_row", "ring_of_eight", "molecule"}) {
     const std::string path = std::string(FIELDLINES_SCENES_DIR) + "/" + name + ".toml";
     const SceneResult r = ReadSceneFile(path);
     ASSERT_TRUE(std::holds_alternative<Scene>(r)) << std::get<SceneError>(r).Describe();

@@ -153,7 +153,8 @@ TEST(PosesAtRate, FramesAlongTBetweenTheRows) {
 
 TEST(PosesAtRate, ATimeThatDoesNotIncreaseIsRefusedWithItsLine) {
   for (const char* second : {"0,1,0,0,1,0,0,0,0,1\n", "-1,1,0,0,1,0,0,0,0,1\n"}) {
-    const auto& rows = std::get<std::vector<FlightPose>>(
+    // A copy: the parsed variant is a temporary, and a reference into it would dangle.
+    const std::vector<FlightPose> rows = std::get<std::vector<FlightPose>>(
         ParseFlightPath(kHeader + "0,0,0,0,1,0,0,0,0,1\n" + second, "f.csv"));
     const FlightResult r = PosesAtRate(rows, 30, "f.csv");
     ASSERT_TRUE(std::holds_alternative<FlightError>(r)) << second;

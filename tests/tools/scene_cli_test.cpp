@@ -111,6 +111,34 @@ TEST(SceneTool, BadFilesGiveOneLineAndWriteNothing) {
   }
 }
 
+// A scene whose greatest trace would not fit in the memory the process may take is refused
+// before any line is traced: here 20 000 sphere lines of up to 4001 points, about 8 GB,
+// under an address space of 2 GB. The charges come from a CSV file beside the scene.
+TEST(SceneTool, ATraceBeyondTheMemoryIsRefusedBeforeItStarts) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's shadow memory does not start under a limit of 2 GB";
+#endif
+  ScratchDir dir;
+  Write(dir / "s.toml",
+        "[field]\nseeding = \"sphere\"\nlines = 10000\n[[charge_file]]\npath = \"q.csv\"\n");
+  Write(dir / "q.csv", "x,y,z,q\n0,0,0,1\n0.2,0,0,-1\n");
+  const std::string command = "ulimit -v 2097152 && cd " + ShellQuote(dir.path().string()) +
+                              " && " + ShellQuote(FIELDLINES_BINARY) +
+                              " stats --scene s.toml --out x.txt >.stdout 2>.stderr";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 2);
+  const std::string err = ReadFile(dir / ".stderr");
+  EXPECT_TRUE(OneLine(err)) << err;
+  EXPECT_EQ(err.rfind("fieldlines: s.toml: the scene's 20000 lines may trace up to 80020002 "
+                      "points (4001 a line), 8.32 GB, more than the ",
+                      0),
+            0u)
+      << err;
+  EXPECT_NE(err.find(" GB of memory available; use fewer lines\n"), std::string::npos) << err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "x.txt"));
+}
+
 // The program's picture as the viewer draws it, here in the test.
 std::vector<RGBQUAD> ProgramPicture(const ViewCamera& cam, int32_t w, int32_t h, bool with_discs) {
   PointArray points;

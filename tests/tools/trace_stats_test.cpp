@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "program_table/start_state.h"
@@ -292,7 +293,7 @@ TEST(AnalyseTrace, TheProgramsDipoleAsAFileHasTheProgramsSummary) {
   EXPECT_EQ(scene.worstDrift, program.worstDrift);
   EXPECT_EQ(scene.worstDriftLine, program.worstDriftLine);
   EXPECT_EQ(scene.charges[0].lines, 90);
-  EXPECT_EQ(scene.charges[0].endedAt[1], program.reachedNegative);
+  EXPECT_EQ(scene.charges[0].EndedAt(1), program.reachedNegative);
 }
 
 TEST(AnalyseProgram, TestCurveHasNoLines) {
@@ -329,6 +330,41 @@ TEST(FormatProgramStatsJson, FiguresWithoutAValueAreNull) {
     EXPECT_EQ(json.find("inf"), std::string::npos) << c.step << " " << c.power;
     EXPECT_EQ(Count(json, "{\"line\": "), 90u);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Sphere seeding's lines start at no charge: they are counted in a row of their own, each
+// charge they reached with its count, and the report ends with that row.
+TEST(AnalyseTrace, SphereSeedsLinesHaveARowOfTheirOwn) {
+  Scene s;
+  s.name = "pair";
+  s.charges = Charges({{{-0.1, 0, 0}, 1}, {{0.1, 0, 0}, -1}});
+  s.field.seeding = Seeding::Sphere;
+  s.field.lines = 20;
+  s.field.integrator = Integrator::Rk4;
+  s.field.bound = 2;
+  Trace trace;
+  ASSERT_TRUE(TraceScene(s, 2, trace));
+  const TraceStats r = AnalyseTrace(s, "pair.toml", trace, false);
+  EXPECT_EQ(r.sphereSeeds.lines, 40);
+  EXPECT_EQ(r.charges[0].lines + r.charges[1].lines, 0);
+  int64_t reached = 0;
+  for (const auto& [k, count] : r.sphereSeeds.endedAt) {
+    EXPECT_EQ(r.sphereSeeds.EndedAt(size_t(k)), count);
+    reached += count;
+  }
+  EXPECT_EQ(reached, r.reachedCharge);
+  EXPECT_EQ(reached + r.sphereSeeds.bound + r.sphereSeeds.zeroField + r.sphereSeeds.stepLimit, 40);
+  const std::string text = FormatSceneStatsText(r);
+  const std::string last = text.substr(text.rfind('\n', text.size() - 2) + 1);
+  char want[160];
+  std::snprintf(want, sizeof want, "sphere          -     40  1: %lld, 2: %lld",
+                static_cast<long long>(r.sphereSeeds.EndedAt(0)),
+                static_cast<long long>(r.sphereSeeds.EndedAt(1)));
+  EXPECT_EQ(last.rfind(want, 0), 0u) << last;
 }
 
 }  // namespace

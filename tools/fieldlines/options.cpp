@@ -380,7 +380,7 @@ ParseOutcome ParseToolArguments(const std::vector<std::string>& args) {
       AddText(verb, "--step", raw.step, "integration step in metres (default: the program's)");
       AddText(verb, "--power", raw.power, "falldown power (default: the program's)");
       AddText(verb, "--integrator", raw.integrator, "scene: euler, rk4 or adaptive");
-      AddText(verb, "--seeding", raw.seeding, "scene: flux or rings");
+      AddText(verb, "--seeding", raw.seeding, "scene: flux, rings, plane or sphere");
       AddText(verb, "--lines", raw.lines, "scene, flux seeding: lines from a charge of 1");
       AddText(verb, "--bound", raw.bound, "scene: a line ends farther than this from the origin");
       AddText(verb, "--colour", raw.colour, "scene: charges or strength");

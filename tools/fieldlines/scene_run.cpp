@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/available_memory.h"
 #include "base/error.h"
 #include "base/one_line.h"
 #include "formats/picture_formats.h"
@@ -13,6 +14,7 @@
 #include "program_table/start_state.h"
 #include "request/trace_request.h"
 #include "scene/scene_trace.h"
+#include "scene/trace_memory_estimate.h"
 #include "scene/tracer.h"
 #include "tools/fieldlines/ffmpeg_pipe.h"
 #include "tools/fieldlines/flight_render.h"
@@ -233,6 +235,9 @@ int RunTraceRequest(const ToolRequest& request) {
   }
   if (auto* e = std::get_if<std::string>(&made)) return Refused(*e);
   const TraceJob& job = std::get<TraceJob>(made);
+  // A trace that could not fit in memory is refused before it starts.
+  if (auto problem = MemoryProblem(job.scene, AvailableMemoryBytes()))
+    return Refused((job.program != nullptr ? std::string() : request.sceneFile + ": ") + *problem);
 
   try {
     if (request.verb == Verb::Render && request.flight.Any()) return RunFlight(request, job);

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "tools/fieldlines/trace_stats.h"
 
@@ -63,21 +64,27 @@ std::string FormatSceneStatsText(const TraceStats& r) {
   std::snprintf(row, sizeof row, "%6s %10s %6s  %-28s %6s %6s %6s\n", "charge", "q", "lines",
                 "ended at charge: lines", "bound", "zero", "limit");
   out += row;
-  for (size_t k = 0; k < r.charges.size(); ++k) {
-    const ChargeStats& s = r.charges[k];
+  const bool sphere = r.field.seeding == Seeding::Sphere;
+  for (size_t k = 0; k < r.charges.size() + (sphere ? 1 : 0); ++k) {
+    // Sphere seeding adds a last row for the sphere's seeds, whose lines no charge starts.
+    const bool seeds = k == r.charges.size();
+    const ChargeStats& s = seeds ? r.sphereSeeds : r.charges[k];
     std::string ended;
-    for (size_t j = 0; j < s.endedAt.size(); ++j)
-      if (s.endedAt[j] > 0) {
-        if (!ended.empty()) ended += ", ";
-        ended += std::to_string(j + 1);
-        ended += ": ";
-        ended += std::to_string(s.endedAt[j]);
-      }
+    for (const auto& [j, count] : s.endedAt) {
+      if (!ended.empty()) ended += ", ";
+      ended += std::to_string(j + 1);
+      ended += ": ";
+      ended += std::to_string(count);
+    }
     if (ended.empty()) ended.push_back('-');
-    std::snprintf(row, sizeof row, "%6zu %10s %6lld  %-28s %6lld %6lld %6lld\n", k + 1,
-                  Shortest(s.q).c_str(), (long long)s.lines, ended.c_str(), (long long)s.bound,
-                  (long long)s.zeroField, (long long)s.stepLimit);
-    out += row;
+    const std::string label = seeds ? "sphere" : std::to_string(k + 1);
+    // Room for the list of charges reached, however long, besides the other columns.
+    std::vector<char> line(sizeof row + ended.size());
+    std::snprintf(line.data(), line.size(), "%6s %10s %6lld  %-28s %6lld %6lld %6lld\n",
+                  label.c_str(), seeds ? "-" : Shortest(s.q).c_str(), (long long)s.lines,
+                  ended.c_str(), (long long)s.bound, (long long)s.zeroField,
+                  (long long)s.stepLimit);
+    out += line.data();
   }
   return out;
 }
@@ -102,12 +109,15 @@ std::string FormatSceneStatsJson(const TraceStats& r) {
       ", \"worst_drift_line\": " + (r.driftMeasured ? std::to_string(r.worstDriftLine) : "null") +
       "},\n";
   out += "  \"charges\": [\n";
-  for (size_t k = 0; k < r.charges.size(); ++k) {
-    const ChargeStats& s = r.charges[k];
+  const bool sphere = r.field.seeding == Seeding::Sphere;
+  for (size_t k = 0; k < r.charges.size() + (sphere ? 1 : 0); ++k) {
+    // Sphere seeding adds a last row for the sphere's seeds, whose lines no charge starts.
+    const bool seeds = k == r.charges.size();
+    const ChargeStats& s = seeds ? r.sphereSeeds : r.charges[k];
     std::string ended;
-    for (size_t j = 0; j < s.endedAt.size(); ++j) {
+    for (size_t j = 0; j < r.charges.size(); ++j) {
       if (j > 0) ended += ", ";
-      ended += std::to_string(s.endedAt[j]);
+      ended += std::to_string(s.EndedAt(j));
     }
     out += "    {\"charge\": " + std::to_string(k + 1) + ", \"q\": " + JsonNumber(s.q) +
            ", \"at\": [" + JsonNumber(s.at.x) + ", " + JsonNumber(s.at.y) + ", " +

@@ -242,7 +242,6 @@ TraceStats AnalyseTrace(const Scene& scene, const std::string& file, const Trace
   for (size_t k = 0; k < n; ++k) {
     r.charges[k].at = c[k].Position;
     r.charges[k].q = c[k].Charge;
-    r.charges[k].endedAt.assign(n, 0);
   }
   r.driftMeasured = scene.field.power == 2 && n == 2 && c[0].Charge == -c[1].Charge;
   const size_t plus = n == 2 && c[0].Charge > 0 ? 0 : 1;
@@ -252,11 +251,11 @@ TraceStats AnalyseTrace(const Scene& scene, const std::string& file, const Trace
   for (size_t i = 0; i < trace.lines.size(); ++i) {
     const TracedLine& line = trace.lines[i];
     r.linePoints += int64_t(line.count);
-    ChargeStats& s = r.charges[size_t(line.startCharge)];
+    ChargeStats& s = line.startCharge >= 0 ? r.charges[size_t(line.startCharge)] : r.sphereSeeds;
     ++s.lines;
     switch (line.end) {
       case LineEnd::Charge:
-        ++s.endedAt[size_t(line.endCharge)];
+        s.CountEndAt(line.endCharge);
         ++r.reachedCharge;
         (c[size_t(line.endCharge)].Charge < 0 ? r.reachedNegative : r.reachedOther)++;
         break;
@@ -278,7 +277,7 @@ TraceStats AnalyseTrace(const Scene& scene, const std::string& file, const Trace
     if (!lineTable) continue;
 
     LineStats l;
-    const int index = lines_from[size_t(line.startCharge)]++;
+    const int index = line.startCharge >= 0 ? lines_from[size_t(line.startCharge)]++ : int(i);
     const bool rings = scene.field.seeding == Seeding::Rings;
     l.ring = rings ? index / kSeedsPerRing : 0;
     l.seed = rings ? index % kSeedsPerRing : index;
@@ -294,6 +293,21 @@ TraceStats AnalyseTrace(const Scene& scene, const std::string& file, const Trace
     r.lines.push_back(l);
   }
   return r;
+}
+
+int64_t ChargeStats::EndedAt(size_t k) const {
+  const auto at =
+      std::lower_bound(endedAt.begin(), endedAt.end(), std::pair<int32_t, int64_t>{int32_t(k), 0});
+  return at != endedAt.end() && at->first == int32_t(k) ? at->second : 0;
+}
+
+void ChargeStats::CountEndAt(int32_t k) {
+  const auto at =
+      std::lower_bound(endedAt.begin(), endedAt.end(), std::pair<int32_t, int64_t>{k, 0});
+  if (at != endedAt.end() && at->first == k)
+    ++at->second;
+  else
+    endedAt.insert(at, {k, 1});
 }
 
 TraceStats AnalyseProgram(const ProgramVariant& program, double step, double power) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/records.h"
@@ -38,9 +39,16 @@ struct LineStats {
 struct ChargeStats {
   Vector3 at;
   double q = 0;
-  int64_t lines = 0;             // lines that started at this charge
-  std::vector<int64_t> endedAt;  // per charge: lines from here that ended there
+  int64_t lines = 0;  // lines that started at this charge
+  // The charges that lines from here ended at (index into the scene's charges), with the
+  // number of lines that ended there, by index; only charges reached are listed, so that a
+  // scene of many charges keeps no table of every pair.
+  std::vector<std::pair<int32_t, int64_t>> endedAt;
   int64_t bound = 0, zeroField = 0, stepLimit = 0;
+
+  // The lines from here that ended at charge k.
+  int64_t EndedAt(size_t k) const;
+  void CountEndAt(int32_t k);
 };
 
 // The statistics of one trace of a scene.
@@ -58,6 +66,7 @@ struct TraceStats {
   int reachedOther = 0;     // lines that ended at any other charge
   int64_t bound = 0, zeroField = 0, stepLimit = 0;
   std::vector<ChargeStats> charges;
+  ChargeStats sphereSeeds;  // sphere seeding: the lines of its seeds, which no charge starts
 
   // Only where the scene is a pair +q, -q at power exactly 2: the largest change of
   // cos theta+ - cos theta- along a line, and its line.
