@@ -441,10 +441,10 @@ void MainWindow::UpdateStatus() {
 
 const Trace& MainWindow::ShownTrace() {
   if (colour_ != LineColouring::Strength) return scene_->trace;
-  if (shown_trace_of_ != scene_.get()) {
+  if (shown_trace_of_ != scene_->generation) {
     shown_trace_ = scene_->trace;
     shown_trace_.points = scene_->strengthPoints;
-    shown_trace_of_ = scene_.get();
+    shown_trace_of_ = scene_->generation;
   }
   return shown_trace_;
 }
@@ -452,12 +452,12 @@ const Trace& MainWindow::ShownTrace() {
 const std::vector<Equipotential>& MainWindow::Contours(int32_t w, int32_t h) {
   if (!scene_ || scene_->scene.field.equipotentials <= 0) {
     contours_.clear();
-    contours_of_ = nullptr;
-  } else if (contours_of_ != scene_.get() || contours_w_ != w || contours_h_ != h) {
+    contours_of_ = 0;
+  } else if (contours_of_ != scene_->generation || contours_w_ != w || contours_h_ != h) {
     // The square the contours cover follows the picture, as the tool's does.
     contours_ =
         TraceEquipotentials(scene_->scene, ContourSquareOf(scene_->scene, scene_->trace, w, h));
-    contours_of_ = scene_.get();
+    contours_of_ = scene_->generation;
     contours_w_ = w;
     contours_h_ = h;
   }

@@ -144,10 +144,10 @@ class MainWindow final : public QMainWindow {
   };
 
   RenderState render_state_;
-  Trace shown_trace_;  // the trace in the colours by strength, for the teaching picture
-  const Rebuild* shown_trace_of_ = nullptr;
+  Trace shown_trace_;            // the trace in the colours by strength, for the teaching picture
+  uint64_t shown_trace_of_ = 0;  // the generation of the rebuild it was made of; 0: none
   std::vector<Equipotential> contours_;
-  const Rebuild* contours_of_ = nullptr;
+  uint64_t contours_of_ = 0;  // the same for the contours
   int32_t contours_w_ = 0, contours_h_ = 0;
   ImageBuffer teaching_scratch_;
   bool frame_plane_ = false;  // the next rebuild that ends frames the plane square-on
