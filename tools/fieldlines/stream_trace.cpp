@@ -71,15 +71,14 @@ bool StreamPoints(const ToolRequest& request, const TraceJob& job, OutputFile& o
     ProgressBar bar("tracing", [&control] {
       return std::pair<size_t, size_t>{control.linesDone.load(), control.linesTotal};
     });
-    // Streamed, each thread's line is encoded into that thread's buffer, which the writer
-    // empties; held, into a buffer of the line's own size, which the writer keeps.
-    thread_local std::string encoded;
+    // Each line is encoded into a buffer of its own, which the writer writes at once or keeps
+    // until the lines before it are written (a buffer kept by the pool's threads for the
+    // life of the process would outlive every trace).
     TraceLines(
         job.scene, request.threads,
         [&](size_t index, const TracedLine& line, std::span<const TracePoint> line_points,
             std::span<const double> strength) {
-          std::string own;
-          std::string& bytes = hold ? own : encoded;
+          std::string bytes;
           AppendRows(rows, bytes, line_points, int32_t(index), strength);
           points += line.count;
           if (line.end == LineEnd::StepLimit) ++step_limited;
