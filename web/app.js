@@ -101,9 +101,10 @@ function OpenFile(file) {
                    () => ShowMessage(file.name + ': cannot be read'));
 }
 
-// The view of a copied link: camera and settings from the fragment.
-function ApplyFragment() {
-  const params = new URLSearchParams(kStartFragment);
+// The view of a copied link: camera and settings from the fragment (the one the page was
+// opened with, or one pasted into the address bar of the open page).
+function ApplyFragment(fragment = kStartFragment) {
+  const params = new URLSearchParams(fragment);
   panel.apply(params);
   const vector = (name) => {
     const v = (params.get(name) || '').split(',').map(Number);
@@ -393,6 +394,14 @@ function Start() {
     if (e.dataTransfer.files.length > 0) OpenFile(e.dataTransfer.files[0]);
   });
   window.addEventListener('resize', Wake);
+  // A link pasted into the address bar of the open page: its view, over the scene shown (the
+  // page's own writes of the fragment replace it without this event).
+  window.addEventListener('hashchange', () => {
+    if (sceneText === null) return;
+    ApplyFragment(location.hash.slice(1));
+    Rebuild();
+    Unrest();
+  });
   StartWorkers();
   FitCanvas();
   const scene = SceneOfQuery();

@@ -199,6 +199,23 @@ class WebPage(unittest.TestCase):
         again = web_session.Page(self.browser, link)
         self.assertEqual(self.assert_shows_tool(again), turned)
 
+    def test_a_link_pasted_into_the_open_page_shows_its_view(self):
+        page = self.open()
+        command = self.assert_shows_tool(page)
+        wait_for(lambda: '#pos=' in self.browser.driver.current_url, 'the page to write its link')
+        link = self.browser.driver.current_url
+        fragment = link[link.index('#') + 1:]
+        x, y, z = vector(command, '--pos')
+        moved = '%r,%r,%r' % (x - 0.25, y, z)
+        params = [p if not p.startswith('pos=') else 'pos=' + moved for p in fragment.split('&')]
+        params = [p if not p.startswith('power=') else 'power=3' for p in params]
+        if not any(p.startswith('power=') for p in params):
+            params.append('power=3')
+        page.js("location.hash = arguments[0]; return true", '&'.join(params))
+        wait_for(lambda: vector(page.command(), '--pos')[0] < x - 0.2, 'the pasted view')
+        wait_for(lambda: option(page.command(), '--power') == '3', "the pasted link's power")
+        self.assert_shows_tool(page)
+
     def test_drags_equal_the_tool(self):
         page = self.open()
         start = page.at_rest()
