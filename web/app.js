@@ -373,7 +373,7 @@ function Start() {
     Unrest();
   };
   const tables = JSON.parse(Text('page_tables'));
-  panel = new Panel(Rebuild, ApplyDisplay, tables.renderers);
+  panel = new Panel(Rebuild, ApplyDisplay, tables.renderers, ShowMessage);
   flight = new Flight(canvas, {
     press: (x, y) => Call('page_press', x, y),
     drag: (buttons, x, y) => Call('page_drag', buttons, x, y, window.devicePixelRatio || 1),

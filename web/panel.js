@@ -5,26 +5,44 @@
 
 const $ = (id) => document.getElementById(id);
 
-// A slider and its number box, kept in step; the slider may work on a logarithm.
+// A slider and its number box, kept in step; the slider may work on a logarithm. A typed
+// value outside the box's range is refused: refusals.said is told why, and the box goes back
+// to the value in use; refusals.taken is told of every value taken.
 class Setting {
-  constructor(id, log, onChange) {
+  constructor(id, log, onChange, label, refusals) {
     this.box = $(id);
     this.slider = $(id + '-slider');
     this.log = log;
+    this.inUse = this.value;
     this.slider.addEventListener('input', () => {
       const v = Number(this.slider.value);
       this.box.value = String(log ? Number((10 ** v).toPrecision(4)) : v);
+      this.inUse = this.value;
+      refusals.taken();
       onChange();
     });
     this.box.addEventListener('change', () => {
-      if (!(Number(this.box.value) >= Number(this.box.min || -Infinity))) return;
+      const typed = this.box.value;
+      const v = Number(typed);
+      const min = Number(this.box.min || -Infinity), max = Number(this.box.max || Infinity);
+      if (typed.trim() === '' || !(v >= min && v <= max)) {
+        this.value = this.inUse;
+        const range = this.box.max ? 'from ' + this.box.min + ' to ' + this.box.max
+                                   : 'of at least ' + this.box.min;
+        refusals.said('The ' + label + ' "' + typed + '" is refused: a value ' + range +
+                      ' is allowed; ' + this.inUse + ' stays.');
+        return;
+      }
+      this.inUse = v;
       this.placeSlider();
+      refusals.taken();
       onChange();
     });
   }
   get value() { return Number(this.box.value); }
   set value(v) {
     this.box.value = String(v);
+    this.inUse = Number(v);
     this.placeSlider();
   }
   placeSlider() { this.slider.value = String(this.log ? Math.log10(this.value) : this.value); }
@@ -32,7 +50,8 @@ class Setting {
 
 class Panel {
   // renderers: the module's table of renderers, {name, title} in the order of their index.
-  constructor(onField, onDisplay, renderers) {
+  // onRefused: told of a typed value that is refused, in one line.
+  constructor(onField, onDisplay, renderers, onRefused) {
     this.renderers = renderers.map((r) => r.name);
     for (const [index, r] of renderers.entries()) {
       const option = document.createElement('option');
@@ -40,11 +59,19 @@ class Panel {
       option.textContent = r.title;
       $('renderer').appendChild(option);
     }
-    this.step = new Setting('step', true, onField);
-    this.power = new Setting('power', false, onField);
-    this.lines = new Setting('lines', false, onField);
-    this.viewDistance = new Setting('view-distance', false, onDisplay);
-    this.eyeDistance = new Setting('eye-distance', false, onDisplay);
+    // The refusal shown goes once a value is taken.
+    let refusal = '';
+    const refusals = {
+      said: (text) => onRefused(refusal = text),
+      taken: () => {
+        if (refusal !== '') onRefused(refusal = '');
+      },
+    };
+    this.step = new Setting('step', true, onField, 'step', refusals);
+    this.power = new Setting('power', false, onField, 'power', refusals);
+    this.lines = new Setting('lines', false, onField, 'lines per unit charge', refusals);
+    this.viewDistance = new Setting('view-distance', false, onDisplay, 'eye to monitor', refusals);
+    this.eyeDistance = new Setting('eye-distance', false, onDisplay, 'eye distance', refusals);
     for (const id of ['renderer', 'anaglyph', 'swap-eyes'])
       $(id).addEventListener('change', onDisplay);
     $('strength').addEventListener('change', onField);

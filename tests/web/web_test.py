@@ -216,6 +216,20 @@ class WebPage(unittest.TestCase):
         wait_for(lambda: option(page.command(), '--power') == '3', "the pasted link's power")
         self.assert_shows_tool(page)
 
+    def test_a_refused_value_is_said_and_the_box_keeps_the_value_in_use(self):
+        page = self.open()
+        command = self.assert_shows_tool(page)
+        step = option(command, '--step')
+        page.set_panel({'step': '0'})
+        wait_for(lambda: 'The step "0" is refused' in page.message(), 'the refusal said')
+        self.assertEqual(float(page.js("return document.getElementById('step').value")),
+                         float(step))
+        # The next value is taken: nothing stays blocked behind the refused one.
+        page.set_panel({'power': '3'})
+        wait_for(lambda: option(page.command(), '--power') == '3', 'the next value taken')
+        self.assertEqual(option(page.command(), '--step'), step)
+        self.assert_shows_tool(page)
+
     def test_drags_equal_the_tool(self):
         page = self.open()
         start = page.at_rest()
