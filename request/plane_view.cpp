@@ -6,7 +6,7 @@
 
 void FramePlaneCamera(const Scene& setup, const Trace& scene, int32_t w, int32_t h,
                       ViewCamera& cam) {
-  const Vector3 centre = PlaneCentre(setup.charges);
+  const Vector3 centre = ChargesCentre(setup.charges);
   const PlaneBasis b = PlaneBasisOf(setup.field.plane);
   const double radius = PlaneFrameRadius(setup, scene);
   // The radius at the centre's depth covers half the shorter side.
@@ -21,7 +21,7 @@ void FramePlaneCamera(const Scene& setup, const Trace& scene, int32_t w, int32_t
 
 ContourSquare ContourSquareOf(const Scene& setup, const Trace& scene, int32_t w, int32_t h) {
   ContourSquare square;
-  square.centre = PlaneCentre(setup.charges);
+  square.centre = ChargesCentre(setup.charges);
   const double wide = double(std::max(w, h)) / double(std::max(1, std::min(w, h)));
   square.half = PlaneFrameRadius(setup, scene) * wide;
   square.cells = int32_t(std::min(600.0, 240 * wide));

@@ -98,24 +98,3 @@ TraceJob MakeProgramJob(const ProgramVariant& program, double step, double power
   job.program = &program;
   return job;
 }
-
-Vector3 ChargesCentre(const ChargeArray& charges) {
-  Vector3 sum;
-  for (const FieldCharge& c : charges) {
-    sum.x += c.Position.x;
-    sum.y += c.Position.y;
-    sum.z += c.Position.z;
-  }
-  const double n = double(charges.size());
-  return {sum.x / n, sum.y / n, sum.z / n};
-}
-
-double ChargesExtent(const ChargeArray& charges, const Vector3& centre) {
-  double extent = 0;
-  for (const FieldCharge& c : charges) {
-    const double dx = c.Position.x - centre.x, dy = c.Position.y - centre.y,
-                 dz = c.Position.z - centre.z;
-    extent = std::max(extent, std::sqrt(dx * dx + dy * dy + dz * dz));
-  }
-  return extent;
-}

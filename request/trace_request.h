@@ -82,8 +82,3 @@ bool AsksForTeachingPicture(const Scene& scene);
 
 TraceJob MakeProgramJob(const ProgramVariant& program, double step, double power,
                         const ViewCamera& camera, double eyeDistance);
-
-// The middle of the charges (the mean of their positions), and the largest distance of a
-// charge from it.
-Vector3 ChargesCentre(const ChargeArray& charges);
-double ChargesExtent(const ChargeArray& charges, const Vector3& centre);

@@ -39,7 +39,7 @@ TraceSources MakeTraceSources(const Scene& setup) {
     if (TreePays(*tree)) s.tree = std::move(tree);
   }
   if (setup.field.seeding == Seeding::Plane) {
-    s.planeCentre = PlaneCentre(setup.charges);
+    s.planeCentre = ChargesCentre(setup.charges);
     s.planeNormal = PlaneBasisOf(setup.field.plane).n;
     s.inPlane = ChargesInPlane(setup.charges, s.planeCentre, s.planeNormal);
   }
@@ -55,7 +55,7 @@ double LineBound(const Scene& setup) {
   bool positive = false, negative = false;
   for (const FieldCharge& c : setup.charges) (c.Charge > 0 ? positive : negative) = true;
   if (positive && negative) return f.bound;
-  const Vector3 centre = PlaneCentre(setup.charges);
+  const Vector3 centre = ChargesCentre(setup.charges);
   double extent = 0;
   for (const FieldCharge& c : setup.charges) {
     const Vector3 d{c.Position.x - centre.x, c.Position.y - centre.y, c.Position.z - centre.z};

@@ -28,17 +28,6 @@ PlaneBasis PlaneBasisOf(const Vector3& normal) {
   return b;
 }
 
-Vector3 PlaneCentre(const ChargeArray& charges) {
-  Vector3 sum;
-  for (const FieldCharge& c : charges) {
-    sum.x += c.Position.x;
-    sum.y += c.Position.y;
-    sum.z += c.Position.z;
-  }
-  const double n = double(charges.size());
-  return {sum.x / n, sum.y / n, sum.z / n};
-}
-
 bool ChargesInPlane(const ChargeArray& charges, const Vector3& centre, const Vector3& normal) {
   const Vector3 n = Unit(normal);
   double extent = 0, off = 0;
@@ -77,7 +66,7 @@ std::vector<Vector3> PlaneSeeds(const Vector3& centre, const Vector3& normal, in
 }
 
 double PlaneFrameRadius(const Scene& setup, const Trace& scene) {
-  const Vector3 centre = PlaneCentre(setup.charges);
+  const Vector3 centre = ChargesCentre(setup.charges);
   const PlaneBasis b = PlaneBasisOf(setup.field.plane);
   double extent = 0;
   for (const FieldCharge& c : setup.charges) {

@@ -21,9 +21,6 @@ struct PlaneBasis {
 
 PlaneBasis PlaneBasisOf(const Vector3& normal);
 
-// The mean of the charges' positions, through which the plane runs.
-Vector3 PlaneCentre(const ChargeArray& charges);
-
 // Whether every charge lies in the plane through centre (to 1e-12 of the charges' extent).
 bool ChargesInPlane(const ChargeArray& charges, const Vector3& centre, const Vector3& normal);
 

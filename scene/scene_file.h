@@ -179,6 +179,12 @@ std::optional<std::string> ReadChargeFileText(const std::string& path, std::stri
 // The rules of the field settings and of the charges, for a front end that overrides the
 // file's values (the tool's --step, --power): what is wrong and what is allowed, or nothing.
 // The reader applies the same rules, with the place in the file.
+// The middle of the charges (the mean of their positions), through which a plane of lines
+// runs and about which the sphere of seeds lies, and the largest distance of a charge from
+// it.
+Vector3 ChargesCentre(const ChargeArray& charges);
+double ChargesExtent(const ChargeArray& charges, const Vector3& centre);
+
 std::optional<std::string> PowerProblem(double power);
 std::optional<std::string> StepProblem(double step);
 std::optional<std::string> BoundProblem(double bound);  // infinity is no bound, allowed

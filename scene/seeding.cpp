@@ -114,16 +114,10 @@ int64_t SceneLineCount(const Scene& setup) {
 
 double SphereRadius(const Scene& setup) {
   if (setup.field.radius) return *setup.field.radius;
-  const Vector3 centre = PlaneCentre(setup.charges);
-  double extent = 0;
-  for (const FieldCharge& c : setup.charges) {
-    const double dx = c.Position.x - centre.x, dy = c.Position.y - centre.y,
-                 dz = c.Position.z - centre.z;
-    extent = std::max(extent, std::sqrt(dx * dx + dy * dy + dz * dz));
-  }
+  const double extent = ChargesExtent(setup.charges, ChargesCentre(setup.charges));
   return std::max(1.2 * extent, extent + 10 * setup.field.step);
 }
 
 std::vector<Vector3> SphereSeeds(const Scene& setup, double pi) {
-  return LatticeSeeds(PlaneCentre(setup.charges), setup.field.lines, SphereRadius(setup), pi);
+  return LatticeSeeds(ChargesCentre(setup.charges), setup.field.lines, SphereRadius(setup), pi);
 }

@@ -52,7 +52,7 @@ TEST(PlaneSeeding, LinesStayInThePlaneAndFollowTheLineRule) {
     const Scene setup = ParsedScene(c.text);
     const Trace scene = TracedOf(setup);
     EXPECT_EQ(scene.lines.size(), c.lines) << c.name;
-    const Vector3 centre = PlaneCentre(setup.charges);
+    const Vector3 centre = ChargesCentre(setup.charges);
     const double length =
         std::sqrt(c.normal.x * c.normal.x + c.normal.y * c.normal.y + c.normal.z * c.normal.z);
     double off = 0;
