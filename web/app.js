@@ -1,7 +1,9 @@
 // The page: opens scenes (the presets, the file picker, a dropped file, ?scene=URL of this
 // site), keeps the canvas at the window's device pixels, hands rebuilds to the workers and
 // draws a frame on each animation frame whose picture would differ from the last. At rest,
-// with no key held, it asks for no animation frames until something changes.
+// with no key held, it asks for no animation frames until something changes. The address
+// follows the view: ?scene= names the scene shown when it is a file of this site, and the
+// fragment holds the camera and the settings.
 'use strict';
 
 const canvas = $('picture');
@@ -24,6 +26,7 @@ let workers = [];       // the pool, worker k tracing share k
 let workersReady = 0;
 let sceneText = null;   // the text of the scene shown
 let sceneName = '';
+let scenePath = null;   // the scene shown as ?scene= names it; null for a local file
 let requested = 0;      // id of the newest rebuild asked for
 let shownTrace = 0;     // id of the rebuild whose points are shown
 let pendingField = null;
@@ -48,6 +51,76 @@ function ShowMessage(text) {
   bar.hidden = text === '';
 }
 
+// What is on its way over the picture while nothing can be shown yet ('' once it is).
+function ShowLoading(text) {
+  $('loading').textContent = text;
+  $('loading').hidden = text === '';
+}
+
+// ---- the camera's moves
+
+// Every camera move of the page's input goes through View: the mouse's press and drags, the
+// touch's orbit, pan and dolly, and the framing. orbit and pan take CSS pixels, dolly steps
+// (a pinch's steps are kDollyStepsPerPinch times the log of the fingers' distance ratio).
+const kDollyStepsPerPinch = 4;
+const kDollyMetresPerStep = 0.05;
+const kPanMetresPerPixel = 0.002;
+const View = {
+  rest: {x: 0, y: 0, d: 0},  // the fractions of device pixels that the next move takes
+  ratio() { return window.devicePixelRatio || 1; },
+  centre() { return [Math.floor(canvas.width / 2), Math.floor(canvas.height / 2)]; },
+
+  press(x, y) { Call('page_press', x, y); },
+  drag(buttons, x, y) { Call('page_drag', buttons, x, y, this.ratio()); },
+
+  // Turns the view as a left drag of (dx, dy) CSS pixels from the centre would.
+  orbit(dx, dy) {
+    const ratio = this.ratio();
+    const x = dx * ratio + this.rest.x, y = dy * ratio + this.rest.y;
+    const wx = Math.round(x), wy = Math.round(y);
+    this.rest.x = x - wx;
+    this.rest.y = y - wy;
+    if (wx === 0 && wy === 0) return;
+    const [cx, cy] = this.centre();
+    this.press(cx, cy);
+    this.drag(1, cx + wx, cy + wy);
+  },
+
+  // Moves the camera across the view: the picture follows a drag of (dx, dy) CSS pixels.
+  pan(dx, dy) {
+    const c = (i) => Call('page_camera', i);
+    const up = (new URLSearchParams(Text('page_fragment')).get('up') || '').split(',').map(Number);
+    if (up.length !== 3 || !up.every(Number.isFinite)) return;
+    const f = [c(3), c(4), c(5)];
+    const right = [f[1] * up[2] - f[2] * up[1], f[2] * up[0] - f[0] * up[2],
+                   f[0] * up[1] - f[1] * up[0]];
+    const pos = [0, 1, 2].map((i) => c(i) - kPanMetresPerPixel * (dx * right[i] - dy * up[i]));
+    Call('page_set_camera', ...pos, ...f, ...up);
+  },
+
+  // Moves along the view by steps of kDollyMetresPerStep, forward for positive steps: a right
+  // drag about the centre that circles by the wanted amount.
+  dolly(steps) {
+    const ratio = this.ratio();
+    const arm = 1000;  // device pixels from the centre
+    const wanted = steps * kDollyMetresPerStep * kRightDragDivisor * ratio * ratio / arm + this.rest.d;
+    const d = Math.round(wanted);
+    this.rest.d = wanted - d;
+    if (d === 0) return;
+    const [cx, cy] = this.centre();
+    this.press(cx, cy);
+    this.drag(2, cx + arm, cy);
+    this.drag(2, cx + arm, cy + d);
+  },
+  pinch(s) { this.dolly(s * kDollyStepsPerPinch); },
+
+  // Frames the scene: its start view.
+  frame() { Call('page_reset_camera'); },
+};
+// The divisor of a right drag's product of offsets (flight/drag.h), per device pixel ratio
+// squared.
+const kRightDragDivisor = 100000;
+
 // Something changed that the next frame draws: the page is not at rest until it has.
 function Unrest() {
   $('view-command').dataset.rest = 'false';
@@ -66,9 +139,9 @@ function Text(name) { return module.UTF8ToString(Call(name)); }
 
 // ---- scenes
 
-// Takes the text of a scene file that the page got as name. A bad file shows the reader's
-// line and keeps the scene shown.
-function OpenScene(text, name) {
+// Takes the text of a scene file that the page got as name; path is how ?scene= names it,
+// null for a local file. A bad file shows the reader's line and keeps the scene shown.
+function OpenScene(text, name, path) {
   const error = WithStrings(module, [text, name], (t, n) => module.UTF8ToString(Call('page_open', t, n)));
   if (error !== '') {
     ShowMessage(error);
@@ -79,6 +152,7 @@ function OpenScene(text, name) {
   Unrest();
   sceneText = text;
   sceneName = name;
+  scenePath = path;
   panel.show(JSON.parse(Text('page_scene_info')));
   if (firstScene) {
     firstScene = false;
@@ -86,18 +160,23 @@ function OpenScene(text, name) {
   }
   ApplyDisplay();
   Rebuild();
+  if (shownTrace === 0) ShowLoading('Tracing the lines of ' + name + '…');
   return true;
 }
 
 function FetchScene(url, name) {
+  if (shownTrace === 0) ShowLoading('Loading ' + name + '…');
   return fetch(url, {credentials: 'same-origin'}).then((response) => {
     if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
     return response.text();
-  }).then((text) => OpenScene(text, name), (e) => ShowMessage(name + ': cannot be read (' + e.message + ')'));
+  }).then((text) => OpenScene(text, name, name), (e) => {
+    ShowLoading('');
+    ShowMessage(name + ': cannot be read (' + e.message + ')');
+  });
 }
 
 function OpenFile(file) {
-  file.text().then((text) => OpenScene(text, file.name),
+  file.text().then((text) => OpenScene(text, file.name, null),
                    () => ShowMessage(file.name + ': cannot be read'));
 }
 
@@ -132,6 +211,18 @@ function Rebuild() {
   PostRebuild();
   AbandonLongRebuild();
   UpdateStatus();
+  UpdateProgress();
+}
+
+// Over the picture while a rebuild is on its way: the shares of the workers done.
+function UpdateProgress() {
+  const box = $('progress');
+  const waiting = requested !== shownTrace;
+  box.hidden = !waiting;
+  if (!waiting) return;
+  const done = shares !== null && shares.id === requested ? shares.got : 0;
+  box.textContent = 'rebuilding… ' + done + ' of ' + workers.length +
+    (workers.length === 1 ? ' share' : ' shares') + ' done';
 }
 
 // The newest rebuild to every worker, each for its share.
@@ -172,6 +263,7 @@ function TakeShare(k, message) {
   }
   shares.parts[k] = message;
   shares.got += 1;
+  UpdateProgress();
   if (shares.got !== workers.length) return;
   const parts = shares.parts;
   const summary = {};
@@ -188,12 +280,14 @@ function TakeShare(k, message) {
 }
 
 function TakeTrace(message) {
+  ShowLoading('');
   if (message.error !== undefined) {
     // Settings the scene refuses (too many lines, say): the points shown stay, and so does
     // the command, which names the settings they were traced with.
     ShowMessage(message.error);
     traceRefused = true;
     shownTrace = message.id;
+    UpdateProgress();
     return;
   }
   if (traceRefused) ShowMessage('');  // the refusal of the settings before these
@@ -203,6 +297,7 @@ function TakeTrace(message) {
     ShowMessage(sceneName + ": too many points for the page's memory; use fewer lines or a longer step");
     traceRefused = true;
     shownTrace = message.id;
+    UpdateProgress();
     return;
   }
   let at = target;
@@ -215,6 +310,7 @@ function TakeTrace(message) {
   shownTrace = message.id;
   lastSummary = message.summary;
   lastRebuildMs = message.ms;
+  UpdateProgress();
 }
 
 // A new pool; the messages of an ended one are not read.
@@ -228,6 +324,7 @@ function StartWorkers() {
   busy = pool.map(() => null);
   workerBusy = null;
   shares = null;
+  if (sceneText !== null) UpdateProgress();
   pool.forEach((w, k) => {
     w.onmessage = (event) => {
       if (pool !== workers) return;  // a message of a worker ended meanwhile
@@ -314,16 +411,35 @@ function Frame() {
   if (!idle) Wake();
 }
 
-// The URL's fragment follows the view, at most four times a second and once at rest.
+// The address follows the view, at most four times a second and once at rest: ?scene= names
+// the scene shown (dropped for a local file, which a link cannot carry), the page's other
+// query options stay, and the fragment holds the camera and the settings.
 function UpdateFragment(atRest) {
   if (shownTrace === 0) return;  // no scene shown yet
   const now = performance.now();
   if (!atRest && now - fragmentAt < 250) return;
-  const fragment = '#' + Text('page_fragment');
-  if (location.hash !== fragment) {
-    history.replaceState(null, '', fragment);
+  const address = PageAddress(Text('page_fragment'));
+  if (location.pathname + location.search + location.hash !== address) {
+    history.replaceState(null, '', address);
     fragmentAt = now;
   }
+  ShowLink();
+}
+
+function PageAddress(fragment) {
+  const options = location.search.slice(1).split('&').filter((p) => p !== '' && !p.startsWith('scene='));
+  if (scenePath !== null) options.unshift('scene=' + encodeURI(scenePath).replace(/[?&#+]/g, encodeURIComponent));
+  return location.pathname + (options.length > 0 ? '?' + options.join('&') : '') + '#' + fragment;
+}
+
+// The link beside the command: the page's address, and why it lacks the scene of a local file.
+function ShowLink() {
+  const link = $('view-link');
+  if (link.href !== location.href) {
+    link.href = location.href;
+    link.textContent = location.href;
+  }
+  $('link-note').hidden = scenePath !== null;
 }
 
 function UpdateStatus() {
@@ -374,10 +490,13 @@ function Start() {
   };
   const tables = JSON.parse(Text('page_tables'));
   panel = new Panel(Rebuild, ApplyDisplay, tables.renderers, ShowMessage);
-  flight = new Flight(canvas, {
-    press: (x, y) => Call('page_press', x, y),
-    drag: (buttons, x, y) => Call('page_drag', buttons, x, y, window.devicePixelRatio || 1),
-  }, tables.moveKeys);
+  flight = new Flight(canvas, View, tables.moveKeys);
+  AttachTouch(canvas, View, Unrest);
+  HelpOverlay(tables.keys);
+  CopyButton('copy-command', () => $('view-command').textContent);
+  CopyButton('copy-link', () => $('view-link').href);
+  $('message-close').addEventListener('click', () => ShowMessage(''));
+  $('panel-toggle').addEventListener('click', () => OpenDrawer(!document.body.classList.contains('drawer-open')));
   $('presets').addEventListener('change', (e) => FetchScene(e.target.value, e.target.value));
   $('open').addEventListener('change', (e) => {
     if (e.target.files.length > 0) OpenFile(e.target.files[0]);
@@ -385,7 +504,7 @@ function Start() {
   });
   flight.onInput = Unrest;
   $('reset').addEventListener('click', () => {
-    Call('page_reset_camera');
+    View.frame();
     Unrest();
   });
   window.addEventListener('dragover', (e) => e.preventDefault());
@@ -404,9 +523,12 @@ function Start() {
   });
   StartWorkers();
   FitCanvas();
+  canvas.focus();  // the keys fly from the start
   const scene = SceneOfQuery();
+  ShowLoading('Loading the list of scenes…');
   ListPresets().then(() => {
     if (scene.error) {
+      ShowLoading('');
       ShowMessage(scene.error);
     } else {
       $('presets').value = scene.name;
@@ -416,7 +538,102 @@ function Start() {
   Wake();
 }
 
+// On a narrow screen the panel is a drawer over the picture.
+function OpenDrawer(open) {
+  document.body.classList.toggle('drawer-open', open);
+  $('panel-toggle').setAttribute('aria-expanded', String(open));
+  $('panel-toggle').textContent = open ? 'Close' : 'Settings';
+}
+
+// A button that copies text() to the clipboard and says so; where the clipboard refuses
+// (an address without https, an older browser), the text is selected and copied the old way.
+function CopyButton(id, text) {
+  const button = $(id);
+  const said = (word) => {
+    button.textContent = word;
+    clearTimeout(button.timer);
+    button.timer = setTimeout(() => { button.textContent = 'copy'; }, 1500);
+  };
+  const fallback = (value) => {
+    const area = document.createElement('textarea');
+    area.value = value;
+    area.setAttribute('readonly', '');
+    area.style.position = 'fixed';
+    area.style.opacity = '0';
+    document.body.appendChild(area);
+    area.select();
+    let done = false;
+    try {
+      done = document.execCommand('copy');
+    } catch (e) {
+      done = false;
+    }
+    area.remove();
+    said(done ? 'copied' : 'select and copy');
+  };
+  button.addEventListener('click', () => {
+    const value = text();
+    if (navigator.clipboard && navigator.clipboard.writeText)
+      navigator.clipboard.writeText(value).then(() => said('copied'), () => fallback(value));
+    else
+      fallback(value);
+  });
+}
+
+// The keys and mouse actions of the picture, the module's table (tables.keys: {keys, action}
+// rows) where it has one.
+const kKeysOfThePage = [
+  {keys: 'Click the picture', action: 'take the mouse and fly; the keys below act while the picture has the focus'},
+  {keys: 'Up / Down arrow', action: 'fly forward / back, 0.01 m a frame'},
+  {keys: 'Left / Right arrow', action: 'fly left / right'},
+  {keys: 'Shift / Ctrl', action: 'fly up / down'},
+  {keys: 'Mouse, with the pointer taken', action: 'turn: 1/1000 radian a pixel'},
+  {keys: 'Esc', action: 'let go of the mouse and pause; again resumes'},
+  {keys: 'Left drag', action: 'turn the view'},
+  {keys: 'Right drag', action: 'move along the ray through the pressed point, by the sense of the circling'},
+  {keys: 'One finger', action: 'turn the view'},
+  {keys: 'Two fingers', action: 'pinch to move in and out, drag to move across'},
+  {keys: 'F1 or ?', action: 'show or hide this list'},
+];
+
+function HelpOverlay(moduleKeys) {
+  const rows = Array.isArray(moduleKeys) && moduleKeys.length > 0 ? moduleKeys : kKeysOfThePage;
+  const table = $('help-keys');
+  for (const row of rows) {
+    const tr = table.insertRow();
+    const key = document.createElement('th');
+    key.textContent = row.keys || row.key || '';
+    tr.appendChild(key);
+    tr.insertCell().textContent = row.action || row.text || '';
+  }
+  const help = $('help');
+  const show = (open) => {
+    help.hidden = !open;
+    if (!open) canvas.focus();
+  };
+  $('help-open').addEventListener('click', () => show(true));
+  $('help-close').addEventListener('click', () => show(false));
+  help.addEventListener('click', (e) => {
+    if (e.target === help) show(false);
+  });
+  // Before the flight's keys: the help's keys are the page's, wherever the focus is, but not
+  // in a box being typed into.
+  window.addEventListener('keydown', (e) => {
+    const typing = e.target instanceof HTMLInputElement && e.target.type !== 'range' &&
+                   e.target.type !== 'checkbox';
+    if (e.key === 'F1' || (e.key === '?' && !typing)) {
+      e.preventDefault();
+      e.stopPropagation();
+      show(help.hidden);
+    } else if (e.key === 'Escape' && !help.hidden) {
+      e.stopPropagation();
+      show(false);
+    }
+  }, true);
+}
+
+ShowLoading("Loading the page's module…");
 LoadFieldlines().then((m) => {
   module = m;
   Start();
-});
+}, (e) => ShowLoading("The page's module cannot be loaded (" + e.message + ')'));

@@ -1,4 +1,4 @@
-// The flight's input: the movement keys held, the pointer's travel while the picture holds
+// The flight's input: the movement keys held while the picture has the focus, the pointer's travel while the picture holds
 // the pointer lock (movementX/Y in CSS pixels, every pixel kept until a frame reads it),
 // and the drags on the picture while it does not. Esc leaves the lock, by the browser's
 // own rule, and that pauses the flight; a click on the picture resumes it.
@@ -24,6 +24,10 @@ class Flight {
     window.addEventListener('keydown', (e) => this.key(e, true));
     window.addEventListener('keyup', (e) => this.key(e, false));
     window.addEventListener('blur', () => { this.held = 0; });
+    canvas.addEventListener('blur', () => {
+      this.held = 0;
+      this.onInput();
+    });
     document.addEventListener('pointerlockchange', () => {
       if (this.locked()) return;
       this.flying = false;  // Esc, or the lock taken away
@@ -46,12 +50,26 @@ class Flight {
 
   locked() { return document.pointerLockElement === this.canvas; }
 
+  // The picture has the keys: it has the focus or holds the pointer. Elsewhere (a slider, a
+  // menu, the selected command with Ctrl+C) the keys do what they do there.
+  hasKeys() { return this.locked() || document.activeElement === this.canvas; }
+
   key(e, down) {
+    // A key let go counts wherever the focus went meanwhile.
+    if (!down) {
+      const bit = this.moveKeys[e.key];
+      if (bit !== undefined && (this.held & bit) !== 0) {
+        this.held &= ~bit;
+        this.onInput();
+      }
+      return;
+    }
+    if (!this.hasKeys()) return;
     // Esc with the lock lets go of it, and that pauses (browsers do so themselves; the
     // page asks too where an Esc reaches it first). Without the lock Esc pauses or resumes.
-    if (e.key === 'Escape' && down && this.locked()) {
+    if (e.key === 'Escape' && this.locked()) {
       document.exitPointerLock();
-    } else if (e.key === 'Escape' && down) {
+    } else if (e.key === 'Escape') {
       if (this.lockJustLost)
         this.lockJustLost = false;
       else
@@ -60,9 +78,8 @@ class Flight {
     }
     const bit = this.moveKeys[e.key];
     if (bit === undefined) return;
-    if (e.target instanceof HTMLInputElement && e.target.type === 'number') return;
     e.preventDefault();
-    this.held = down ? this.held | bit : this.held & ~bit;
+    this.held |= bit;
     this.onInput();
   }
 

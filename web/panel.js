@@ -5,19 +5,33 @@
 
 const $ = (id) => document.getElementById(id);
 
-// A slider and its number box, kept in step; the slider may work on a logarithm. A typed
-// value outside the box's range is refused: refusals.said is told why, and the box goes back
-// to the value in use; refusals.taken is told of every value taken.
+// A value as the box shows it: as written where it has at most kShownDigits significant
+// digits (0.125, 0.01, 90), else rounded to that many. The value in use stays exact (a
+// scene without view_distance takes the desktop's 0.12498435283039018); the box's tooltip
+// gives it whole.
+const kShownDigits = 4;
+function ShownNumber(v) {
+  const short = Number(v.toPrecision(kShownDigits));
+  return String(short);
+}
+
+// A slider and its number box, kept in step; the slider may work on a logarithm, and a
+// whole setting takes whole numbers. A typed value outside the box's range is refused:
+// refusals.said is told why, and the box goes back to the value in use; refusals.taken is
+// told of every value taken. The value in use is the one set or typed, whatever the box
+// shows of it.
 class Setting {
-  constructor(id, log, onChange, label, refusals) {
+  constructor(id, log, onChange, label, refusals, whole = false) {
     this.box = $(id);
     this.slider = $(id + '-slider');
     this.log = log;
-    this.inUse = this.value;
+    this.whole = whole;
+    this.tooltip = this.box.parentElement.title;
+    this.inUse = Number(this.box.value);
     this.slider.addEventListener('input', () => {
       const v = Number(this.slider.value);
-      this.box.value = String(log ? Number((10 ** v).toPrecision(4)) : v);
-      this.inUse = this.value;
+      const value = log ? Number((10 ** v).toPrecision(4)) : v;
+      this.show(whole ? Math.max(1, Math.round(value)) : value);
       refusals.taken();
       onChange();
     });
@@ -26,24 +40,35 @@ class Setting {
       const v = Number(typed);
       const min = Number(this.box.min || -Infinity), max = Number(this.box.max || Infinity);
       if (typed.trim() === '' || !(v >= min && v <= max)) {
-        this.value = this.inUse;
+        const kept = this.inUse;
+        this.value = kept;
         const range = this.box.max ? 'from ' + this.box.min + ' to ' + this.box.max
                                    : 'of at least ' + this.box.min;
         refusals.said('The ' + label + ' "' + typed + '" is refused: a value ' + range +
-                      ' is allowed; ' + this.inUse + ' stays.');
+                      ' is allowed; ' + kept + ' stays.');
         return;
       }
       this.inUse = v;
+      this.box.removeAttribute('title');
       this.placeSlider();
       refusals.taken();
       onChange();
     });
   }
-  get value() { return Number(this.box.value); }
+  get value() { return this.inUse; }
   set value(v) {
-    this.box.value = String(v);
-    this.inUse = Number(v);
+    this.show(Number(v));
     this.placeSlider();
+  }
+  // Takes v and shows it in the box, without moving the slider.
+  show(v) {
+    this.inUse = v;
+    const shown = ShownNumber(v);
+    this.box.value = shown;
+    if (Number(shown) === v)
+      this.box.removeAttribute('title');
+    else
+      this.box.title = this.tooltip + ' (in use: ' + v + ')';
   }
   placeSlider() { this.slider.value = String(this.log ? Math.log10(this.value) : this.value); }
 }
@@ -69,7 +94,7 @@ class Panel {
     };
     this.step = new Setting('step', true, onField, 'step', refusals);
     this.power = new Setting('power', false, onField, 'power', refusals);
-    this.lines = new Setting('lines', false, onField, 'lines per unit charge', refusals);
+    this.lines = new Setting('lines', true, onField, 'lines per unit charge', refusals, true);
     this.viewDistance = new Setting('view-distance', false, onDisplay, 'eye to monitor', refusals);
     this.eyeDistance = new Setting('eye-distance', false, onDisplay, 'eye distance', refusals);
     for (const id of ['renderer', 'anaglyph', 'swap-eyes'])
@@ -80,6 +105,7 @@ class Panel {
   // The scene file's own settings (page_scene_info).
   show(info) {
     $('scene-name').textContent = info.name;
+    document.title = info.name + ' — fieldview';
     this.step.value = info.step;
     this.power.value = info.power;
     this.lines.value = info.lines;
