@@ -91,18 +91,32 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    def do_GET(self):
+        # A held file is answered once the test lets it go (a slow network, made exact).
+        gate = self.server.held.get(self.path.split('?')[0].lstrip('/'))
+        if gate is not None:
+            gate.wait(WAIT_LIMIT)
+        super().do_GET()
+
 
 class SiteServer:
-    """The static site on 127.0.0.1, in a thread of the test process."""
+    """The static site on 127.0.0.1, in a thread of the test process. The files of hold
+    (paths in the site) are answered only once release(path) is called."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, hold=()):
         handler = functools.partial(QuietHandler, directory=folder)
         self.httpd = http.server.ThreadingHTTPServer(('127.0.0.1', free_port()), handler)
+        self.httpd.held = {path: threading.Event() for path in hold}
         self.url = 'http://127.0.0.1:%d/' % self.httpd.server_address[1]
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
         self.thread.start()
 
+    def release(self, path):
+        self.httpd.held[path].set()
+
     def close(self):
+        for gate in self.httpd.held.values():
+            gate.set()
         self.httpd.shutdown()
         self.httpd.server_close()
 
@@ -121,9 +135,10 @@ def wait_for(condition, what, limit=WAIT_LIMIT):
 
 class Browser:
     """Headless chromium with a profile of its own, a window of w x h CSS pixels at the
-    device pixel ratio scale."""
+    device pixel ratio scale; mobile=(w, h, ratio) emulates a phone of that screen, with
+    touch."""
 
-    def __init__(self, w=900, h=600, scale=1, extra_flags=()):
+    def __init__(self, w=900, h=600, scale=1, extra_flags=(), mobile=None):
         self.profile = tempfile.mkdtemp(prefix='fieldlines-web-')
         options = webdriver.ChromeOptions()
         options.binary_location = shutil.which('chromium') or '/usr/bin/chromium'
@@ -136,6 +151,10 @@ class Browser:
             flags.append('--no-sandbox')  # chromium refuses to run as root with its sandbox
         for flag in flags:
             options.add_argument(flag)
+        if mobile:
+            options.add_experimental_option('mobileEmulation', {
+                'deviceMetrics': {'width': mobile[0], 'height': mobile[1],
+                                  'pixelRatio': mobile[2], 'touch': True}})
         options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
         driver = shutil.which('chromedriver') or '/usr/bin/chromedriver'
         self.driver = webdriver.Chrome(service=Service(driver, port=free_port()), options=options)

@@ -437,6 +437,238 @@ class WebPage(unittest.TestCase):
         self.assert_shows_tool(page, folder)
 
 
+    # ---- the page as people use it
+
+    def element(self, page, id, script):
+        """script's value for the element of id (called e)."""
+        return page.js("const e = document.getElementById(arguments[0]); " + script, id)
+
+    def visible(self, page, id):
+        return self.element(page, id, "return !e.hidden && getComputedStyle(e).display !== 'none'"
+                                      " && getComputedStyle(e).visibility !== 'hidden'")
+
+    def frames(self, page, n=3):
+        """Waits for n animation frames of the page."""
+        page.js("return new Promise(r => { let n = arguments[0];"
+                " const f = () => (--n > 0 ? requestAnimationFrame(f) : r()); requestAnimationFrame(f); })",
+                n)
+
+    def test_the_address_names_the_scene_shown(self):
+        page = self.open('?workers=2')
+        page.at_rest()
+        # A preset chosen from the menu: the address names it, keeps the page's options, and
+        # the link beside the command is that address; opened anew it shows the same view.
+        page.set_panel({'presets': 'scenes/quadrupole.toml', 'power': '3'})
+        wait_for(lambda: option(page.command(), '--scene') == 'scenes/quadrupole.toml', 'the preset')
+        command = page.at_rest()
+        address = self.browser.driver.current_url
+        self.assertEqual(address[:address.index('#')],
+                         self.server.url + '?scene=scenes/quadrupole.toml&workers=2')
+        self.assertEqual(self.element(page, 'view-link', 'return [e.textContent, e.href]'),
+                         [address, address])
+        self.assertFalse(self.visible(page, 'link-note'))
+        self.browser.driver.get('about:blank')
+        again = web_session.Page(self.browser, address)
+        self.assertEqual(again.at_rest(), command)
+        # A local file: the address names no scene, and the note beside the link says why.
+        folder = tempfile.mkdtemp(prefix='fieldlines-web-scenes-')
+        self.addCleanup(shutil.rmtree, folder)
+        shutil.copy(os.path.join(SITE, 'scenes', 'like_charges.toml'), os.path.join(folder, 'mine.toml'))
+        self.browser.driver.find_element('id', 'open').send_keys(os.path.join(folder, 'mine.toml'))
+        wait_for(lambda: option(page.command(), '--scene') == 'mine.toml', 'the local file')
+        again.at_rest()
+        self.assertNotIn('scene=', self.browser.driver.current_url)
+        self.assertTrue(self.visible(again, 'link-note'))
+        self.assertIn('local file', self.element(again, 'link-note', 'return e.textContent'))
+
+    def test_keys_act_only_on_the_focused_picture(self):
+        page = self.open()
+        start = page.at_rest()
+        driver = self.browser.driver
+        # Ctrl+C on the selected command copies it; Ctrl flies nothing down meanwhile.
+        driver.execute_cdp_cmd('Browser.grantPermissions', {
+            'origin': self.server.url.rstrip('/'),
+            'permissions': ['clipboardReadWrite', 'clipboardSanitizedWrite']})
+        driver.find_element('id', 'view-command').click()
+        self.assertEqual(page.js('return getSelection().toString()'), start)
+        ActionChains(driver).key_down(Keys.CONTROL).send_keys('c').perform()
+        self.frames(page)
+        ActionChains(driver).key_up(Keys.CONTROL).perform()
+        self.assertEqual(page.at_rest(), start)
+        self.assertEqual(page.js('return navigator.clipboard.readText()'), start)
+        # Arrows on a focused slider and menu change them, not the camera.
+        for control, name in [('power-slider', '--power'), ('renderer', '--renderer')]:
+            with self.subTest(control=control):
+                before = page.at_rest()
+                page.js("document.getElementById(arguments[0]).focus()", control)
+                ActionChains(driver).key_down(Keys.ARROW_RIGHT if control == 'power-slider'
+                                              else Keys.ARROW_DOWN).perform()
+                self.frames(page)
+                ActionChains(driver).key_up(Keys.ARROW_RIGHT).key_up(Keys.ARROW_DOWN).perform()
+                wait_for(lambda: option(page.command(), name) != option(before, name),
+                         'the change of ' + control)
+                after = self.assert_shows_tool(page)
+                self.assertEqual(vector(after, '--pos'), vector(start, '--pos'))
+        self.assertEqual(option(after, '--power'), '2.01')
+        # The copy buttons copy the command and the link, and say so.
+        for button, text in [('copy-command', page.command),
+                             ('copy-link', lambda: driver.current_url)]:
+            with self.subTest(button=button):
+                driver.find_element('id', button).click()
+                wait_for(lambda: self.element(page, button, 'return e.textContent') == 'copied',
+                         'the button to say copied')
+                self.assertEqual(page.js('return navigator.clipboard.readText()'), text())
+        # Back on the picture the arrows fly again.
+        driver.find_element('id', 'picture').click()
+        x0 = vector(page.at_rest(), '--pos')[0]
+        ActionChains(driver).key_down(Keys.ARROW_UP).perform()
+        wait_for(lambda: vector(page.command(), '--pos')[0] > x0 + 0.05, 'the flight forward')
+        ActionChains(driver).key_up(Keys.ARROW_UP).perform()
+
+    def test_loading_a_rebuild_and_a_message_are_shown(self):
+        self.server.close()
+        self.server = web_session.SiteServer(SITE, hold=['fieldlines.wasm', 'scenes/dipole.toml'])
+        page = self.open('?workers=2')
+        loading = lambda: self.visible(page, 'loading') and self.element(page, 'loading', 'return e.textContent')
+        self.assertIn('module', wait_for(loading, 'the module loading'))
+        self.server.release('fieldlines.wasm')
+        wait_for(lambda: loading() == 'Loading scenes/dipole.toml…', 'the scene loading')
+        self.server.release('scenes/dipole.toml')
+        page.at_rest()
+        self.assertFalse(self.visible(page, 'loading'))
+        name = self.element(page, 'scene-name', 'return e.textContent')
+        self.assertEqual(page.js('return document.title'), name + ' — fieldview')
+        self.assertNotEqual(name, 'fieldview')
+        # A long rebuild says how many of the workers' shares are done.
+        page.set_panel({'lines': '3000', 'step': '0.0001'})
+        progress = wait_for(lambda: self.visible(page, 'progress') and
+                            self.element(page, 'progress', 'return e.textContent'), 'the progress')
+        self.assertRegex(progress, r'^rebuilding… [0-2] of 2 shares done$')
+        page.set_panel({'lines': '40', 'step': '0.005'})
+        self.assert_shows_tool(page)
+        self.assertFalse(self.visible(page, 'progress'))
+        # The message bar closes.
+        page.set_panel({'step': '0'})
+        wait_for(page.message, 'the refusal')
+        self.browser.driver.find_element('id', 'message-close').click()
+        self.assertEqual(page.message(), '')
+        self.assertFalse(self.visible(page, 'message-close'))
+
+    def test_settings_show_as_given_and_lines_agree(self):
+        # A scene without a view distance takes the desktop's (0.12498435283039018): the box
+        # shows it short and the command keeps it exact; a file's own values show as written.
+        page = self.open('?scene=scenes/like_charges.toml')
+        command = self.assert_shows_tool(page)
+        self.assertEqual(option(command, '--view-distance'), '0.12498435283039018')
+        box = lambda id: self.element(page, id, 'return e.value')
+        self.assertEqual([box('view-distance'), box('eye-distance'), box('step')],
+                         ['0.125', '0.01', '0.005'])
+        # The slider of the lines reaches the box's range, both ends.
+        self.assertEqual(self.element(page, 'lines-slider', 'return [10 ** e.min, 10 ** e.max]'),
+                         [float(self.element(page, 'lines', 'return e.min')),
+                          float(self.element(page, 'lines', 'return e.max'))])
+        page.js("const s = document.getElementById('lines-slider'); s.value = s.min;"
+                "s.dispatchEvent(new Event('input'));")
+        wait_for(lambda: option(page.command(), '--lines') == '1', 'one line')
+        self.assertEqual(box('lines'), '1')
+
+    def test_layout_keeps_the_status_line_and_the_picture_in_view(self):
+        driver = self.browser.driver
+        page = self.open()
+        page.at_rest()
+        rect = lambda id: self.element(page, id, 'return e.getBoundingClientRect().toJSON()')
+        for w, h in [(1024, 768), (1280, 800), (1400, 900), (1920, 1080), (390, 844)]:
+            with self.subTest(size=(w, h)):
+                driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+                    'width': w, 'height': h, 'deviceScaleFactor': 1, 'mobile': w <= 700})
+                wait_for(lambda: page.js('return innerWidth') == w and
+                         option(page.at_rest(), '--size') == '%dx%d' % (
+                             round(rect('picture')['width']), round(rect('picture')['height'])),
+                         'the resize')
+                status, picture, panel = rect('status'), rect('picture'), rect('panel')
+                self.assertTrue(self.element(page, 'status', 'return e.scrollWidth <= e.clientWidth'
+                                                             ' && e.scrollHeight <= e.clientHeight'))
+                self.assertLessEqual(status['bottom'], h)
+                self.assertEqual(picture['left'], 0)
+                self.assertEqual(status['right'], picture['right'])
+                if w > 700:
+                    self.assertEqual(picture['right'], panel['left'])
+                    self.assertEqual(panel['right'], w)
+                    self.assertFalse(self.visible(page, 'panel-toggle'))
+                    continue
+                # A phone: the picture takes the screen, the panel is a drawer over it.
+                self.assertEqual(picture['width'], w)
+                self.assertGreater(picture['height'], 0.85 * h)
+                wait_for(lambda: not self.visible(page, 'panel'), 'the panel to hide as a drawer')
+                driver.find_element('id', 'panel-toggle').click()
+                wait_for(lambda: rect('panel')['right'] <= w and self.visible(page, 'panel'),
+                         'the drawer to open')
+                self.assertGreater(rect('panel')['left'], 0)
+                driver.find_element('id', 'panel-toggle').click()
+                wait_for(lambda: not self.visible(page, 'panel'), 'the drawer to close')
+
+    def test_touch_turns_pinches_and_pans_without_zooming_the_page(self):
+        self.browser.close()
+        self.browser = web_session.Browser(mobile=(390, 844, 2))
+        self.addCleanup(self.browser.close)
+        page = self.open()
+        start = self.assert_shows_tool(page)
+
+        def touch(*strokes):
+            """Fingers down at the strokes' first points, moved through the rest, lifted."""
+            def event(kind, k):
+                points = [{'x': s[min(k, len(s) - 1)][0], 'y': s[min(k, len(s) - 1)][1], 'id': n}
+                          for n, s in enumerate(strokes)]
+                self.browser.driver.execute_cdp_cmd('Input.dispatchTouchEvent', {
+                    'type': kind, 'touchPoints': points if kind != 'touchEnd' else []})
+            event('touchStart', 0)
+            for k in range(1, max(len(s) for s in strokes)):
+                event('touchMove', k)
+            event('touchEnd', 0)
+
+        # One finger 40 px to the right turns as a left drag does: 0.04 radian.
+        touch([(200, 400), (220, 400), (240, 400)])
+        turned = self.assert_shows_tool(page)
+        f = vector(turned, '--forward')
+        self.assertAlmostEqual(math.atan2(f[1], f[0]), 0.04, delta=1e-9)
+        self.assertEqual(vector(turned, '--pos'), vector(start, '--pos'))
+        # Two fingers spreading move in along the view.
+        touch([(160, 400), (130, 400), (100, 400)], [(230, 400), (260, 400), (290, 400)])
+        closer = self.assert_shows_tool(page)
+        along = sum((a - b) * c for a, b, c in zip(vector(closer, '--pos'), vector(turned, '--pos'), f))
+        self.assertGreater(along, 0.05)
+        self.assertEqual(vector(closer, '--forward'), f)
+        # Two fingers dragged together move across the view, not along it.
+        touch([(150, 400), (150, 430), (150, 460)], [(250, 400), (250, 430), (250, 460)])
+        panned = self.assert_shows_tool(page)
+        moved = [a - b for a, b in zip(vector(panned, '--pos'), vector(closer, '--pos'))]
+        self.assertGreater(math.hypot(*moved), 0.05)
+        self.assertAlmostEqual(sum(m * c for m, c in zip(moved, f)), 0, delta=1e-9)
+        self.assertEqual(page.js('return visualViewport.scale'), 1)
+
+    def test_help_lists_the_keys_and_each_control_says_what_it_does(self):
+        page = self.open()
+        page.at_rest()
+        driver = self.browser.driver
+        ActionChains(driver).send_keys(Keys.F1).perform()
+        wait_for(lambda: self.visible(page, 'help'), 'the help')
+        keys = self.element(page, 'help-keys', 'return e.textContent')
+        for word in ['Shift', 'Ctrl', 'Esc', 'Left drag', 'Right drag', 'Two fingers']:
+            self.assertIn(word, keys)
+        ActionChains(driver).send_keys(Keys.ESCAPE).perform()
+        wait_for(lambda: not self.visible(page, 'help'), 'the help to close')
+        self.assertTrue(page.js('return flight.flying'))  # the Esc was the help's
+        ActionChains(driver).send_keys('?').perform()
+        wait_for(lambda: self.visible(page, 'help'), 'the help again')
+        driver.find_element('id', 'help-close').click()
+        self.assertFalse(self.visible(page, 'help'))
+        # Every control of the panel has a tooltip.
+        untitled = page.js("return [...document.querySelectorAll('#panel input, #panel select,"
+                           " #panel button')].filter(e => !(e.closest('[title]') &&"
+                           " e.closest('[title]').title.length > 20)).map(e => e.id)")
+        self.assertEqual(untitled, [])
+        self.assertIn('like a longer lens', self.element(page, 'view-distance', 'return e.closest("[title]").title'))
+
 if __name__ == '__main__':
     parser = argparse.ArgumentParser()
     parser.add_argument('--site', required=True)
