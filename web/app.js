@@ -153,6 +153,7 @@ function OpenScene(text, name, path) {
   sceneText = text;
   sceneName = name;
   scenePath = path;
+  $('presets').value = path === null ? '' : path;  // blank for a file that is no preset
   panel.show(JSON.parse(Text('page_scene_info')));
   if (firstScene) {
     firstScene = false;
@@ -497,6 +498,7 @@ function Start() {
   CopyButton('copy-link', () => $('view-link').href);
   $('message-close').addEventListener('click', () => ShowMessage(''));
   $('panel-toggle').addEventListener('click', () => OpenDrawer(!document.body.classList.contains('drawer-open')));
+  canvas.addEventListener('pointerdown', () => OpenDrawer(false));  // back to the picture
   $('presets').addEventListener('change', (e) => FetchScene(e.target.value, e.target.value));
   $('open').addEventListener('change', (e) => {
     if (e.target.files.length > 0) OpenFile(e.target.files[0]);
