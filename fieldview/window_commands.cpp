@@ -23,7 +23,7 @@ QString FromStd(const std::string& text) { return QString::fromStdString(text); 
 }  // namespace
 
 void MainWindow::SavePicture() {
-  DrawIfChanged();  // without a press marker
+  DrawIfChanged();
   const ImageBuffer picture = ImageCopy(pane_->Surface());
   const DialogPause pause(*this);
   const QString path = QFileDialog::getSaveFileName(
@@ -37,7 +37,8 @@ void MainWindow::SavePicture() {
 }
 
 void MainWindow::ExportPoints() {
-  if (!scene_) return;
+  const Trace* trace = explorer_.ShownTrace();
+  if (trace == nullptr) return;
   QString filter;
   const DialogPause pause(*this);
   const QString path = QFileDialog::getSaveFileName(
@@ -48,9 +49,7 @@ void MainWindow::ExportPoints() {
   if (path.isEmpty()) return;
   const bool csv = path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
   // The cloud in the colours shown, with its lines and strengths.
-  Trace shown = scene_->trace;
-  shown.points = ShownPoints();
-  const std::string bytes = csv ? EncodeCsvScene(shown) : EncodePlyScene(shown);
+  const std::string bytes = csv ? EncodeCsvScene(*trace) : EncodePlyScene(*trace);
   std::string error;
   if (!WriteOutput(path.toStdString(), bytes, error)) pane_->SetMessage(FromStd(error));
 }
@@ -76,7 +75,7 @@ void MainWindow::ToggleRecording() {
 
 void MainWindow::CopyView() {
   DrawIfChanged();
-  QGuiApplication::clipboard()->setText(FromStd(RenderCommand(Description())));
+  QGuiApplication::clipboard()->setText(FromStd(explorer_.CommandLine()));
   statusBar()->showMessage(tr("The view's command is on the clipboard"), 3000);
 }
 
