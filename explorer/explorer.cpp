@@ -36,6 +36,7 @@ void Explorer::Open(Scene file, std::string source, bool reload) {
     // The lines of another scene are not this one's.
     shown_.reset();
     taken_ = ordered_;
+    out_.clear();
   }
 }
 
@@ -116,12 +117,23 @@ std::optional<TraceOrder> Explorer::TakeOrder() {
   if (!have_file_ || problem_ || trace_key_ == ordered_key_) return std::nullopt;
   ordered_key_ = trace_key_;
   ++ordered_;
-  return TraceOrder{ordered_, wanted_, source_};
+  TraceOrder order{ordered_, wanted_, source_};
+  constexpr size_t kOrdersKept = 16;  // a front end drops the ones overtaken long since
+  if (out_.size() >= kOrdersKept) out_.erase(out_.begin());
+  out_.push_back(order);
+  return order;
+}
+
+Scene Explorer::OrderedScene(uint64_t generation) const {
+  for (const TraceOrder& order : out_)
+    if (order.generation == generation) return order.scene;
+  return Scene();
 }
 
 bool Explorer::TakeTrace(std::unique_ptr<TracedScene> traced) {
   if (traced == nullptr || traced->generation <= taken_) return false;
   taken_ = traced->generation;
+  std::erase_if(out_, [this](const TraceOrder& order) { return order.generation <= taken_; });
   shown_ = std::move(traced);
   ++looks_;
   if (frame_pending_) FrameStart();
@@ -432,7 +444,7 @@ std::string Explorer::ApplyLink(std::string_view fragment) {
       }
       const std::string refused =
           number ? Set(*id, *number)
-                 : "The " + std::string(spec.label) + " \"" + value + "\" of the link is not read.";
+                 : "The " + std::string(spec.name) + " \"" + value + "\" of the link is not read.";
       if (!refused.empty()) refusals += (refusals.empty() ? "" : "\n") + refused;
     }
   }

@@ -86,6 +86,9 @@ class Explorer {
   bool Tracing() const { return ordered_ > taken_; }
   // A trace of an order; one older than the trace shown is dropped. False when dropped.
   bool TakeTrace(std::unique_ptr<TracedScene> traced);
+  // The scene of an order still out (for a front end that sends its workers less than the
+  // scene); an empty scene for one that is not.
+  Scene OrderedScene(uint64_t generation) const;
 
   // ---- the picture
   // The picture's size in device pixels and its pixels per metre at the device's ratio.
@@ -191,6 +194,7 @@ class Explorer {
   uint64_t ordered_key_ = 0;
   uint64_t ordered_ = 0;  // the generation of the newest order, and of the newest taken
   uint64_t taken_ = 0;
+  std::vector<TraceOrder> out_;  // orders not yet taken, oldest first
   std::unique_ptr<TracedScene> shown_;
   bool frame_pending_ = false;  // the next trace taken frames the start view
 

@@ -1,6 +1,8 @@
 #include "explorer/settings.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <limits>
 
@@ -18,6 +20,7 @@ constexpr std::string_view kRendererNames[] = {"discs", "discs-blended", "pixels
 constexpr std::array<SettingSpec, kSettingCount> kSpecs{{
     {SettingId::Step,
      "step",
+     "step",
      "Step (m)",
      "the tracer's step along a line: smaller is smoother and slower; also the distance at "
      "which a line ends on a charge",
@@ -28,6 +31,7 @@ constexpr std::array<SettingSpec, kSettingCount> kSpecs{{
      true,
      {}},
     {SettingId::Power,
+     "power",
      "power",
      "Power",
      "the field falls off as 1/r^power: 2 is Coulomb's law; larger keeps the lines closer to "
@@ -40,6 +44,7 @@ constexpr std::array<SettingSpec, kSettingCount> kSpecs{{
      {}},
     {SettingId::Lines,
      "lines",
+     "lines per unit charge",
      "Lines per unit charge",
      "the lines a charge of strength 1 sends; their density shows the field's strength",
      SettingKind::Whole,
@@ -50,6 +55,7 @@ constexpr std::array<SettingSpec, kSettingCount> kSpecs{{
      {}},
     {SettingId::Bound,
      "bound",
+     "bound",
      "Bound (m)",
      "a line ends once it is this far from the origin",
      SettingKind::Number,
@@ -58,23 +64,24 @@ constexpr std::array<SettingSpec, kSettingCount> kSpecs{{
      true,
      true,
      {}},
-    {SettingId::Integrator, "integrator", "Integrator",
+    {SettingId::Integrator, "integrator", "integrator", "Integrator",
      "euler: the viewers' straight steps; rk4: truer lines at the same step; adaptive: the "
      "step controlled to a tolerance",
      SettingKind::Choice, 0, 0, false, true, kIntegratorNames},
-    {SettingId::Seeding, "seeding", "Seeding",
+    {SettingId::Seeding, "seeding", "seeding", "Seeding",
      "where lines start: flux (lines per unit charge), rings (90 per charge), plane (within "
      "a plane), sphere (about the whole scene)",
      SettingKind::Choice, 0, 0, false, true, kSeedingNames},
-    {SettingId::Colour, "colour", "Colour",
+    {SettingId::Colour, "colour", "colour", "Colour",
      "the lines in their charges' colours, or by the field's strength, dark purple to yellow",
      SettingKind::Choice, 0, 0, false, true, kColourNames},
-    {SettingId::Renderer, "renderer", "Renderer",
+    {SettingId::Renderer, "renderer", "renderer", "Renderer",
      "discs: a disc per point, larger when near; blended: the discs' edges smoothed; "
      "pixels: a pixel per point",
      SettingKind::Choice, 0, 0, false, false, kRendererNames},
     {SettingId::ViewDistance,
      "view-distance",
+     "eye to monitor",
      "Eye to monitor (m)",
      "the distance from your eye to the screen: larger narrows the view, like a longer lens",
      SettingKind::Number,
@@ -85,6 +92,7 @@ constexpr std::array<SettingSpec, kSettingCount> kSpecs{{
      {}},
     {SettingId::EyeDistance,
      "eye-distance",
+     "eye distance",
      "Eye distance (m)",
      "the distance between the anaglyph's two eyes: larger deepens the 3D",
      SettingKind::Number,
@@ -94,6 +102,7 @@ constexpr std::array<SettingSpec, kSettingCount> kSpecs{{
      false,
      {}},
     {SettingId::Anaglyph,
+     "anaglyph",
      "anaglyph",
      "Anaglyph",
      "red-cyan 3D for glasses with red on the left eye",
@@ -105,6 +114,7 @@ constexpr std::array<SettingSpec, kSettingCount> kSpecs{{
      {}},
     {SettingId::SwapEyes,
      "swap-eyes",
+     "swap eyes",
      "Swap eyes",
      "cyan on the left eye instead",
      SettingKind::Toggle,
@@ -127,6 +137,20 @@ std::string Rounded(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.6g", value);
   return text;
+}
+
+// The shortest text that reads back as the number, without an exponent where that is at
+// most a few characters longer: 0.0001 and 20000, but 1e-10.
+std::string PlainNumber(double value) {
+  const std::string general = ExactNumber(value);
+  if (!std::isfinite(value) || std::fabs(value) >= 1e15) return general;
+  char fixed[64];
+  for (int decimals = 0; decimals <= 20; ++decimals) {
+    std::snprintf(fixed, sizeof fixed, "%.*f", decimals, value);
+    if (std::strtod(fixed, nullptr) == value)
+      return std::strlen(fixed) <= general.size() + 3 ? std::string(fixed) : general;
+  }
+  return general;
 }
 
 const std::string_view kRefusedPrefix = " with the options given: ";
@@ -233,7 +257,7 @@ std::variant<SceneSettings, std::string> WithSetting(const Scene& file, const Sc
   const SettingSpec& spec = SpecOf(id);
   const SettingState now = SettingIn(file, over, id);
   const std::string refused =
-      "The " + std::string(spec.label) + " " + SettingText(id, value) + " is refused: ";
+      "The " + std::string(spec.name) + " \"" + SettingText(id, value) + "\" is refused: ";
   const std::string stays = "; " + SettingText(id, now.value) + " stays.";
   bool in_range = std::isfinite(value);
   switch (spec.kind) {
@@ -302,6 +326,6 @@ std::string SettingText(SettingId id, double value) {
     case SettingKind::Toggle: return value != 0 ? "on" : "off";
     default:
       if (id == SettingId::Bound && value == std::numeric_limits<double>::infinity()) return "none";
-      return ExactNumber(value);
+      return PlainNumber(value);
   }
 }

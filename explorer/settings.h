@@ -36,6 +36,7 @@ enum class SettingKind { Number, Whole, Choice, Toggle };
 struct SettingSpec {
   SettingId id;
   std::string_view key;    // in links and as the command's option: "view-distance"
+  std::string_view name;   // in messages: "lines per unit charge"
   std::string_view label;  // the panel's label
   std::string_view tip;    // what it does to the picture
   SettingKind kind;

@@ -1,7 +1,8 @@
 // The page: opens scenes (the presets, the file picker, a dropped file, ?scene=URL of this
-// site), keeps the canvas at the window's device pixels, hands rebuilds to the workers and
-// draws a frame on each animation frame whose picture would differ from the last. At rest,
-// with no key held, it asks for no animation frames until something changes.
+// site), keeps the canvas at the window's device pixels, hands the explorer's trace orders
+// to the workers and draws a frame on each animation frame whose picture would differ from
+// the last. At rest, with no key held, it asks for no animation frames until something
+// changes. What is shown, the camera and the settings are the explorer's, in the module.
 'use strict';
 
 const canvas = $('picture');
@@ -26,7 +27,7 @@ let sceneText = null;   // the text of the scene shown
 let sceneName = '';
 let requested = 0;      // id of the newest rebuild asked for
 let shownTrace = 0;     // id of the rebuild whose points are shown
-let pendingField = null;
+let pendingField = null;  // the newest order: {generation, settings, step, power, lines}
 let traceRefused = false;  // the message shown is the worker's refusal of the settings
 let lastSummary = null;
 let lastRebuildMs = 0;
@@ -34,6 +35,7 @@ let fragmentAt = 0;
 let firstScene = true;
 let panel = null;
 let flight = null;
+let tables = null;
 let presenter = null;
 let frameAsked = false;  // an animation frame is on its way
 let workerStarts = 0;   // pools started
@@ -79,12 +81,13 @@ function OpenScene(text, name) {
   Unrest();
   sceneText = text;
   sceneName = name;
-  panel.show(JSON.parse(Text('page_scene_info')));
+  document.title = Text('page_scene_name') + ' — fieldview';
+  $('scene-name').textContent = Text('page_scene_name');
   if (firstScene) {
     firstScene = false;
     ApplyFragment();
   }
-  ApplyDisplay();
+  ShowSettings();
   Rebuild();
   return true;
 }
@@ -102,17 +105,28 @@ function OpenFile(file) {
 }
 
 // The view of a copied link: camera and settings from the fragment (the one the page was
-// opened with, or one pasted into the address bar of the open page).
+// opened with, or one pasted into the address bar of the open page); what it holds that the
+// scene refuses is said.
 function ApplyFragment(fragment = kStartFragment) {
-  const params = new URLSearchParams(fragment);
-  panel.apply(params);
-  const vector = (name) => {
-    const v = (params.get(name) || '').split(',').map(Number);
-    return v.length === 3 && v.every(Number.isFinite) ? v : null;
-  };
-  const pos = vector('pos'), forward = vector('forward'), up = vector('up');
-  ApplyDisplay();
-  if (pos && forward && up) Call('page_set_camera', ...pos, ...forward, ...up);
+  const refused = WithStrings(module, [fragment],
+                              (f) => module.UTF8ToString(Call('page_apply_link', f)));
+  if (refused !== '') ShowMessage(refused);
+  ShowSettings();
+  Unrest();
+}
+
+function ShowSettings() { panel.show(JSON.parse(Text('page_settings'))); }
+
+// A value of the panel to the explorer: taken, or refused in one line, and the panel shows
+// the values in use either way.
+let refusal = '';
+function SetSetting(id, value) {
+  const refused = module.UTF8ToString(Call('page_set', id, value));
+  if (refused !== '') ShowMessage(refusal = refused);
+  else if (refusal !== '') ShowMessage(refusal = '');
+  ShowSettings();
+  Rebuild();
+  Unrest();
 }
 
 // ---- rebuilds
@@ -123,11 +137,12 @@ function ApplyFragment(fragment = kStartFragment) {
 // dragged) run to their end, so that their pictures come meanwhile.
 const kAbandonAfterMs = 300;
 
+// The explorer's next order, when the settings or the scene changed since the last.
 function Rebuild() {
-  const field = panel.field();
-  if (!(field.step > 0) || !(field.lines >= 1)) return;
-  requested += 1;
-  pendingField = field;
+  const order = Text('page_take_order');
+  if (order === '') return;
+  pendingField = JSON.parse(order);
+  requested = pendingField.generation;
   Unrest();
   PostRebuild();
   AbandonLongRebuild();
@@ -138,7 +153,8 @@ function Rebuild() {
 function PostRebuild() {
   const parts = workers.length;
   workers.forEach((w, k) => w.postMessage(
-    {id: requested, text: sceneText, name: sceneName, ...pendingField, part: k, parts}));
+    {id: requested, text: sceneText, name: sceneName, settings: pendingField.settings, part: k,
+     parts}));
 }
 
 // Ends the workers while one still traces an older rebuild once the rule above says so, and
@@ -178,13 +194,7 @@ function TakeShare(k, message) {
   for (const p of parts)
     for (const [key, value] of Object.entries(p.summary))
       summary[key] = (summary[key] || 0) + value;
-  TakeTrace({
-    id: message.id,
-    count: parts.reduce((sum, p) => sum + p.count, 0),
-    points: parts.map((p) => p.points),
-    summary,
-    ms: Math.max(...parts.map((p) => p.ms)),
-  });
+  TakeTrace({id: message.id, parts, summary, ms: Math.max(...parts.map((p) => p.ms))});
 }
 
 function TakeTrace(message) {
@@ -198,21 +208,24 @@ function TakeTrace(message) {
   }
   if (traceRefused) ShowMessage('');  // the refusal of the settings before these
   traceRefused = false;
-  const target = Call('page_points_buffer', message.count);
-  if (target === 0 && message.count > 0) {
-    ShowMessage(sceneName + ": too many points for the page's memory; use fewer lines or a longer step");
-    traceRefused = true;
-    shownTrace = message.id;
-    return;
+  // Each share's points, their lines and the lines' records into the module, joined there.
+  const n = message.parts.length;
+  const id = message.id;
+  for (const [k, p] of message.parts.entries()) {
+    if (Call('page_share', id, k, n, p.count, p.lines) === 0) {
+      ShowMessage(sceneName + ": too many points for the page's memory; use fewer lines or a longer step");
+      traceRefused = true;
+      shownTrace = id;
+      return;
+    }
+    const put = (pointer, buffer) => module.HEAPU8.set(new Uint8Array(buffer), Call(pointer, id, k, n));
+    put('page_share_points', p.points);
+    put('page_share_line_of', p.lineOf);
+    put('page_share_strength', p.strength);
+    put('page_share_lines', p.records);
   }
-  let at = target;
-  for (const points of message.points) {
-    module.HEAPU8.set(new Uint8Array(points), at);
-    at += points.byteLength;
-  }
-  const f = pendingField;
-  Call('page_take_points', f.step, f.power, f.lines, f.colour);
-  shownTrace = message.id;
+  Call('page_take_shares', id, message.ms, workers.length);
+  shownTrace = id;
   lastSummary = message.summary;
   lastRebuildMs = message.ms;
 }
@@ -258,13 +271,6 @@ function UpdateBusy() {
 
 // ---- the picture
 
-function ApplyDisplay() {
-  Unrest();
-  const d = panel.display();
-  Call('page_set_display', d.renderer, d.anaglyph ? 1 : 0, d.swapEyes ? 1 : 0, d.eyeDistance,
-       d.viewDistance);
-}
-
 // 100 cm at 96 pixels per inch in single precision, times the device pixel ratio.
 const kPixelsPerMetre = 3779.527587890625;
 
@@ -284,12 +290,9 @@ function FitCanvas() {
 function Frame() {
   frameAsked = false;
   FitCanvas();
-  if (flight.flying) {
-    const [dx, dy] = flight.takeTravel();
-    Call('page_fly', flight.held, dx, dy);
-  } else {
-    flight.takeTravel();  // travel while paused turns nothing
-  }
+  const [dx, dy] = flight.takeTravel();
+  Call('page_set_held', flight.held);
+  Call('page_tick', flight.locked() ? dx : 0, flight.locked() ? dy : 0);
   const drew = Call('page_draw');
   if (drew === 1) {
     presenter.show();
@@ -327,19 +330,59 @@ function UpdateFragment(atRest) {
 }
 
 function UpdateStatus() {
-  const n = (i) => Call('page_camera', i).toFixed(3);
-  let text = 'pos ' + n(0) + ',' + n(1) + ',' + n(2) + '  dir ' + n(3) + ',' + n(4) + ',' + n(5);
-  if (lastSummary) {
-    const s = lastSummary;
-    text += '  |  ' + s.points + ' points, ' + s.lines + ' lines: ' + s.charge + ' to a charge, ' +
-      s.bound + ' out of bound, ' + s.zeroField + ' zero field, ' + s.stepLimit + ' step limit';
+  const status = JSON.parse(Text('page_status'));
+  let text = status.camera;
+  if (status.scene !== '') {
+    text += '  |  ' + status.scene;
     text += '  |  rebuild ' + lastRebuildMs.toFixed(0) + ' ms, ' + workers.length +
       (workers.length === 1 ? ' worker' : ' workers');
   }
   if (requested !== shownTrace) text += '  |  rebuilding…';
-  text += '  |  ' + (flight.flying ? '0.01 m per frame' : 'paused (click the picture)');
+  text += '  |  ' + status.speed;
   text += (module.simd ? '  |  wasm SIMD' : '  |  wasm scalar') + ', ' + presenter.kind;
   $('status').textContent = text;
+  $('hint').textContent = status.mode;
+}
+
+// A key of the explorer's table on the picture: F flies (the pointer taken here, in the
+// key's own event, as browsers ask), the view's commands run in the module. True when the
+// key was one of them.
+function RunKey(e) {
+  let name = e.key.length === 1 ? e.key.toUpperCase() : e.key;
+  if (e.ctrlKey) name = 'Ctrl+' + name;
+  const command = WithStrings(module, [name], (n) => Call('page_command_of', n));
+  if (command === 0) return false;
+  if (command === tables.commands.fly) {
+    if (!flight.flying) flight.fly();
+  } else if (command === tables.commands.help) {
+    ShowHelp();
+  } else {
+    Call('page_run', command);
+    ShowSettings();
+    Rebuild();
+  }
+  Unrest();
+  UpdateStatus();
+  return true;
+}
+
+// The keys and mouse actions, from the module's table.
+function ShowHelp() {
+  const help = $('help');
+  if (!help.hidden) {
+    help.hidden = true;
+    return;
+  }
+  help.replaceChildren(...tables.keys.map((k) => {
+    const row = document.createElement('tr');
+    for (const text of [k.input, k.effect]) {
+      const cell = document.createElement('td');
+      cell.textContent = text;
+      row.appendChild(cell);
+    }
+    return row;
+  }));
+  help.hidden = false;
 }
 
 // ---- start
@@ -372,11 +415,16 @@ function Start() {
     Call('page_forget_frame');
     Unrest();
   };
-  const tables = JSON.parse(Text('page_tables'));
-  panel = new Panel(Rebuild, ApplyDisplay, tables.renderers, ShowMessage);
+  tables = JSON.parse(Text('page_tables'));
+  panel = new Panel(tables.settings, tables.renderers, SetSetting);
   flight = new Flight(canvas, {
-    press: (x, y) => Call('page_press', x, y),
+    press: (buttons, x, y) => Call('page_press', buttons, x, y),
     drag: (buttons, x, y) => Call('page_drag', buttons, x, y, window.devicePixelRatio || 1),
+    wheel: (steps) => Call('page_wheel', steps),
+    centre: (x, y) => Call('page_centre_at', x, y),
+    fly: () => { Call('page_run', tables.commands.fly); UpdateStatus(); },
+    leave: () => { Call('page_run', tables.commands.leave); UpdateStatus(); },
+    key: RunKey,
   }, tables.moveKeys);
   $('presets').addEventListener('change', (e) => FetchScene(e.target.value, e.target.value));
   $('open').addEventListener('change', (e) => {
@@ -385,7 +433,7 @@ function Start() {
   });
   flight.onInput = Unrest;
   $('reset').addEventListener('click', () => {
-    Call('page_reset_camera');
+    Call('page_run', tables.commands.home);
     Unrest();
   });
   window.addEventListener('dragover', (e) => e.preventDefault());
@@ -400,10 +448,10 @@ function Start() {
     if (sceneText === null) return;
     ApplyFragment(location.hash.slice(1));
     Rebuild();
-    Unrest();
   });
   StartWorkers();
   FitCanvas();
+  canvas.focus();  // the picture has the keys from the start
   const scene = SceneOfQuery();
   ListPresets().then(() => {
     if (scene.error) {

@@ -131,9 +131,9 @@ class WebPage(unittest.TestCase):
         css = page.js("const b = canvas.getBoundingClientRect(); return [b.width, b.height]")
         self.assertEqual(option(command, '--size'),
                          '%dx%d' % (round(css[0] * 2), round(css[1] * 2)))
-        # The mouse still turns 1/1000 radian per CSS pixel.
+        # Flying, the mouse still turns 1/1000 radian per CSS pixel.
         canvas = self.browser.driver.find_element('id', 'picture')
-        ActionChains(self.browser.driver).move_to_element(canvas).click().perform()
+        ActionChains(self.browser.driver).move_to_element(canvas).click().send_keys('f').perform()
         wait_for(lambda: page.js("return document.pointerLockElement === canvas"),
                  'the pointer lock')
         ActionChains(self.browser.driver).move_by_offset(25, 0).perform()
@@ -169,10 +169,12 @@ class WebPage(unittest.TestCase):
         moved = self.assert_shows_tool(page)
         self.assertEqual(vector(moved, '--forward'), [1, 0, 0])
 
-        # A click takes the pointer; every CSS pixel of travel turns 1/1000 radian.
-        actions.move_to_element(canvas).click().perform()
+        # F takes the pointer and flies; every CSS pixel of travel turns 1/1000 radian.
+        actions.move_to_element(canvas).click().send_keys('f').perform()
         wait_for(lambda: page.js("return document.pointerLockElement === canvas"),
                  'the pointer lock')
+        self.assertEqual(page.js("return Call('page_mode')"), 1)
+        self.assertIn('flying', page.js("return document.getElementById('hint').textContent"))
         for dx, dy in [(37, 0), (0, -23), (-5, 11), (1, 0)]:
             ActionChains(self.browser.driver).move_by_offset(dx, dy).perform()
         wait_for(lambda: abs(math.atan2(vector(page.command(), '--forward')[1],
@@ -183,13 +185,12 @@ class WebPage(unittest.TestCase):
         self.assertAlmostEqual(math.atan2(f[1], f[0]), -0.033, delta=1e-9)  # 33 px right
         self.assertAlmostEqual(math.asin(f[2]), 0.012, delta=1e-9)          # 12 px up
 
-        # Esc lets go of the pointer and pauses: the keys fly no more.
+        # Esc lets go of the pointer: back in orbit, the mouse's travel turns nothing.
         ActionChains(self.browser.driver).send_keys(Keys.ESCAPE).perform()
-        wait_for(lambda: page.js("return document.pointerLockElement === null && !flight.flying"),
-                 'the pause')
-        actions.key_down(Keys.ARROW_UP).perform()
-        page.js("return new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))")
-        actions.key_up(Keys.ARROW_UP).perform()
+        wait_for(lambda: page.js("return document.pointerLockElement === null && !flight.flying"
+                                 " && Call('page_mode') === 0"), 'the orbit')
+        self.assertIn('orbit', page.js("return document.getElementById('hint').textContent"))
+        ActionChains(self.browser.driver).move_by_offset(-30, 10).perform()
         self.assertEqual(self.assert_shows_tool(page), turned)
 
         # The link brings the same view back.
@@ -230,28 +231,39 @@ class WebPage(unittest.TestCase):
         self.assertEqual(option(page.command(), '--step'), step)
         self.assert_shows_tool(page)
 
-    def test_drags_equal_the_tool(self):
-        page = self.open()
-        start = page.at_rest()
+    def test_orbit_drags_wheel_frame_and_home_equal_the_tool(self):
+        # A scene without a view opens framed, looking along +x at the charges' middle.
+        page = self.open('?scene=scenes/three_in_a_row.toml')
+        start = self.assert_shows_tool(page)
+        self.assertEqual(vector(start, '--forward'), [1, 0, 0])
         canvas = self.browser.driver.find_element('id', 'picture')
-        # A left drag turns: 40 px to the right turns 0.04 radian about the vertical.
+        # A left drag of 40 px turns the scene 0.2 radian about the vertical through its centre.
         ActionChains(self.browser.driver).move_to_element(canvas).click_and_hold() \
             .move_by_offset(20, 0).move_by_offset(20, 0).release().perform()
         turned = self.assert_shows_tool(page)
         f = vector(turned, '--forward')
-        self.assertAlmostEqual(math.atan2(f[1], f[0]), 0.04, delta=1e-9)
-        self.assertEqual(vector(turned, '--pos'), vector(start, '--pos'))
+        self.assertAlmostEqual(math.atan2(f[1], f[0]), -0.2, delta=1e-9)
         self.assertFalse(page.js('return document.pointerLockElement === canvas'))
-        # A right drag circling the pressed point moves along the ray through it.
+        # The wheel comes closer to the centre, a right drag moves the picture.
+        ActionChains(self.browser.driver).move_to_element(canvas).scroll_by_amount(0, -300) \
+            .perform()
+        closer = self.assert_shows_tool(page)
+        self.assertNotEqual(vector(closer, '--pos'), vector(turned, '--pos'))
         actions = ActionBuilder(self.browser.driver)
         actions.pointer_action.move_to(canvas, 0, 0).pointer_down(MouseButton.RIGHT)
-        for dx, dy in [(30, 0), (0, 30), (-30, 0)]:
+        for dx, dy in [(30, 0), (0, 30)]:
             actions.pointer_action.move_by(dx, dy)
         actions.pointer_action.pointer_up(MouseButton.RIGHT)
         actions.perform()
         moved = self.assert_shows_tool(page)
-        self.assertNotEqual(vector(moved, '--pos'), vector(turned, '--pos'))
-        self.assertEqual(vector(moved, '--forward'), f)
+        self.assertNotEqual(vector(moved, '--pos'), vector(closer, '--pos'))
+        self.assertEqual(vector(moved, '--forward'), vector(closer, '--forward'))
+        # Z frames the scene again from this direction; Home goes back to the start.
+        ActionChains(self.browser.driver).send_keys('z').perform()
+        framed = self.assert_shows_tool(page)
+        self.assertEqual(vector(framed, '--forward'), vector(moved, '--forward'))
+        ActionChains(self.browser.driver).send_keys(Keys.HOME).perform()
+        self.assertEqual(self.assert_shows_tool(page), start)
 
     def test_points_at_each_power_class_equal_the_tools(self):
         # The field kernel in WebAssembly (SIMD, and the scalar module) gives the desktop's
