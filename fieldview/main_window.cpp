@@ -19,10 +19,12 @@
 #include <cstring>
 
 #include "base/processors.h"
+#include "fieldview/about_dialog.h"
 #include "fieldview/keys_dialog.h"
 #include "fieldview/picture_pane.h"
 #include "fieldview/scene_panel.h"
 #include "fieldview/scene_paths.h"
+#include "fieldview/status_bar.h"
 #include "fieldview/status_text.h"
 #include "platform/qt/display_session.h"
 #include "platform/qt/frame_clock.h"
@@ -90,20 +92,12 @@ MainWindow::MainWindow(const QString& path, const Scene& setup, const QString& p
     Redraw();
   };
 
-  camera_text_ = new QLabel(this);
-  scene_text_ = new QLabel(this);
-  rebuild_text_ = new QLabel(this);
-  speed_text_ = new QLabel(this);
-  progress_ = new QProgressBar(this);
-  progress_->setRange(0, kProgressSteps);
-  progress_->setMaximumWidth(120);
-  progress_->setFormat(tr("rebuilding %p%"));
-  progress_->hide();
-  statusBar()->addWidget(camera_text_);
-  statusBar()->addWidget(scene_text_);
-  statusBar()->addPermanentWidget(progress_);
-  statusBar()->addPermanentWidget(rebuild_text_);
-  statusBar()->addPermanentWidget(speed_text_);
+  const StatusWidgets status = AddStatusWidgets(*statusBar(), kProgressSteps);
+  camera_text_ = status.camera;
+  scene_text_ = status.scene;
+  rebuild_text_ = status.rebuild;
+  speed_text_ = status.speed;
+  progress_ = status.progress;
 
   BuildMenus(presets);
   watch_.Changed = [this](const QByteArray& bytes) { FileChanged(bytes); };
@@ -230,11 +224,6 @@ void MainWindow::BuildMenus(const QString& presets) {
     else
       showFullScreen();
   });
-  view->addSeparator();
-  AddAction(view, tr("&Keys…"), QKeySequence(Qt::Key_F1), [this] {
-    const DialogPause pause(*this);
-    ShowKeysDialog(this);
-  });
 
   QMenu* scene = menuBar()->addMenu(tr("&Scene"));
   // Each preset by the name its file gives it.
@@ -246,6 +235,16 @@ void MainWindow::BuildMenus(const QString& presets) {
                               : QFileInfo(file_path).completeBaseName();
     AddAction(scene, title, QKeySequence(), [this, file_path] { OpenFile(file_path); });
   }
+
+  QMenu* help = menuBar()->addMenu(tr("&Help"));
+  AddAction(help, tr("&Keys…"), QKeySequence(Qt::Key_F1), [this] {
+    const DialogPause pause(*this);
+    ShowKeysDialog(this);
+  });
+  AddAction(help, tr("&About fieldview"), QKeySequence(), [this] {
+    const DialogPause pause(*this);
+    ShowAboutDialog(this);
+  });
   FillRecent();
 }
 

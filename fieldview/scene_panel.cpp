@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "fieldview/setting_texts.h"
 #include "scene/scene_file.h"
 
 // One setting: a slider over positions 0..positions, linear or logarithmic between least and
@@ -46,11 +47,11 @@ struct ScenePanel::Row {
 ScenePanel::ScenePanel(QWidget* parent) : QWidget(parent) {
   auto* grid = new QGridLayout(this);
   grid->setColumnStretch(0, 1);
-  AddRow(tr("Step (m)"), 1000, 6, 0.0001, 0.1, 0.0001, true, &values_.step, true);
-  AddRow(tr("Power"), 790, 2, 0.1, 8, 0.1, false, &values_.power, true);
-  AddRow(tr("Lines per unit charge"), 999, 0, 1, 1000, 1, false, nullptr, true);
-  AddRow(tr("Eye to monitor (m)"), 1000, 3, 0.05, 2, 0.01, false, &values_.viewDistance, false);
-  AddRow(tr("Eye distance (m)"), 1000, 4, 0, 0.05, 0.0005, false, &values_.eyeDistance, false);
+  AddRow(SettingRow::Step, 1000, 6, 0.0001, 0.1, 0.0001, true, &values_.step, true);
+  AddRow(SettingRow::Power, 790, 2, 0.1, 8, 0.1, false, &values_.power, true);
+  AddRow(SettingRow::Lines, 999, 0, 1, 1000, 1, false, nullptr, true);
+  AddRow(SettingRow::ViewDistance, 1000, 3, 0.05, 2, 0.01, false, &values_.viewDistance, false);
+  AddRow(SettingRow::EyeDistance, 1000, 4, 0, 0.05, 0.0005, false, &values_.eyeDistance, false);
   // Lines are whole: their spin box keeps its own integer range.
   Row* lines = rows_[2];
   lines->spin->setRange(1, kMaxLinesPerUnitCharge);
@@ -62,7 +63,7 @@ ScenePanel::~ScenePanel() {
   for (Row* row : rows_) delete row;
 }
 
-ScenePanel::Row* ScenePanel::AddRow(const QString& label, int positions, int decimals, double least,
+ScenePanel::Row* ScenePanel::AddRow(SettingRow setting, int positions, int decimals, double least,
                                     double most, double spin_step, bool logarithmic, double* value,
                                     bool field) {
   auto* grid = static_cast<QGridLayout*>(layout());
@@ -83,7 +84,17 @@ ScenePanel::Row* ScenePanel::AddRow(const QString& label, int positions, int dec
   row->spin->setSingleStep(spin_step);
   row->spin->setKeyboardTracking(false);
   row->spin->setFocusPolicy(Qt::StrongFocus);  // Tab from the picture reaches the values
-  grid->addWidget(new QLabel(label, this), 2 * r, 0, 1, 2);
+  // The label, the slider and the spin box each say what the setting does.
+  const SettingText& text = SettingTextOf(setting);
+  const QString tooltip = QString::fromUtf8(text.tooltip);
+  auto* label = new QLabel(QString::fromUtf8(text.label), this);
+  label->setObjectName(QString::fromUtf8(text.key));
+  row->slider->setObjectName(QString::fromUtf8(text.key) + QStringLiteral("_slider"));
+  row->spin->setObjectName(QString::fromUtf8(text.key) + QStringLiteral("_spin"));
+  for (QWidget* widget : {static_cast<QWidget*>(label), static_cast<QWidget*>(row->slider),
+                          static_cast<QWidget*>(row->spin)})
+    widget->setToolTip(tooltip);
+  grid->addWidget(label, 2 * r, 0, 1, 2);
   grid->addWidget(row->slider, 2 * r + 1, 0);
   grid->addWidget(row->spin, 2 * r + 1, 1);
   rows_.push_back(row);

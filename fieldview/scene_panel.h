@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <functional>
 
+enum class SettingRow;
 class QAbstractSpinBox;
 class QSlider;
 
@@ -34,7 +35,7 @@ class ScenePanel final : public QWidget {
 
  private:
   struct Row;
-  Row* AddRow(const QString& label, int positions, int decimals, double least, double most,
+  Row* AddRow(SettingRow setting, int positions, int decimals, double least, double most,
               double spin_step, bool logarithmic, double* value, bool field);
 
   PanelValues values_;

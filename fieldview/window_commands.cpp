@@ -12,9 +12,11 @@
 #include <cstring>
 
 #include "fieldview/picture_pane.h"
+#include "fieldview/picture_size_dialog.h"
 #include "formats/output_file.h"
 #include "formats/picture_formats.h"
 #include "formats/point_formats.h"
+#include "request/trace_request.h"
 
 namespace {
 
@@ -24,8 +26,12 @@ QString FromStd(const std::string& text) { return QString::fromStdString(text); 
 
 void MainWindow::SavePicture() {
   DrawIfChanged();  // without a press marker
-  const ImageBuffer picture = ImageCopy(pane_->Surface());
+  const Image surface = pane_->Surface();
+  ImageBuffer picture = ImageCopy(surface);
   const DialogPause pause(*this);
+  const std::optional<SavedPictureSize> size = AskPictureSize(this, surface.w, surface.h);
+  if (!size) return;
+  if (size->w != surface.w || size->h != surface.h) picture = PictureOfSize(size->w, size->h);
   const QString path = QFileDialog::getSaveFileName(
       this, tr("Save picture"),
       QFileInfo(path_).absolutePath() + "/" + QFileInfo(path_).completeBaseName() + ".png",
@@ -34,6 +40,23 @@ void MainWindow::SavePicture() {
   std::string error;
   if (!WriteOutput(path.toStdString(), EncodePngPicture(picture.View()), error))
     pane_->SetMessage(FromStd(error));
+}
+
+// The view drawn as DrawIfChanged draws it, at another size: the picture of the copied
+// command with that --size.
+ImageBuffer MainWindow::PictureOfSize(int32_t w, int32_t h) {
+  ImageBuffer picture = MakeImageBuffer(w, h);
+  const ViewCamera& flown = flight_.camera;
+  const ViewCamera camera = CommandCamera(flown.Position, flown.Forward, flown.Up,
+                                          flown.ViewDistance, flown.PixelsPerUnit);
+  if (scene_ && AsksForTeachingPicture(scene_->scene)) {
+    DrawTeachingPicture(picture.View(), ShownTrace(), Contours(w, h), scene_->scene.charges,
+                        camera, look_, Teaching(), render_state_, teaching_scratch_);
+  } else if (scene_) {
+    DrawScenePicture(picture.View(), ShownPoints(), scene_->scene.charges, camera, look_,
+                     render_state_);
+  }
+  return picture;
 }
 
 void MainWindow::ExportPoints() {
