@@ -7,24 +7,30 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolTip>
+#include <algorithm>
 
 namespace {
 
-// The fewest characters a label keeps room for.
-constexpr int kLeastCharacters = 6;
+// The fewest characters each label keeps room for (fewer where its text is shorter): the
+// camera's place and direction stay whole, the scene keeps its points and lines, and the
+// rest is cut from the scene's line ends and the rebuild's time.
+constexpr int kCameraLeast = 64;
+constexpr int kSceneLeast = 26;  // "173200 points, 120 lines"
+constexpr int kRebuildLeast = 6;
 // The widest the progress bar grows.
 constexpr int kProgressWidth = 120;
 
 }  // namespace
 
-ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent) {
+ElidedLabel::ElidedLabel(QWidget* parent, int least) : QLabel(parent), least_(least) {
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
   QSize least = QLabel::minimumSizeHint();
   const QMargins margins = contentsMargins();
-  least.setWidth(fontMetrics().averageCharWidth() * kLeastCharacters + margins.left() +
+  const int whole = fontMetrics().horizontalAdvance(text());
+  least.setWidth(std::min(whole, fontMetrics().averageCharWidth() * least_) + margins.left() +
                  margins.right() + 2 * margin());
   return least;
 }
@@ -56,9 +62,9 @@ bool ElidedLabel::event(QEvent* event) {
 
 StatusWidgets AddStatusWidgets(QStatusBar& bar, int steps) {
   StatusWidgets w;
-  w.camera = new ElidedLabel(&bar);
-  w.scene = new ElidedLabel(&bar);
-  w.rebuild = new ElidedLabel(&bar);
+  w.camera = new ElidedLabel(&bar, kCameraLeast);
+  w.scene = new ElidedLabel(&bar, kSceneLeast);
+  w.rebuild = new ElidedLabel(&bar, kRebuildLeast);
   w.speed = new QLabel(&bar);  // short: always whole
   w.camera->setObjectName("camera");
   w.scene->setObjectName("scene");
@@ -70,8 +76,7 @@ StatusWidgets AddStatusWidgets(QStatusBar& bar, int steps) {
   w.progress->setMaximumWidth(kProgressWidth);
   w.progress->setFormat(QStatusBar::tr("rebuilding %p%"));
   w.progress->hide();
-  // The camera and the scene share what room there is; the scene's long text gives way
-  // first.
+  // The camera and the scene share what room is left over.
   bar.addWidget(w.camera, 2);
   bar.addWidget(w.scene, 3);
   bar.addPermanentWidget(w.progress);

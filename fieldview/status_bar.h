@@ -10,10 +10,11 @@ class QProgressBar;
 class QStatusBar;
 
 // A label whose text is cut short with "…" where it does not fit, and whose minimum width
-// is that of a few characters.
+// is that of least characters (of the font's average width), or its whole text's if that is
+// narrower.
 class ElidedLabel final : public QLabel {
  public:
-  explicit ElidedLabel(QWidget* parent);
+  ElidedLabel(QWidget* parent, int least);
 
   QSize minimumSizeHint() const override;
   // The text as drawn at the label's present width.
@@ -22,6 +23,9 @@ class ElidedLabel final : public QLabel {
  protected:
   void paintEvent(QPaintEvent* event) override;
   bool event(QEvent* event) override;
+
+ private:
+  int least_;
 };
 
 struct StatusWidgets {
