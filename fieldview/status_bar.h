@@ -1,10 +1,13 @@
 #pragma once
-// The explorer's status bar: the camera and the scene on the left, the rebuild's progress,
-// its time and the flight's speed on the right. Each text is drawn cut short with "…" to
-// the width its label gets, so that the bar stays readable on a narrow window and no label
-// runs over another; a cut text shows whole in its tooltip.
+// The explorer's status bar: the camera and the scene on the left, the rebuild's time and
+// the flight's speed on the right, and the rebuild's progress while one runs. The texts
+// share the bar's width by priority (the camera's place and direction first, then the
+// speed, the scene, the rebuild); a text that does not fit whole is drawn cut short with "…"
+// and shows whole in its tooltip (the rebuild's is left out instead), so that the bar stays
+// readable on a narrow window and no text runs over another.
 
 #include <QLabel>
+#include <vector>
 
 class QProgressBar;
 class QStatusBar;
@@ -28,6 +31,35 @@ class ElidedLabel final : public QLabel {
   int least_;
 };
 
+// The bar's texts in one row: each gets its minimum width, then the room left goes to them
+// whole in the order of their priority.
+class StatusTexts final : public QWidget {
+ public:
+  explicit StatusTexts(QWidget* parent);
+
+  // Adds a label at the left group's end or the right group's end; rank 0 is served first.
+  // A label shown whole or not at all gets no minimum width and no gap when not shown.
+  void Add(ElidedLabel* label, bool right, int rank, bool whole_or_nothing = false);
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  struct Item {
+    ElidedLabel* label;
+    bool right;
+    int rank;
+    bool wholeOrNothing;
+  };
+  void Arrange();
+
+  std::vector<Item> items_;
+};
+
 struct StatusWidgets {
   QLabel* camera = nullptr;
   QLabel* scene = nullptr;
@@ -36,5 +68,5 @@ struct StatusWidgets {
   QProgressBar* progress = nullptr;  // hidden until a rebuild runs; 0..steps
 };
 
-// Fills the bar with the explorer's labels and progress bar.
+// Fills the bar with the explorer's texts and progress bar.
 StatusWidgets AddStatusWidgets(QStatusBar& bar, int steps);
