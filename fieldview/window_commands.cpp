@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "fieldview/picture_pane.h"
-#include "fieldview/picture_size_dialog.h"
+#include "fieldview/picture_size_choice.h"
 #include "formats/output_file.h"
 #include "formats/picture_formats.h"
 #include "formats/point_formats.h"
@@ -29,14 +29,18 @@ void MainWindow::SavePicture() {
   const Image surface = pane_->Surface();
   ImageBuffer picture = ImageCopy(surface);
   const DialogPause pause(*this);
-  const std::optional<SavedPictureSize> size = AskPictureSize(this, surface.w, surface.h);
-  if (!size) return;
-  if (size->w != surface.w || size->h != surface.h) picture = PictureOfSize(size->w, size->h);
-  const QString path = QFileDialog::getSaveFileName(
+  QFileDialog dialog(
       this, tr("Save picture"),
       QFileInfo(path_).absolutePath() + "/" + QFileInfo(path_).completeBaseName() + ".png",
-      tr("PNG pictures (*.png)"), nullptr, QFileDialog::DontUseNativeDialog);
+      tr("PNG pictures (*.png)"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  const PictureSizeChoice* choice = AddPictureSizeChoice(dialog, surface.w, surface.h);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const QString path = dialog.selectedFiles().constFirst();
   if (path.isEmpty()) return;
+  const SavedPictureSize size = choice->Size();
+  if (size.w != surface.w || size.h != surface.h) picture = PictureOfSize(size.w, size.h);
   std::string error;
   if (!WriteOutput(path.toStdString(), EncodePngPicture(picture.View()), error))
     pane_->SetMessage(FromStd(error));
