@@ -54,8 +54,8 @@ ImageBuffer MainWindow::PictureOfSize(int32_t w, int32_t h) {
   const ViewCamera camera = CommandCamera(flown.Position, flown.Forward, flown.Up,
                                           flown.ViewDistance, flown.PixelsPerUnit);
   if (scene_ && AsksForTeachingPicture(scene_->scene)) {
-    DrawTeachingPicture(picture.View(), ShownTrace(), Contours(w, h), scene_->scene.charges,
-                        camera, look_, Teaching(), render_state_, teaching_scratch_);
+    DrawTeachingPicture(picture.View(), ShownTrace(), Contours(w, h), scene_->scene.charges, camera,
+                        look_, Teaching(), render_state_, teaching_scratch_);
   } else if (scene_) {
     DrawScenePicture(picture.View(), ShownPoints(), scene_->scene.charges, camera, look_,
                      render_state_);

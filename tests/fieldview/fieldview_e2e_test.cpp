@@ -487,13 +487,13 @@ TEST_F(FieldviewEndToEnd, TheHelpMenuOpensTheKeysAndAbout) {
     ASSERT_TRUE(WaitFor([&] {
       dialog = ::Run(search);
       return !dialog.empty();
-    })) << "Help gives no " << title << " window";
+    })) << "Help gives no "
+        << title << " window";
     dialog = dialog.substr(0, dialog.find('\n'));
     Xdotool("windowactivate --sync " + dialog + " key Escape");
     EXPECT_TRUE(WaitFor([&] { return ::Run(search).empty(); })) << title << " stays open";
   }
 }
-
 
 TEST_F(FieldviewEndToEnd, APanelValueRebuildsTheSceneAsTheCommandSays) {
   FieldviewRun run("panel", Preset("quadrupole.toml"));
