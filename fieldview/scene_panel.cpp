@@ -86,7 +86,9 @@ ScenePanel::Row* ScenePanel::AddRow(SettingRow setting, int positions, int decim
   row->spin->setFocusPolicy(Qt::StrongFocus);  // Tab from the picture reaches the values
   // The label, the slider and the spin box each say what the setting does.
   const SettingText& text = SettingTextOf(setting);
-  const QString tooltip = QString::fromUtf8(text.tooltip);
+  // As a paragraph, which Qt wraps to a tooltip's width.
+  const QString tooltip =
+      QStringLiteral("<p>") + QString::fromUtf8(text.tooltip).toHtmlEscaped() + "</p>";
   auto* label = new QLabel(QString::fromUtf8(text.label), this);
   label->setObjectName(QString::fromUtf8(text.key));
   row->slider->setObjectName(QString::fromUtf8(text.key) + QStringLiteral("_slider"));

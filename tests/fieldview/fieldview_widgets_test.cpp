@@ -116,7 +116,8 @@ TEST(FieldviewSettingTexts, EachControlOfThePanelSaysWhatItsSettingDoes) {
   ScenePanel panel(nullptr);
   for (const SettingText& setting : kSettingTexts) {
     const QString key = QString::fromUtf8(setting.key);
-    const QString tooltip = QString::fromUtf8(setting.tooltip);
+    const QString tooltip =
+        QStringLiteral("<p>") + QString::fromUtf8(setting.tooltip).toHtmlEscaped() + "</p>";
     const auto* label = panel.findChild<QLabel*>(key);
     ASSERT_NE(label, nullptr) << setting.key;
     EXPECT_EQ(label->text(), QString::fromUtf8(setting.label));
