@@ -25,6 +25,9 @@ void ReportStartupProblem(const std::string& line, bool has_display) {
   char* qt_argv[] = {argv0.data(), nullptr};
   int qt_argc = 1;
   const QApplication app(qt_argc, qt_argv);
+  // A platform that shows nobody anything would wait for ever.
+  const QString platform = QGuiApplication::platformName();
+  if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return;
   QApplication::setApplicationName(QStringLiteral("fieldview"));
   QApplication::setStyle(QStringLiteral("Fusion"));
   QMessageBox box(QMessageBox::Critical, QObject::tr("fieldview: the scene cannot be opened"),
