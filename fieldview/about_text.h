@@ -8,7 +8,7 @@
 
 // The line that --help starts with too.
 inline constexpr const char* kFieldviewDescription =
-    "Opens a scene of point charges and flies through its field lines.";
+    "Opens a scene of point charges to turn about and fly through its field lines.";
 
 // The sources carry no licence file yet; this line says so until one is chosen.
 inline constexpr const char* kFieldviewLicence =

@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
   QApplication::setStyle(QStringLiteral("Fusion"));
   try {
     MainWindow window(QString::fromStdString(path), std::get<Scene>(scene),
-                      QString::fromStdString(PresetFolder(executable)));
+                      QString::fromStdString(PresetFolder(executable)), line.fly);
     window.show();
     return app.exec();
   } catch (const std::exception& e) {

@@ -13,8 +13,9 @@
 namespace {
 
 // The fewest characters each text keeps room for (fewer where it is shorter).
+constexpr int kModeLeast = 12;
 constexpr int kCameraLeast = 12;
-constexpr int kSceneLeast = 12;
+constexpr int kSceneLeast = 8;
 constexpr int kSpeedLeast = 8;
 // The gap between two texts, in the font's average characters.
 constexpr int kGapCharacters = 2;
@@ -148,19 +149,22 @@ void StatusTexts::Arrange() {
 StatusWidgets AddStatusWidgets(QStatusBar& bar, int steps) {
   auto* texts = new StatusTexts(&bar);
   texts->setObjectName("texts");
+  auto* mode = new ElidedLabel(texts, kModeLeast);
   auto* camera = new ElidedLabel(texts, kCameraLeast);
   auto* scene = new ElidedLabel(texts, kSceneLeast);
   auto* rebuild = new ElidedLabel(texts, 0);
   auto* speed = new ElidedLabel(texts, kSpeedLeast);
+  mode->setObjectName("mode");
   camera->setObjectName("camera");
   scene->setObjectName("scene");
   rebuild->setObjectName("rebuild");
   speed->setObjectName("speed");
-  texts->Add(camera, false, 0);
-  texts->Add(scene, false, 2);
-  texts->Add(rebuild, true, 3, true);
+  texts->Add(mode, false, 0);
+  texts->Add(camera, false, 2);
+  texts->Add(scene, false, 3);
+  texts->Add(rebuild, true, 4, true);
   texts->Add(speed, true, 1);
-  StatusWidgets w{camera, scene, rebuild, speed, new QProgressBar(&bar)};
+  StatusWidgets w{mode, camera, scene, rebuild, speed, new QProgressBar(&bar)};
   w.progress->setObjectName("progress");
   w.progress->setRange(0, steps);
   w.progress->setMaximumWidth(kProgressWidth);

@@ -11,12 +11,16 @@
 #include <QStatusBar>
 #include <cstring>
 
+#include "base/processors.h"
 #include "fieldview/picture_pane.h"
 #include "fieldview/picture_size_choice.h"
 #include "formats/output_file.h"
 #include "formats/picture_formats.h"
 #include "formats/point_formats.h"
-#include "request/trace_request.h"
+#include "raster/scene_picture.h"
+#include "raster/teaching_picture.h"
+#include "request/framing.h"
+#include "scene/contours.h"
 
 namespace {
 
@@ -25,7 +29,7 @@ QString FromStd(const std::string& text) { return QString::fromStdString(text); 
 }  // namespace
 
 void MainWindow::SavePicture() {
-  DrawIfChanged();  // without a press marker
+  DrawIfChanged();
   const Image surface = pane_->Surface();
   ImageBuffer picture = ImageCopy(surface);
   const DialogPause pause(*this);
@@ -46,25 +50,32 @@ void MainWindow::SavePicture() {
     pane_->SetMessage(FromStd(error));
 }
 
-// The view drawn as DrawIfChanged draws it, at another size: the picture of the copied
-// command with that --size.
+// The view drawn as the explorer draws it, at another size: the picture of the copied
+// command with that --size (the contours cover the square the tool's do at that size).
 ImageBuffer MainWindow::PictureOfSize(int32_t w, int32_t h) {
   ImageBuffer picture = MakeImageBuffer(w, h);
-  const ViewCamera& flown = flight_.camera;
-  const ViewCamera camera = CommandCamera(flown.Position, flown.Forward, flown.Up,
-                                          flown.ViewDistance, flown.PixelsPerUnit);
-  if (scene_ && AsksForTeachingPicture(scene_->scene)) {
-    DrawTeachingPicture(picture.View(), ShownTrace(), Contours(w, h), scene_->scene.charges, camera,
-                        look_, Teaching(), render_state_, teaching_scratch_);
-  } else if (scene_) {
-    DrawScenePicture(picture.View(), ShownPoints(), scene_->scene.charges, camera, look_,
-                     render_state_);
+  const TracedScene* shown = explorer_.Shown();
+  if (shown == nullptr) return picture;
+  const ViewCamera camera = explorer_.PictureCamera();
+  RenderState state;
+  state.Threads = UsableProcessors();
+  if (explorer_.Teaching()) {
+    std::vector<Equipotential> contours;
+    if (shown->scene.field.equipotentials > 0)
+      contours = TraceEquipotentials(shown->scene, ContourSquareOf(shown->scene, shown->trace, w, h));
+    ImageBuffer scratch;
+    DrawTeachingPicture(picture.View(), *explorer_.ShownTrace(), contours, shown->scene.charges,
+                        camera, explorer_.Look(), explorer_.TeachingLook(), state, scratch);
+  } else {
+    DrawScenePicture(picture.View(), *explorer_.ShownPoints(), shown->scene.charges, camera,
+                     explorer_.Look(), state);
   }
   return picture;
 }
 
 void MainWindow::ExportPoints() {
-  if (!scene_) return;
+  const Trace* trace = explorer_.ShownTrace();
+  if (trace == nullptr) return;
   QString filter;
   const DialogPause pause(*this);
   const QString path = QFileDialog::getSaveFileName(
@@ -75,9 +86,7 @@ void MainWindow::ExportPoints() {
   if (path.isEmpty()) return;
   const bool csv = path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
   // The cloud in the colours shown, with its lines and strengths.
-  Trace shown = scene_->trace;
-  shown.points = ShownPoints();
-  const std::string bytes = csv ? EncodeCsvScene(shown) : EncodePlyScene(shown);
+  const std::string bytes = csv ? EncodeCsvScene(*trace) : EncodePlyScene(*trace);
   std::string error;
   if (!WriteOutput(path.toStdString(), bytes, error)) pane_->SetMessage(FromStd(error));
 }
@@ -103,7 +112,7 @@ void MainWindow::ToggleRecording() {
 
 void MainWindow::CopyView() {
   DrawIfChanged();
-  QGuiApplication::clipboard()->setText(FromStd(RenderCommand(Description())));
+  QGuiApplication::clipboard()->setText(FromStd(explorer_.CommandLine()));
   statusBar()->showMessage(tr("The view's command is on the clipboard"), 3000);
 }
 

@@ -12,11 +12,11 @@
 #include <utility>
 
 #include "base/error.h"
+#include "explorer/view_link.h"
 #include "flight/flight.h"
 #include "scene/scene_names.h"
 #include "web/page.h"
 #include "web/trace_job.h"
-#include "web/view_fragment.h"
 
 namespace {
 

@@ -238,6 +238,7 @@ TEST_F(FieldviewEndToEnd, ThePictureIsTheCopiedCommandsBeforeAndAfterAFlightAndA
   Xdotool("keydown Up");
   EXPECT_TRUE(WaitFor([&] { return run.Shown() != rest; })) << "Up did not fly";
   Xdotool("keyup Up");
+  Xdotool("key f");  // fly: the pointer is held and turns the camera
   Xdotool("mousemove_relative -- 60 -25");
   std::vector<std::string> moved;
   ASSERT_TRUE(run.ShowsItsCommand("moved", &mismatches, &moved))
@@ -287,6 +288,7 @@ TEST_F(FieldviewEndToEnd, AfterATiltedTurnTheWindowRests) {
   RequestLog log(run.Pid());
   ASSERT_TRUE(log.Ready()) << "the X server records no requests of fieldview";
   run.Activate();
+  Xdotool("key f");
   for (const char* move : {"6 0", "0 4", "7 3", "-4 -6"}) {
     const int64_t before = PictureFrames(log);
     Xdotool(std::string("mousemove_relative -- ") + move);
@@ -571,6 +573,7 @@ TEST_F(FieldviewEndToEnd, ADialogFreesThePointerAndTheFlightWaits) {
   RequestLog log(run.Pid());
   ASSERT_TRUE(log.Ready()) << "the X server records no requests of fieldview";
   run.Activate();
+  Xdotool("key f");  // flying, the pointer is held until the dialog opens
   Xdotool("key F1");
   std::string dialog;
   ASSERT_TRUE(WaitFor([&] {
@@ -613,6 +616,7 @@ TEST_F(FieldviewEndToEnd, ARecordedFlightIsAPathTheToolFliesToTheSamePicture) {
   ASSERT_TRUE(log.Ready()) << "the X server records no requests of fieldview";
   const auto rested = [&] { return TicksSinceLastFrame(log.Read(), PictureFrame) >= 10; };
   run.Activate();
+  Xdotool("key f");
   Xdotool("key ctrl+r");
   const QImage start = run.Shown();
   Xdotool("keydown Up");

@@ -3,11 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QMainWindow>
 #include <QProgressBar>
-#include <QSlider>
 #include <QStatusBar>
 #include <string>
 #include <utility>
@@ -18,7 +16,7 @@
 #include "fieldview/command_line.h"
 #include "fieldview/picture_size.h"
 #include "fieldview/scene_panel.h"
-#include "fieldview/setting_texts.h"
+#include "explorer/settings.h"
 #include "fieldview/status_bar.h"
 #include "testing/qt_wait.h"
 #include "tools/fieldlines/options.h"
@@ -26,6 +24,7 @@
 namespace {
 
 struct StatusLines {
+  const char* mode;
   const char* camera;
   const char* scene;
   const char* rebuild;
@@ -34,11 +33,13 @@ struct StatusLines {
 
 // Texts as long as the window writes them, and as it writes them most of the time.
 constexpr StatusLines kLongest = {
+    "orbit: drag to turn, F to fly",
     "pos -123.456, -123.456, -123.456 m  dir -0.868, -0.497, -0.000",
     "1234567 points, 12000 lines: 11000 to a charge, 500 zero field, 400 out of bound, 100 "
     "step limit",
     "rebuilt in 12345 ms on 128 threads", "speed 1234.56 m/s"};
-constexpr StatusLines kUsual = {"pos -1.200, 0.000, 0.000 m  dir 0.868, -0.497, 0.000",
+constexpr StatusLines kUsual = {"flying: Esc frees the mouse",
+                                "pos -1.200, 0.000, 0.000 m  dir 0.868, -0.497, 0.000",
                                 "10115 points, 120 lines: 117 to a charge, 0 zero field, 3 out "
                                 "of bound, 0 step limit",
                                 "rebuilt in 2 ms on 15 threads", "speed 0.60 m/s"};
@@ -72,6 +73,7 @@ TEST(FieldviewStatusBar, TextsNeitherOverlapNorLeaveTheBarNorAreClipped) {
     window.setCentralWidget(new QWidget(&window));
     QStatusBar* bar = window.statusBar();
     const StatusWidgets status = AddStatusWidgets(*bar, 1000);
+    status.mode->setText(QString::fromUtf8(c.lines->mode));
     status.camera->setText(QString::fromUtf8(c.lines->camera));
     status.scene->setText(QString::fromUtf8(c.lines->scene));
     status.rebuild->setText(QString::fromUtf8(c.lines->rebuild));
@@ -85,7 +87,8 @@ TEST(FieldviewStatusBar, TextsNeitherOverlapNorLeaveTheBarNorAreClipped) {
     QCoreApplication::processEvents();
 
     std::vector<std::pair<std::string, QRect>> shown;
-    for (QLabel* label : {status.camera, status.scene, status.rebuild, status.speed}) {
+    for (QLabel* label :
+         {status.mode, status.camera, status.scene, status.rebuild, status.speed}) {
       if (!label->isVisible() || label->width() <= 0) continue;
       // What is drawn fits the label (no text cut off in the middle of a letter), and is more
       // than an ellipsis.
@@ -96,7 +99,7 @@ TEST(FieldviewStatusBar, TextsNeitherOverlapNorLeaveTheBarNorAreClipped) {
       shown.emplace_back(label->objectName().toStdString(), InBar(label, bar));
     }
     if (status.progress->isVisible()) shown.emplace_back("progress", InBar(status.progress, bar));
-    EXPECT_GE(shown.size(), 3u) << name;
+    EXPECT_GE(shown.size(), 4u) << name;
     for (size_t a = 0; a < shown.size(); ++a) {
       EXPECT_TRUE(bar->rect().contains(shown[a].second))
           << name << ": " << shown[a].first << " leaves the bar";
@@ -104,32 +107,33 @@ TEST(FieldviewStatusBar, TextsNeitherOverlapNorLeaveTheBarNorAreClipped) {
         EXPECT_FALSE(shown[a].second.intersects(shown[b].second))
             << name << ": " << shown[a].first << " runs over " << shown[b].first;
     }
-    // The usual camera text and the speed stay whole from 700 px.
+    // With the usual texts the mode and the speed stay whole from 700 px, the camera from
+    // 850 px.
     if (c.lines == &kUsual && c.width >= 700) {
-      EXPECT_EQ(Drawn(status.camera), status.camera->text()) << name;
+      EXPECT_EQ(Drawn(status.mode), status.mode->text()) << name;
       EXPECT_EQ(Drawn(status.speed), status.speed->text()) << name;
+    }
+    if (c.lines == &kUsual && c.width >= 850) {
+      EXPECT_EQ(Drawn(status.camera), status.camera->text()) << name;
     }
   }
 }
 
+// Each setting's controls (its label and slider and spin box, or its menu, or its box to
+// tick) carry the explorer's words for what it does to the picture, wrapped as a paragraph.
 TEST(FieldviewSettingTexts, EachControlOfThePanelSaysWhatItsSettingDoes) {
-  ScenePanel panel(nullptr);
-  for (const SettingText& setting : kSettingTexts) {
-    const QString key = QString::fromUtf8(setting.key);
-    const QString tooltip =
-        QStringLiteral("<p>") + QString::fromUtf8(setting.tooltip).toHtmlEscaped() + "</p>";
-    const auto* label = panel.findChild<QLabel*>(key);
-    ASSERT_NE(label, nullptr) << setting.key;
-    EXPECT_EQ(label->text(), QString::fromUtf8(setting.label));
-    EXPECT_EQ(label->toolTip(), tooltip) << setting.key;
-    const auto* slider = panel.findChild<QSlider*>(key + "_slider");
-    const auto* spin = panel.findChild<QDoubleSpinBox*>(key + "_spin");
-    ASSERT_NE(slider, nullptr) << setting.key;
-    ASSERT_NE(spin, nullptr) << setting.key;
-    EXPECT_EQ(slider->toolTip(), tooltip) << setting.key;
-    EXPECT_EQ(spin->toolTip(), tooltip) << setting.key;
+  const ScenePanel panel(nullptr);
+  const QList<QWidget*> widgets = panel.findChildren<QWidget*>();
+  for (const SettingSpec& spec : SettingSpecs()) {
+    const QString tip =
+        QStringLiteral("<p>") +
+        QString::fromUtf8(spec.tip.data(), qsizetype(spec.tip.size())).toHtmlEscaped() + "</p>";
+    qsizetype controls = 0;
+    for (const QWidget* widget : widgets) controls += widget->toolTip() == tip;
+    const std::string key(spec.key);
+    EXPECT_GE(controls, spec.kind == SettingKind::Toggle ? 1 : 2) << key << ": " << controls;
+    EXPECT_FALSE(spec.tip.empty()) << key;
   }
-  EXPECT_EQ(panel.findChildren<QSlider*>().size(), kSettingCount);
 }
 
 TEST(FieldviewAbout, SaysTheVersionWhatTheProgramDoesAndTheLicence) {

@@ -1,0 +1,460 @@
+#include "explorer/explorer.h"
+
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "explorer/orbit.h"
+#include "explorer/status_text.h"
+#include "explorer/view_link.h"
+#include "flight/flight.h"
+#include "request/framing.h"
+#include "scene/scene_names.h"
+
+namespace {
+
+const uint32_t kModifierBits = MoveBit(MoveKey::Down) | MoveBit(MoveKey::Up);
+
+}  // namespace
+
+Explorer::Explorer(bool both_colourings) : both_colourings_(both_colourings) {}
+Explorer::~Explorer() = default;
+
+// ---- the scene
+
+void Explorer::Open(Scene file, std::string source, bool reload) {
+  const bool same = reload && have_file_ && source == source_;
+  file_ = std::move(file);
+  source_ = std::move(source);
+  have_file_ = true;
+  if (!same) over_ = SceneSettings();
+  problem_ = Remake();
+  ++trace_key_;
+  ++looks_;
+  if (!same) {
+    StartView();
+    // The lines of another scene are not this one's.
+    shown_.reset();
+    taken_ = ordered_;
+  }
+}
+
+std::optional<std::string> Explorer::Remake() {
+  TraceRequest request;
+  request.sceneFile = source_;
+  request.scene = over_;
+  request.pixelsPerUnit = 1;
+  std::variant<TraceJob, std::string> made = MakeTraceJob(request, file_);
+  if (std::string* problem = std::get_if<std::string>(&made)) return std::move(*problem);
+  TraceJob& job = std::get<TraceJob>(made);
+  look_ = job.style;
+  look_.swapEyes = look_.anaglyph && over_.swapEyes;
+  colour_ = job.scene.field.colour;
+  wanted_ = std::move(job.scene);
+  const double view_distance = job.camera.ViewDistance;
+  if (camera_.ViewDistance != view_distance) {
+    camera_.ViewDistance = view_distance;
+    CameraUpdate(camera_);
+  }
+  return std::nullopt;
+}
+
+void Explorer::StartView() {
+  ViewCamera camera;
+  camera.Position = file_.view.pos;
+  camera.Forward = file_.view.forward;
+  camera.Up = file_.view.up;
+  camera.ViewDistance = camera_.ViewDistance;
+  camera.PixelsPerUnit = ppu_;
+  CameraUpdate(camera);
+  camera_ = camera;
+  centre_ = ChargesCentre(file_.charges);
+  frame_pending_ = !file_.view.placed;
+  if (frame_pending_ && shown_ != nullptr) FrameStart();
+}
+
+void Explorer::FrameStart() {
+  if (shown_ == nullptr || w_ <= 0 || h_ <= 0) return;
+  FrameStartCamera(shown_->scene, shown_->trace, w_, h_, camera_);
+  centre_ = SceneSphereOf(shown_->scene, shown_->trace).centre;
+  frame_pending_ = false;
+}
+
+// ---- the panel
+
+SettingState Explorer::Setting(SettingId id) const { return SettingIn(file_, over_, id); }
+
+std::string Explorer::Set(SettingId id, double value) {
+  std::variant<SceneSettings, std::string> made = WithSetting(file_, over_, source_, id, value);
+  if (std::string* refused = std::get_if<std::string>(&made)) return std::move(*refused);
+  over_ = std::move(std::get<SceneSettings>(made));
+  Changed(id);
+  return {};
+}
+
+void Explorer::Reset(SettingId id) {
+  ResetSetting(over_, id);
+  Changed(id);
+}
+
+void Explorer::ResetAll() {
+  over_ = SceneSettings();
+  problem_ = Remake();
+  ++trace_key_;
+  ++looks_;
+}
+
+void Explorer::Changed(SettingId id) {
+  problem_ = Remake();
+  ++looks_;
+  if (SpecOf(id).traced && !(id == SettingId::Colour && both_colourings_)) ++trace_key_;
+}
+
+// ---- traces
+
+std::optional<TraceOrder> Explorer::TakeOrder() {
+  if (!have_file_ || problem_ || trace_key_ == ordered_key_) return std::nullopt;
+  ordered_key_ = trace_key_;
+  ++ordered_;
+  return TraceOrder{ordered_, wanted_, source_};
+}
+
+bool Explorer::TakeTrace(std::unique_ptr<TracedScene> traced) {
+  if (traced == nullptr || traced->generation <= taken_) return false;
+  taken_ = traced->generation;
+  shown_ = std::move(traced);
+  ++looks_;
+  if (frame_pending_) FrameStart();
+  return true;
+}
+
+// ---- the picture
+
+void Explorer::Resize(int32_t w, int32_t h, double pixels_per_unit) {
+  w_ = w;
+  h_ = h;
+  if (ppu_ != pixels_per_unit) {
+    ppu_ = pixels_per_unit;
+    camera_.PixelsPerUnit = pixels_per_unit;
+    CameraUpdate(camera_);
+  }
+  if (frame_pending_) FrameStart();
+}
+
+ViewCamera Explorer::PictureCamera() const {
+  return CommandCamera(camera_.Position, camera_.Forward, camera_.Up, camera_.ViewDistance, ppu_);
+}
+
+LineColouring Explorer::ShownColouring() const {
+  if (shown_ == nullptr) return colour_;
+  if (both_colourings_ && !shown_->strengthPoints.empty()) return colour_;
+  return shown_->scene.field.colour;
+}
+
+const PointArray* Explorer::ShownPoints() const {
+  if (shown_ == nullptr) return nullptr;
+  if (both_colourings_ && colour_ == LineColouring::Strength && !shown_->strengthPoints.empty())
+    return &shown_->strengthPoints;
+  return &shown_->trace.points;
+}
+
+const Trace* Explorer::ShownTrace() {
+  if (shown_ == nullptr) return nullptr;
+  if (ShownPoints() == &shown_->trace.points) return &shown_->trace;
+  if (strength_trace_of_ != shown_->generation) {
+    strength_trace_ = shown_->trace;
+    strength_trace_.points = shown_->strengthPoints;
+    strength_trace_of_ = shown_->generation;
+  }
+  return &strength_trace_;
+}
+
+bool Explorer::Teaching() const {
+  return shown_ != nullptr && AsksForTeachingPicture(shown_->scene);
+}
+
+TeachingStyle Explorer::TeachingLook() {
+  TeachingStyle teaching = TeachingStyleOf(shown_->scene, ShownColouring());
+  if (teaching.colourBar && teaching.strengthColours)
+    StrengthRange(*ShownTrace(), teaching.strengthLow, teaching.strengthHigh);
+  return teaching;
+}
+
+const std::vector<Equipotential>& Explorer::Contours() {
+  if (shown_ == nullptr || shown_->scene.field.equipotentials <= 0) {
+    contours_.clear();
+    contours_of_ = 0;
+  } else if (contours_of_ != shown_->generation || contours_w_ != w_ || contours_h_ != h_) {
+    // The square the contours cover follows the picture, as the tool's does.
+    contours_ =
+        TraceEquipotentials(shown_->scene, ContourSquareOf(shown_->scene, shown_->trace, w_, h_));
+    contours_of_ = shown_->generation;
+    contours_w_ = w_;
+    contours_h_ = h_;
+  }
+  return contours_;
+}
+
+bool Explorer::Draw(const Image& surface, uint64_t surface_id) {
+  if (surface.pixels == nullptr) return false;
+  const ViewCamera camera = PictureCamera();
+  const FrameKey key{camera, looks_, look_.eyeDistance, surface_id, surface.w, surface.h};
+  if (drawn_valid_ && SameFrame(key, drawn_)) return false;
+  if (shown_ != nullptr && Teaching()) {
+    const TeachingStyle teaching = TeachingLook();
+    DrawTeachingPicture(surface, *ShownTrace(), Contours(), shown_->scene.charges, camera, look_,
+                        teaching, render_state_, teaching_scratch_);
+  } else if (shown_ != nullptr) {
+    DrawScenePicture(surface, *ShownPoints(), shown_->scene.charges, camera, look_, render_state_);
+  } else {
+    for (int32_t y = 0; y < surface.h; ++y)
+      std::memset(static_cast<void*>(surface.pixels + size_t(y) * size_t(surface.stride)), 0,
+                  size_t(surface.w) * sizeof(RGBQUAD));
+  }
+  drawn_ = key;
+  drawn_valid_ = true;
+  return true;
+}
+
+// ---- the camera
+
+void Explorer::SetMode(CameraMode mode) {
+  if (mode == mode_) return;
+  if (mode == CameraMode::Orbit) {
+    // The centre ahead, as far as the one before.
+    const Vector3 d{centre_.x - camera_.Position.x, centre_.y - camera_.Position.y,
+                    centre_.z - camera_.Position.z};
+    double distance = std::sqrt(VecDot(d, d));
+    if (!(distance > 0) || !std::isfinite(distance)) distance = 1;
+    centre_ = {camera_.Position.x + camera_.Forward.x * distance,
+               camera_.Position.y + camera_.Forward.y * distance,
+               camera_.Position.z + camera_.Forward.z * distance};
+  }
+  mode_ = mode;
+  ++looks_;
+}
+
+void Explorer::SetCamera(const Vector3& pos, const Vector3& forward, const Vector3& up) {
+  ViewCamera camera;
+  camera.Position = pos;
+  camera.Forward = forward;
+  camera.Up = up;
+  camera.ViewDistance = camera_.ViewDistance;
+  camera.PixelsPerUnit = ppu_;
+  CameraUpdate(camera);
+  camera_ = camera;
+  frame_pending_ = false;
+}
+
+void Explorer::Tick(int64_t dx, int64_t dy, double device_pixel_ratio) {
+  const uint32_t held = Held();
+  if (mode_ != CameraMode::Fly) dx = dy = 0;
+  // A still tick leaves the camera as it is (StillTick), so that the picture rests.
+  if (StillTick(dx, dy, held)) return;
+  TurnByTravel(camera_, dx, dy, device_pixel_ratio);
+  MoveByKeys(camera_, held, Step());
+  CameraUpdate(camera_);
+}
+
+bool Explorer::KeyDown(uint32_t move_bit) {
+  bool opened = false;
+  if ((move_bit & kModifierBits) != 0 && held_ == 0) {
+    chord_open_ = true;
+    chord_camera_ = camera_;
+    opened = true;
+  } else if ((move_bit & kModifierBits) == 0) {
+    chord_open_ = false;
+  }
+  held_ |= move_bit;
+  return opened;
+}
+
+void Explorer::KeyUp(uint32_t move_bit) {
+  held_ &= ~move_bit;
+  chord_held_ &= held_;
+  if ((held_ & kModifierBits) == 0) chord_open_ = false;
+}
+
+bool Explorer::EndChord() {
+  bool undone = false;
+  if (chord_open_ && (held_ & kModifierBits) != 0) {
+    camera_ = chord_camera_;
+    chord_held_ = held_ & kModifierBits;
+    undone = true;
+  }
+  chord_open_ = false;
+  return undone;
+}
+
+void Explorer::ReleaseKeys() {
+  held_ = 0;
+  chord_held_ = 0;
+  chord_open_ = false;
+}
+
+void Explorer::Press(int32_t, double x, double y) {
+  last_x_ = x;
+  last_y_ = y;
+}
+
+void Explorer::Drag(int32_t buttons, double x, double y, double device_pixel_ratio) {
+  const double dx = x - last_x_, dy = y - last_y_;
+  last_x_ = x;
+  last_y_ = y;
+  if (mode_ != CameraMode::Orbit) return;
+  const double ratio = device_pixel_ratio > 0 ? device_pixel_ratio : 1;
+  switch (DragButtonOf(buttons)) {
+    case DragButton::Left: OrbitCamera(camera_, centre_, dx / ratio, dy / ratio); break;
+    case DragButton::Right: PanCamera(camera_, centre_, dx, dy); break;
+    case DragButton::Other: break;
+  }
+}
+
+void Explorer::Wheel(double steps) {
+  if (mode_ == CameraMode::Orbit) {
+    DollyCamera(camera_, centre_, steps);
+    return;
+  }
+  for (; steps >= 1; --steps) ChangeSpeed(+1);
+  for (; steps <= -1; ++steps) ChangeSpeed(-1);
+}
+
+void Explorer::Pinch(double factor, double dx, double dy) {
+  if (factor > 0 && std::isfinite(factor) && factor != 1)
+    DollyCamera(camera_, centre_, -std::log(factor) / std::log(kDollyPerStep));
+  if (dx != 0 || dy != 0) PanCamera(camera_, centre_, dx, dy);
+}
+
+bool Explorer::CentreAt(double x, double y) {
+  const PointArray* points = ShownPoints();
+  const PointArray none;
+  const std::optional<Vector3> under =
+      PointUnder(PictureCamera(), w_, h_, x, y, points != nullptr ? *points : none, file_.charges);
+  if (!under) return false;
+  centre_ = *under;
+  LookAt(camera_, centre_);
+  return true;
+}
+
+void Explorer::Frame() {
+  if (shown_ == nullptr || w_ <= 0 || h_ <= 0) return;
+  FrameSceneCamera(shown_->scene, shown_->trace, w_, h_, camera_);
+  centre_ = SceneSphereOf(shown_->scene, shown_->trace).centre;
+}
+
+void Explorer::Home() { StartView(); }
+
+bool Explorer::Run(::Command command) {
+  switch (command) {
+    case Command::Fly: SetMode(CameraMode::Fly); return true;
+    case Command::Leave: SetMode(CameraMode::Orbit); return true;
+    case Command::Frame: Frame(); return true;
+    case Command::Home: Home(); return true;
+    case Command::Renderer1:
+    case Command::Renderer2:
+    case Command::Renderer3:
+    case Command::Renderer4:
+      Set(SettingId::Renderer, double(int32_t(command) - int32_t(Command::Renderer1)));
+      return true;
+    case Command::Anaglyph:
+      Set(SettingId::Anaglyph, Setting(SettingId::Anaglyph).value != 0 ? 0 : 1);
+      return true;
+    case Command::Colour:
+      Set(SettingId::Colour, Setting(SettingId::Colour).value != 0 ? 0 : 1);
+      return true;
+    case Command::SpeedUp: ChangeSpeed(+1); return true;
+    case Command::SpeedDown: ChangeSpeed(-1); return true;
+    default: return false;
+  }
+}
+
+double Explorer::Step() const { return std::ldexp(kKeyStep, doublings_); }
+
+bool Explorer::ChangeSpeed(int32_t direction) {
+  const int32_t next = doublings_ + (direction > 0 ? 1 : -1);
+  if (next > kSpeedDoublings || next < -kSpeedDoublings) return false;
+  doublings_ = next;
+  return true;
+}
+
+// ---- what it tells
+
+ViewDescription Explorer::View() const {
+  ViewDescription v;
+  v.scene = shown_ != nullptr ? shown_->source : source_;
+  v.width = w_;
+  v.height = h_;
+  v.pos = camera_.Position;
+  v.forward = camera_.Forward;
+  v.up = camera_.Up;
+  v.viewDistance = camera_.ViewDistance;
+  v.pixelsPerUnit = ppu_;
+  const FieldSettings& field = shown_ != nullptr ? shown_->scene.field : wanted_.field;
+  v.step = field.step;
+  v.power = field.power;
+  v.lines = field.lines;
+  if (field.integrator != file_.field.integrator) v.integrator = field.integrator;
+  if (field.seeding != file_.field.seeding) v.seeding = field.seeding;
+  if (field.bound != file_.field.bound) v.bound = field.bound;
+  v.renderer = look_.renderer;
+  v.anaglyph = look_.anaglyph;
+  v.swapEyes = look_.swapEyes;
+  v.eyeDistance = look_.eyeDistance;
+  v.colour = ShownColouring();
+  return v;
+}
+
+std::string Explorer::CommandLine() const { return RenderCommand(View()); }
+
+std::string Explorer::Link() const { return ViewFragment(View()); }
+
+std::string Explorer::ApplyLink(std::string_view fragment) {
+  std::optional<Vector3> pos, forward, up;
+  std::string refusals;
+  for (const auto& [key, value] : FragmentPairs(fragment)) {
+    if (key == "pos") {
+      pos = FragmentVector(value);
+    } else if (key == "forward") {
+      forward = FragmentVector(value);
+    } else if (key == "up") {
+      up = FragmentVector(value);
+    } else if (const std::optional<SettingId> id = SettingOfKey(key)) {
+      const SettingSpec& spec = SpecOf(*id);
+      std::optional<double> number;
+      if (spec.kind == SettingKind::Choice) {
+        for (size_t k = 0; k < spec.choices.size(); ++k)
+          if (spec.choices[k] == value) number = double(k);
+      } else if (spec.kind == SettingKind::Toggle) {
+        if (value == "1" || value == "true") number = 1;
+        if (value == "0" || value == "false") number = 0;
+      } else {
+        number = FragmentNumber(value);
+      }
+      const std::string refused =
+          number ? Set(*id, *number)
+                 : "The " + std::string(spec.label) + " \"" + value + "\" of the link is not read.";
+      if (!refused.empty()) refusals += (refusals.empty() ? "" : "\n") + refused;
+    }
+  }
+  if (pos && forward && up) {
+    const Vector3 right = VecCross(*forward, *up);
+    if (VecDot(right, right) > 0) SetCamera(*pos, *forward, *up);
+  }
+  return refusals;
+}
+
+std::string Explorer::CameraText() const { return ::CameraText(camera_); }
+
+std::string Explorer::SceneText() const {
+  return shown_ != nullptr ? ::SceneText(shown_->trace) : std::string();
+}
+
+std::string Explorer::RebuildText() const {
+  return shown_ != nullptr ? ::RebuildText(shown_->seconds, shown_->threads) : std::string();
+}
+
+std::string Explorer::SpeedText(double ticks_per_second) const {
+  return ::SpeedText(Step(), ticks_per_second);
+}
+
+std::string Explorer::ModeText() const { return ::ModeText(mode_ == CameraMode::Fly); }
