@@ -2,9 +2,9 @@
 // The explorer's status bar: the pointer's mode, the camera and the scene on the left, the
 // rebuild's time and the flight's speed on the right, and the rebuild's progress while one
 // runs. The texts share the bar's width by priority (the mode first, then the speed, the
-// camera's place and direction, the scene, the rebuild); a text that does not fit whole is drawn cut short with "…"
-// and shows whole in its tooltip (the rebuild's is left out instead), so that the bar stays
-// readable on a narrow window and no text runs over another.
+// camera's place and direction, the scene, the rebuild); a text that does not fit whole is drawn
+// cut short with "…" and shows whole in its tooltip (the rebuild's is left out instead), so that
+// the bar stays readable on a narrow window and no text runs over another.
 
 #include <QLabel>
 #include <vector>

@@ -62,7 +62,8 @@ ImageBuffer MainWindow::PictureOfSize(int32_t w, int32_t h) {
   if (explorer_.Teaching()) {
     std::vector<Equipotential> contours;
     if (shown->scene.field.equipotentials > 0)
-      contours = TraceEquipotentials(shown->scene, ContourSquareOf(shown->scene, shown->trace, w, h));
+      contours =
+          TraceEquipotentials(shown->scene, ContourSquareOf(shown->scene, shown->trace, w, h));
     ImageBuffer scratch;
     DrawTeachingPicture(picture.View(), *explorer_.ShownTrace(), contours, shown->scene.charges,
                         camera, explorer_.Look(), explorer_.TeachingLook(), state, scratch);

@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "explorer/settings.h"
 #include "fieldview/about_dialog.h"
 #include "fieldview/about_text.h"
 #include "fieldview/command_line.h"
 #include "fieldview/picture_size.h"
 #include "fieldview/scene_panel.h"
-#include "explorer/settings.h"
 #include "fieldview/status_bar.h"
 #include "testing/qt_wait.h"
 #include "tools/fieldlines/options.h"
@@ -87,8 +87,7 @@ TEST(FieldviewStatusBar, TextsNeitherOverlapNorLeaveTheBarNorAreClipped) {
     QCoreApplication::processEvents();
 
     std::vector<std::pair<std::string, QRect>> shown;
-    for (QLabel* label :
-         {status.mode, status.camera, status.scene, status.rebuild, status.speed}) {
+    for (QLabel* label : {status.mode, status.camera, status.scene, status.rebuild, status.speed}) {
       if (!label->isVisible() || label->width() <= 0) continue;
       // What is drawn fits the label (no text cut off in the middle of a letter), and is more
       // than an ellipsis.
