@@ -18,10 +18,12 @@
 #include <QWindow>
 
 #include "base/processors.h"
+#include "fieldview/about_dialog.h"
 #include "fieldview/keys_dialog.h"
 #include "fieldview/picture_pane.h"
 #include "fieldview/scene_panel.h"
 #include "fieldview/scene_paths.h"
+#include "fieldview/status_bar.h"
 #include "platform/qt/display_session.h"
 #include "platform/qt/frame_clock.h"
 #include "program_table/start_state.h"
@@ -91,22 +93,13 @@ MainWindow::MainWindow(const QString& path, const Scene& setup, const QString& p
     SettingsChanged();
   };
 
-  mode_text_ = new QLabel(this);
-  camera_text_ = new QLabel(this);
-  scene_text_ = new QLabel(this);
-  rebuild_text_ = new QLabel(this);
-  speed_text_ = new QLabel(this);
-  progress_ = new QProgressBar(this);
-  progress_->setRange(0, kProgressSteps);
-  progress_->setMaximumWidth(120);
-  progress_->setFormat(tr("rebuilding %p%"));
-  progress_->hide();
-  statusBar()->addWidget(mode_text_);
-  statusBar()->addWidget(camera_text_);
-  statusBar()->addWidget(scene_text_);
-  statusBar()->addPermanentWidget(progress_);
-  statusBar()->addPermanentWidget(rebuild_text_);
-  statusBar()->addPermanentWidget(speed_text_);
+  const StatusWidgets status = AddStatusWidgets(*statusBar(), kProgressSteps);
+  mode_text_ = status.mode;
+  camera_text_ = status.camera;
+  scene_text_ = status.scene;
+  rebuild_text_ = status.rebuild;
+  speed_text_ = status.speed;
+  progress_ = status.progress;
 
   BuildMenus(presets);
   watch_.Changed = [this](const QByteArray& bytes) { FileChanged(bytes); };
@@ -222,11 +215,6 @@ void MainWindow::BuildMenus(const QString& presets) {
     else
       showFullScreen();
   });
-  view->addSeparator();
-  AddAction(view, tr("&Keys…"), Command::Help, [this] {
-    const DialogPause pause(*this);
-    ShowKeysDialog(this);
-  });
 
   QMenu* scene = menuBar()->addMenu(tr("&Scene"));
   // Each preset by the name its file gives it.
@@ -238,6 +226,16 @@ void MainWindow::BuildMenus(const QString& presets) {
                               : QFileInfo(file_path).completeBaseName();
     AddAction(scene, title, Command::None, [this, file_path] { OpenFile(file_path); });
   }
+
+  QMenu* help = menuBar()->addMenu(tr("&Help"));
+  AddAction(help, tr("&Keys…"), Command::Help, [this] {
+    const DialogPause pause(*this);
+    ShowKeysDialog(this);
+  });
+  AddAction(help, tr("&About fieldview"), Command::None, [this] {
+    const DialogPause pause(*this);
+    ShowAboutDialog(this);
+  });
   FillRecent();
 }
 

@@ -70,6 +70,7 @@ class MainWindow final : public QMainWindow {
 
   // Commands.
   void SavePicture();
+  ImageBuffer PictureOfSize(int32_t w, int32_t h);
   void ExportPoints();
   void ToggleRecording();
   void CopyView();

@@ -101,7 +101,8 @@ void ScenePanel::AddRow(const SettingSpec& spec) {
   auto* row = new Row;
   row->spec = &spec;
   rows_[size_t(spec.id)] = row;
-  const QString tip = Text(spec.tip);
+  // As a paragraph, which Qt wraps to a tooltip's width.
+  const QString tip = QStringLiteral("<p>") + Text(spec.tip).toHtmlEscaped() + "</p>";
   const SettingId id = spec.id;
   auto report = [this, id](double v) {
     if (Changed) Changed(id, v);
