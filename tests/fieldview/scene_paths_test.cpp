@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -31,9 +32,9 @@ TEST(PresetFolder, FoundRelativeToTheExecutable) {
   const fs::path source_scenes = fs::path(FIELDVIEW_TEST_SOURCE_SCENES).lexically_normal();
   int32_t index = 0;
   for (const PresetCase& c : cases) {
-    const fs::path root = fs::temp_directory_path() / ("scene_paths_test_" +
-                                                       std::to_string(getpid()) + "_" +
-                                                       std::to_string(index++));
+    const std::string name =
+        "scene_paths_test_" + std::to_string(getpid()) + "_" + std::to_string(index++);
+    const fs::path root = fs::temp_directory_path() / name;
     fs::remove_all(root);
     fs::create_directories((root / c.executable).parent_path());
     std::ofstream(root / c.executable) << "#!/bin/sh\n";
