@@ -11,6 +11,7 @@
 #include <QImage>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -523,6 +524,53 @@ TEST_F(FieldviewEndToEnd, APanelValueRebuildsTheSceneAsTheCommandSays) {
 
 // A plane scene with equipotentials, arrows and white paper opens square-on, and what the
 // window shows is what the tool draws of the copied command.
+// A scene without a view opens framed along +x; a person orbits it with the left button,
+// comes closer with the wheel, moves it with the right button, flies with F and frames it
+// again with Z: each time the picture is the copied command's.
+TEST_F(FieldviewEndToEnd, AnOrbitOfASceneWithoutAViewIsTheCopiedCommandsPicture) {
+  FieldviewRun run("orbit",
+                   "name = \"Two opposite charges\"\n[field]\nlines = 30\n"
+                   "[[charge]]\nat = [0.0, -0.1, 0.0]\nq = 1.0\n"
+                   "[[charge]]\nat = [0.0, 0.1, 0.0]\nq = -1.0\n");
+  ASSERT_TRUE(run.FindWindow());
+  int64_t mismatches = -1;
+  std::vector<std::string> framed, turned, closer, moved, flown, again;
+  ASSERT_TRUE(run.ShowsItsCommand("framed", &mismatches, &framed)) << mismatches;
+  EXPECT_EQ(OptionValue(framed, "--forward"), "1,0,0");
+  EXPECT_GT(PixelsOf(run.Shown(), 0xFF0000), 1000) << "the lines are not in the picture";
+  auto distance = [](const std::vector<std::string>& words) {
+    double x = 0, y = 0, z = 0;
+    std::sscanf(OptionValue(words, "--pos").c_str(), "%lf,%lf,%lf", &x, &y, &z);
+    return std::sqrt(x * x + y * y + z * z);  // from the charges' middle, the origin
+  };
+  const WindowGeometry& picture = run.Picture();
+  const std::string middle = std::to_string(picture.X + picture.Width / 2) + " " +
+                             std::to_string(picture.Y + picture.Height / 2);
+  run.Activate();
+  Xdotool("mousemove " + middle +
+          " mousedown 1 mousemove_relative -- 20 0 mousemove_relative -- 20 10 mouseup 1");
+  ASSERT_TRUE(run.ShowsItsCommand("turned", &mismatches, &turned)) << mismatches;
+  EXPECT_NE(OptionValue(turned, "--forward"), OptionValue(framed, "--forward"));
+  EXPECT_NEAR(distance(turned), distance(framed), 1e-9) << "the orbit left its centre";
+  Xdotool("mousemove " + middle + " click 4 click 4");
+  ASSERT_TRUE(run.ShowsItsCommand("closer", &mismatches, &closer)) << mismatches;
+  EXPECT_NEAR(distance(closer), distance(framed) * 0.85 * 0.85, 1e-9);
+  Xdotool("mousemove " + middle + " mousedown 3 mousemove_relative -- 30 20 mouseup 3");
+  ASSERT_TRUE(run.ShowsItsCommand("moved", &mismatches, &moved)) << mismatches;
+  EXPECT_EQ(OptionValue(moved, "--forward"), OptionValue(closer, "--forward"));
+  EXPECT_NE(OptionValue(moved, "--pos"), OptionValue(closer, "--pos"));
+  Xdotool("key f");
+  Xdotool("mousemove_relative -- 25 0");
+  EXPECT_TRUE(WaitFor([&] {
+    return OptionValue(run.CopyCommand(), "--forward") != OptionValue(moved, "--forward");
+  })) << "F does not fly";
+  Xdotool("key Escape");
+  ASSERT_TRUE(run.ShowsItsCommand("flown", &mismatches, &flown)) << mismatches;
+  Xdotool("key z");
+  ASSERT_TRUE(run.ShowsItsCommand("again", &mismatches, &again)) << mismatches;
+  EXPECT_EQ(OptionValue(again, "--forward"), OptionValue(flown, "--forward"));
+}
+
 TEST_F(FieldviewEndToEnd, APlaneSceneForTeachingShowsTheToolsPicture) {
   FieldviewRun run("plane", Preset("dipole_plane.toml"));
   ASSERT_TRUE(run.FindWindow());
