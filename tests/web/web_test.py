@@ -330,6 +330,17 @@ class WebPage(unittest.TestCase):
         wait_for(lambda: page.message() == '', 'the message to go')
         self.assertIn('--lines 38', self.assert_shows_tool(page))
 
+    def test_a_picture_for_teaching_equals_the_tool(self):
+        # A plane of lines with equipotentials, arrows, labels and a scale bar on white,
+        # opened square-on: the page draws the tool's picture, text and all.
+        page = self.open('?scene=scenes/dipole_plane.toml')
+        command = self.assert_shows_tool(page)
+        w, h, rgba = page.canvas_rgba()
+        white = sum(1 for k in range(0, len(rgba), 4) if rgba[k:k + 3] == b'\xff\xff\xff')
+        self.assertGreater(white, w * h // 2, 'not on white paper: ' + command)
+        page.set_panel({'strength': True})
+        self.assert_shows_tool(page)
+
     def test_scene_of_the_query_is_shown(self):
         page = self.open('?scene=scenes/quadrupole.toml')
         command = self.assert_shows_tool(page)
