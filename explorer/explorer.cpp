@@ -1,6 +1,7 @@
 #include "explorer/explorer.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -9,11 +10,32 @@
 #include "explorer/view_link.h"
 #include "flight/flight.h"
 #include "request/framing.h"
+#include "scene/field_sum.h"
+#include "scene/potential.h"
 #include "scene/scene_names.h"
 
 namespace {
 
 const uint32_t kModifierBits = MoveBit(MoveKey::Down) | MoveBit(MoveKey::Up);
+
+// The ring of the selected charge: two pixels wide, a little beyond a near disc.
+void RingAround(const Image& image, const ViewCamera& cam, const Vector3& at) {
+  ProjectedPoint3 p;
+  if (!ProjectPoint(cam, at, p)) return;
+  constexpr double kInner = 9, kOuter = 11;
+  constexpr RGBQUAD kRing{0, 230, 255, 0};  // blue, green, red: yellow
+  const int32_t cx = image.w / 2, cy = image.h / 2;
+  const double x0 = double(cx) + p.ScreenX, y0 = double(cy) - p.ScreenY;
+  for (int32_t y = int32_t(std::floor(y0 - kOuter)); y <= int32_t(std::ceil(y0 + kOuter)); ++y) {
+    if (y < 0 || y >= image.h) continue;
+    for (int32_t x = int32_t(std::floor(x0 - kOuter)); x <= int32_t(std::ceil(x0 + kOuter)); ++x) {
+      if (x < 0 || x >= image.w) continue;
+      const double r = std::hypot(double(x) - x0, double(y) - y0);
+      if (r >= kInner && r <= kOuter)
+        image.pixels[size_t(y) * size_t(image.stride) + size_t(x)] = kRing;
+    }
+  }
+}
 
 }  // namespace
 
@@ -32,6 +54,9 @@ void Explorer::Open(Scene file, std::string source, bool reload) {
   ++trace_key_;
   ++looks_;
   if (!same) {
+    history_.Clear();
+    edited_ = false;
+    selected_ = -1;
     StartView();
     // The lines of another scene are not this one's.
     shown_.reset();
@@ -88,17 +113,20 @@ SettingState Explorer::Setting(SettingId id) const { return SettingIn(file_, ove
 std::string Explorer::Set(SettingId id, double value) {
   std::variant<SceneSettings, std::string> made = WithSetting(file_, over_, source_, id, value);
   if (std::string* refused = std::get_if<std::string>(&made)) return std::move(*refused);
+  history_.Push(Now());
   over_ = std::move(std::get<SceneSettings>(made));
   Changed(id);
   return {};
 }
 
 void Explorer::Reset(SettingId id) {
+  history_.Push(Now());
   ResetSetting(over_, id);
   Changed(id);
 }
 
 void Explorer::ResetAll() {
+  history_.Push(Now());
   over_ = SceneSettings();
   problem_ = Remake();
   ++trace_key_;
@@ -223,6 +251,8 @@ bool Explorer::Draw(const Image& surface, uint64_t surface_id) {
       std::memset(static_cast<void*>(surface.pixels + size_t(y) * size_t(surface.stride)), 0,
                   size_t(surface.w) * sizeof(RGBQUAD));
   }
+  if (selected_ >= 0 && size_t(selected_) < file_.charges.size())
+    RingAround(surface, camera, file_.charges[size_t(selected_)].Position);
   drawn_ = key;
   drawn_valid_ = true;
   return true;
@@ -304,9 +334,22 @@ void Explorer::ReleaseKeys() {
   chord_open_ = false;
 }
 
-void Explorer::Press(int32_t, double x, double y) {
+void Explorer::Press(int32_t buttons, double x, double y) {
   last_x_ = x;
   last_y_ = y;
+  moving_ = moved_ = click_clears_ = false;
+  if (mode_ != CameraMode::Orbit || DragButtonOf(buttons) != DragButton::Left) return;
+  if (const std::optional<int32_t> under = ChargeUnder(x, y)) {
+    Select(*under);
+    moving_ = true;
+  } else {
+    click_clears_ = true;
+  }
+}
+
+void Explorer::Release() {
+  if (click_clears_) Select(-1);
+  moving_ = moved_ = click_clears_ = false;
 }
 
 void Explorer::Drag(int32_t buttons, double x, double y, double device_pixel_ratio) {
@@ -314,6 +357,21 @@ void Explorer::Drag(int32_t buttons, double x, double y, double device_pixel_rat
   last_x_ = x;
   last_y_ = y;
   if (mode_ != CameraMode::Orbit) return;
+  if (dx != 0 || dy != 0) click_clears_ = false;
+  if (moving_ && DragButtonOf(buttons) == DragButton::Left && selected_ >= 0 &&
+      size_t(selected_) < file_.charges.size()) {
+    // In the plane through the charge that faces the camera, under the pointer.
+    const std::optional<Vector3> to = OnPlane(x, y, file_.charges[size_t(selected_)].Position);
+    if (!to) return;
+    ChargeArray charges = file_.charges;
+    charges[size_t(selected_)].Position = *to;
+    const EditState before = Now();
+    if (Edit(std::move(charges)).empty() && !moved_) {
+      history_.Push(before);  // the whole drag is one step
+      moved_ = true;
+    }
+    return;
+  }
   const double ratio = device_pixel_ratio > 0 ? device_pixel_ratio : 1;
   switch (DragButtonOf(buttons)) {
     case DragButton::Left: OrbitCamera(camera_, centre_, dx / ratio, dy / ratio); break;
@@ -357,7 +415,18 @@ void Explorer::Frame() {
 void Explorer::Home() { StartView(); }
 
 bool Explorer::Run(::Command command) {
+  refusal_.clear();
   switch (command) {
+    case Command::Place: refusal_ = Place(1); return true;
+    case Command::PlaceNegative: refusal_ = Place(-1); return true;
+    case Command::ChargeUp: refusal_ = ChangeStrength(1); return true;
+    case Command::ChargeDown: refusal_ = ChangeStrength(-1); return true;
+    case Command::ChargeUpTenth: refusal_ = ChangeStrength(0.1); return true;
+    case Command::ChargeDownTenth: refusal_ = ChangeStrength(-0.1); return true;
+    case Command::Invert: refusal_ = Invert(); return true;
+    case Command::Remove: refusal_ = Remove(); return true;
+    case Command::Undo: Undo(); return true;
+    case Command::Redo: Redo(); return true;
     case Command::Fly: SetMode(CameraMode::Fly); return true;
     case Command::Leave: SetMode(CameraMode::Orbit); return true;
     case Command::Frame: Frame(); return true;
@@ -387,6 +456,198 @@ bool Explorer::ChangeSpeed(int32_t direction) {
   if (next > kSpeedDoublings || next < -kSpeedDoublings) return false;
   doublings_ = next;
   return true;
+}
+
+// ---- building the scene
+
+void Explorer::Hover(double x, double y) {
+  hovering_ = true;
+  hover_x_ = x;
+  hover_y_ = y;
+}
+
+void Explorer::HoverOut() { hovering_ = false; }
+
+std::optional<Vector3> Explorer::OnPlane(double x, double y, const Vector3& through) const {
+  if (w_ <= 0 || h_ <= 0) return std::nullopt;
+  const ViewCamera cam = PictureCamera();
+  const Vector3 ray = PixelRay(w_, h_, RoundPixel(x), RoundPixel(y), cam);
+  const double along = VecDot(ray, cam.Forward);
+  if (!(along > 0)) return std::nullopt;
+  const Vector3 d{through.x - cam.Position.x, through.y - cam.Position.y,
+                  through.z - cam.Position.z};
+  const double t = VecDot(d, cam.Forward) / along;
+  if (!(t > 0) || !std::isfinite(t)) return std::nullopt;
+  return Vector3{cam.Position.x + ray.x * t, cam.Position.y + ray.y * t,
+                 cam.Position.z + ray.z * t};
+}
+
+std::optional<int32_t> Explorer::ChargeUnder(double x, double y) const {
+  constexpr double kReach = 10;  // device pixels about a disc's centre
+  const ViewCamera cam = PictureCamera();
+  const int32_t cx = w_ / 2, cy = h_ / 2;
+  std::optional<int32_t> best;
+  double nearest = 0;
+  for (size_t k = 0; k < file_.charges.size(); ++k) {
+    ProjectedPoint3 at;
+    if (!ProjectPoint(cam, file_.charges[k].Position, at)) continue;
+    const double px = double(cx) + at.ScreenX, py = double(cy) - at.ScreenY;
+    if (std::hypot(px - x, py - y) > kReach) continue;
+    if (!best || at.DistSq < nearest) {
+      best = int32_t(k);
+      nearest = at.DistSq;
+    }
+  }
+  return best;
+}
+
+void Explorer::Select(int32_t index) {
+  const int32_t next = index >= 0 && size_t(index) < file_.charges.size() ? index : -1;
+  if (next == selected_) return;
+  selected_ = next;
+  ++looks_;
+}
+
+std::string Explorer::Edit(ChargeArray charges) {
+  if (charges.empty()) return "A scene needs at least one charge: the last one stays.";
+  Scene trial = file_;
+  trial.charges = std::move(charges);
+  TraceRequest request;
+  request.scene = over_;
+  request.pixelsPerUnit = 1;
+  std::variant<TraceJob, std::string> made = MakeTraceJob(request, trial);
+  if (const std::string* problem = std::get_if<std::string>(&made)) {
+    std::string why = *problem;
+    const std::string prefix = " with the options given: ";
+    if (why.rfind(prefix, 0) == 0) why.erase(0, prefix.size());
+    return "The change is refused: " + why;
+  }
+  file_.charges = std::move(trial.charges);
+  edited_ = true;
+  problem_ = Remake();
+  ++trace_key_;
+  ++looks_;
+  return {};
+}
+
+void Explorer::Restore(const EditState& state) {
+  file_.charges = state.charges;
+  over_ = state.settings;
+  if (selected_ >= int32_t(file_.charges.size())) selected_ = -1;
+  edited_ = true;
+  problem_ = Remake();
+  ++trace_key_;
+  ++looks_;
+}
+
+std::string Explorer::Place(double q) {
+  const Vector3 centre = ChargesCentre(file_.charges);
+  const double x = hovering_ ? hover_x_ : double(w_ / 2), y = hovering_ ? hover_y_ : double(h_ / 2);
+  const std::optional<Vector3> at = OnPlane(x, y, centre);
+  if (!at) return "There is no place under the pointer in front of the camera.";
+  ChargeArray charges = file_.charges;
+  charges.push_back({*at, q, kDefaultChargeColour});
+  const EditState before = Now();
+  std::string refused = Edit(std::move(charges));
+  if (!refused.empty()) return refused;
+  history_.Push(before);
+  Select(int32_t(file_.charges.size()) - 1);
+  return {};
+}
+
+std::string Explorer::ChangeCharge(int32_t index, const FieldCharge& charge) {
+  if (index < 0 || size_t(index) >= file_.charges.size()) return "There is no such charge.";
+  ChargeArray charges = file_.charges;
+  charges[size_t(index)] = charge;
+  const EditState before = Now();
+  std::string refused = Edit(std::move(charges));
+  if (refused.empty()) history_.Push(before);
+  return refused;
+}
+
+std::string Explorer::ChangeStrength(double by) {
+  if (selected_ < 0) return "No charge is selected: click one first.";
+  FieldCharge charge = file_.charges[size_t(selected_)];
+  charge.Charge = charge.Charge + by;
+  return ChangeCharge(selected_, charge);
+}
+
+std::string Explorer::Invert() {
+  if (selected_ < 0) return "No charge is selected: click one first.";
+  FieldCharge charge = file_.charges[size_t(selected_)];
+  charge.Charge = -charge.Charge;
+  return ChangeCharge(selected_, charge);
+}
+
+std::string Explorer::Remove() {
+  if (selected_ < 0) return "No charge is selected: click one first.";
+  ChargeArray charges = file_.charges;
+  charges.erase(charges.begin() + selected_);
+  const EditState before = Now();
+  std::string refused = Edit(std::move(charges));
+  if (!refused.empty()) return refused;
+  history_.Push(before);
+  Select(-1);
+  return {};
+}
+
+bool Explorer::Undo() {
+  std::optional<EditState> back = history_.Undo(Now());
+  if (!back) return false;
+  Restore(*back);
+  return true;
+}
+
+bool Explorer::Redo() {
+  std::optional<EditState> forward = history_.Redo(Now());
+  if (!forward) return false;
+  Restore(*forward);
+  return true;
+}
+
+Scene Explorer::SceneToSave() const {
+  Scene scene = wanted_;
+  scene.charges = file_.charges;
+  auto& v = scene.view;
+  v.pos = camera_.Position;
+  v.forward = camera_.Forward;
+  v.up = camera_.Up;
+  v.placed = true;
+  v.viewDistance = camera_.ViewDistance;
+  v.renderer = look_.renderer;
+  v.anaglyph = look_.anaglyph;
+  v.eyeDistance = look_.eyeDistance;
+  return scene;
+}
+
+void Explorer::Saved(Scene saved, std::string source) {
+  file_ = std::move(saved);
+  source_ = std::move(source);
+  over_ = SceneSettings();
+  edited_ = false;
+  history_.Clear();
+  problem_ = Remake();
+  ++looks_;
+}
+
+std::string Explorer::ProbeText() const {
+  if (!hovering_ || file_.charges.empty()) return {};
+  const std::optional<Vector3> at = OnPlane(hover_x_, hover_y_, ChargesCentre(file_.charges));
+  if (!at) return {};
+  const FieldSettings& field = wanted_.field;
+  std::vector<Vector3> places;
+  std::vector<double> strengths;
+  for (const FieldCharge& c : file_.charges) {
+    places.push_back(c.Position);
+    strengths.push_back(c.Charge);
+  }
+  const Vector3 e = SumField(places.data(), strengths.data(), places.size(), field.power, at->x,
+                             at->y, at->z, 0, [](size_t, double) {});
+  const double v = PotentialAt(file_.charges, field.power, *at);
+  char text[200];
+  std::snprintf(text, sizeof text, "at %.3f, %.3f, %.3f m  E %.4g, %.4g, %.4g (|E| %.4g)  V %.4g",
+                at->x, at->y, at->z, e.x, e.y, e.z, std::sqrt(FieldSquare(e)), v);
+  return text;
 }
 
 // ---- what it tells

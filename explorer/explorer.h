@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "explorer/actions.h"
+#include "explorer/edit_history.h"
 #include "explorer/settings.h"
 #include "flight/drag.h"
 #include "flight/frame_key.h"
@@ -122,10 +123,12 @@ class Explorer {
   bool EndChord();
   void ReleaseKeys();  // the window lost the keyboard
   uint32_t Held() const { return held_ & ~chord_held_; }
-  // Orbit-mode drags on the picture, device pixels at the ratio (kLeftButton 1 turns about
-  // the centre, kRightButton 2 moves the picture); flying, the viewers' drags.
+  // Orbit-mode drags on the picture, device pixels at the ratio: the left button on a
+  // charge's disc selects it and moves it, elsewhere it turns about the centre (a click
+  // there clears the selection); the right button moves the picture. Flying, none.
   void Press(int32_t buttons, double x, double y);
   void Drag(int32_t buttons, double x, double y, double device_pixel_ratio);
+  void Release();
   // Turns of the wheel (positive: away from the person, toward the scene).
   void Wheel(double steps);
   // Pinch and pan of two fingers: the distance between them grew by the factor; their
@@ -138,13 +141,47 @@ class Explorer {
   void Frame();
   // The start view: the file's, or the framed start (Home).
   void Home();
-  // Runs a view's command (Command::Fly to Command::SpeedDown and Command::Leave); false for
-  // the front end's commands.
+  // Runs a command of the view or of building the scene (Command::Fly to Command::Redo and
+  // Command::Leave); false for the front end's commands. An edit refused says why in
+  // Refusal() until the next command.
   bool Run(::Command command);
+  const std::string& Refusal() const { return refusal_; }
 
   // The flight's speed: metres per tick.
   double Step() const;
   bool ChangeSpeed(int32_t direction);
+
+  // ---- building the scene
+  // Where the pointer is over the picture (device pixels), or that it is not over it.
+  void Hover(double x, double y);
+  void HoverOut();
+  // A charge of strength q under the pointer, on the plane through the charges' centre that
+  // faces the camera (at the picture's centre when the pointer is not over it), selected.
+  // "" or the refusal: an edit the scene's rules refuse changes nothing.
+  std::string Place(double q);
+  int32_t Selected() const { return selected_; }  // -1: none
+  void Select(int32_t index);
+  // A charge's values as the panel's table gives them.
+  std::string ChangeCharge(int32_t index, const FieldCharge& charge);
+  // The selected charge: its strength changed by by, its sign turned, or it removed.
+  std::string ChangeStrength(double by);
+  std::string Invert();
+  std::string Remove();
+  // Edits and settings, one step back or forward; false when there is none.
+  bool Undo();
+  bool Redo();
+  bool CanUndo() const { return history_.CanUndo(); }
+  bool CanRedo() const { return history_.CanRedo(); }
+  // Edits not saved: charges changed since the scene was opened or saved.
+  bool Edited() const { return edited_; }
+  // The scene on the screen as a file would hold it: the charges, the settings in use and
+  // the camera as its start view.
+  Scene SceneToSave() const;
+  // The saved scene becomes the file's: its values are no longer the panel's changes.
+  void Saved(Scene saved, std::string source);
+  // The field and the potential under the pointer, on the plane through the charges'
+  // centre that faces the camera; "" when the pointer is not over the picture.
+  std::string ProbeText() const;
 
   // ---- what it tells
   ViewDescription View() const;
@@ -214,6 +251,22 @@ class Explorer {
 
   uint64_t looks_ = 1;
   std::optional<std::string> problem_;  // the settings do not suit the file
+
+  // Building the scene.
+  std::string Edit(ChargeArray charges);  // the charges in place of the file's, or why not
+  EditState Now() const { return {file_.charges, over_}; }
+  void Restore(const EditState& state);
+  std::optional<int32_t> ChargeUnder(double x, double y) const;
+  std::optional<Vector3> OnPlane(double x, double y, const Vector3& through) const;
+  EditHistory history_;
+  std::string refusal_;
+  bool edited_ = false;
+  int32_t selected_ = -1;
+  bool hovering_ = false;
+  double hover_x_ = 0, hover_y_ = 0;
+  bool moving_ = false;        // the left button holds the selected charge
+  bool moved_ = false;         // and it has moved since the press (one step of the history)
+  bool click_clears_ = false;  // a press on empty space: a click there clears the selection
   FrameKey drawn_;
   bool drawn_valid_ = false;
   RenderState render_state_;

@@ -1,9 +1,9 @@
 #include "explorer/settings.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cstdio>
 #include <limits>
 
 #include "request/view_command.h"
