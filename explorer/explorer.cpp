@@ -1,5 +1,6 @@
 #include "explorer/explorer.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -35,6 +36,32 @@ void RingAround(const Image& image, const ViewCamera& cam, const Vector3& at) {
         image.pixels[size_t(y) * size_t(image.stride) + size_t(x)] = kRing;
     }
   }
+}
+
+// The charges of a link: x,y,z,q,rrggbb for each, ';' between.
+std::optional<ChargeArray> LinkCharges(std::string_view text) {
+  ChargeArray charges;
+  while (!text.empty()) {
+    const size_t end = text.find(';');
+    std::string_view one = text.substr(0, end);
+    const size_t last = one.rfind(',');
+    if (last == std::string_view::npos || one.size() - last != 7) return std::nullopt;
+    const std::string_view hex = one.substr(last + 1);
+    one = one.substr(0, last);
+    const size_t q_at = one.rfind(',');
+    if (q_at == std::string_view::npos) return std::nullopt;
+    const std::optional<Vector3> at = FragmentVector(one.substr(0, q_at));
+    const std::optional<double> q = FragmentNumber(one.substr(q_at + 1));
+    uint32_t rgb = 0;
+    const auto [stop, ec] = std::from_chars(hex.data(), hex.data() + hex.size(), rgb, 16);
+    if (!at || !q || ec != std::errc() || stop != hex.data() + hex.size()) return std::nullopt;
+    charges.push_back(
+        {*at, *q,
+         RGBQUAD{uint8_t(rgb & 0xff), uint8_t((rgb >> 8) & 0xff), uint8_t((rgb >> 16) & 0xff), 0}});
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return charges;
 }
 
 }  // namespace
@@ -679,7 +706,29 @@ ViewDescription Explorer::View() const {
 
 std::string Explorer::CommandLine() const { return RenderCommand(View()); }
 
-std::string Explorer::Link() const { return ViewFragment(View()); }
+std::string Explorer::Link() const {
+  std::string link = ViewFragment(View());
+  if (!edited_ || file_.charges.size() > kLinkCharges) return link;
+  // x,y,z,q,rrggbb for each charge, ';' between.
+  link += "&charges=";
+  for (size_t k = 0; k < file_.charges.size(); ++k) {
+    const FieldCharge& c = file_.charges[k];
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "%02x%02x%02x", c.Colour.rgbRed, c.Colour.rgbGreen,
+                  c.Colour.rgbBlue);
+    if (k > 0) link += ';';
+    link += ExactNumber(c.Position.x) + "," + ExactNumber(c.Position.y) + "," +
+            ExactNumber(c.Position.z) + "," + ExactNumber(c.Charge) + "," + colour;
+  }
+  return link;
+}
+
+std::string Explorer::LinkNote() const {
+  if (!edited_ || file_.charges.size() <= kLinkCharges) return {};
+  return "The link holds the view but not the " + std::to_string(file_.charges.size()) +
+         " charges of the edited scene (at most " + std::to_string(kLinkCharges) +
+         "): download the scene to keep them.";
+}
 
 std::string Explorer::ApplyLink(std::string_view fragment) {
   std::optional<Vector3> pos, forward, up;
@@ -691,6 +740,11 @@ std::string Explorer::ApplyLink(std::string_view fragment) {
       forward = FragmentVector(value);
     } else if (key == "up") {
       up = FragmentVector(value);
+    } else if (key == "charges") {
+      std::optional<ChargeArray> charges = LinkCharges(value);
+      const std::string refused =
+          charges ? Edit(std::move(*charges)) : std::string("The link's charges are not read.");
+      if (!refused.empty()) refusals += (refusals.empty() ? "" : "\n") + refused;
     } else if (const std::optional<SettingId> id = SettingOfKey(key)) {
       const SettingSpec& spec = SpecOf(*id);
       std::optional<double> number;

@@ -29,6 +29,9 @@
 #include "scene/scene_file.h"
 #include "scene/scene_trace.h"
 
+// The most charges a link carries.
+inline constexpr size_t kLinkCharges = 100;
+
 // The speed's range: from 1/1024 to 1024 times the viewers' step per tick.
 inline constexpr int kSpeedDoublings = 10;
 
@@ -186,7 +189,10 @@ class Explorer {
   // ---- what it tells
   ViewDescription View() const;
   std::string CommandLine() const;  // the view as a fieldlines render command
-  std::string Link() const;         // the view as a link's fragment
+  // The view as a link's fragment; an edited scene's charges too, up to kLinkCharges
+  // (LinkNote then says the link cannot carry them).
+  std::string Link() const;
+  std::string LinkNote() const;
   // A link's fragment over the scene: its camera and its settings; the refusals of its
   // values in one line each ("" when all were taken).
   std::string ApplyLink(std::string_view fragment);

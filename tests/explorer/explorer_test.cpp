@@ -254,6 +254,18 @@ TEST(Link, ReadsBackAsTheSameViewAndCommand) {
   EXPECT_EQ(b.Link(), a.Link());
   EXPECT_NE(a.CommandLine().find("--integrator rk4"), std::string::npos) << a.CommandLine();
   EXPECT_NE(a.CommandLine().find("--bound 1.5"), std::string::npos);
+  // An edited scene's charges go with the link, up to a hundred.
+  a.Hover(100, 120);
+  ASSERT_EQ(a.Place(-2), "");
+  Trace1(a);
+  Explorer d(false);
+  OpenAndTrace(d, kDipole);
+  EXPECT_EQ(d.ApplyLink(a.Link()), "");
+  Trace1(d);
+  ASSERT_EQ(d.File().charges.size(), 3u);
+  EXPECT_EQ(d.File().charges[2].Charge, -2);
+  EXPECT_EQ(d.Link(), a.Link());
+  EXPECT_EQ(a.LinkNote(), "");
   // A link's bad values are said, one line each, and change nothing.
   Explorer c(false);
   OpenAndTrace(c, kDipole);
