@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -36,7 +37,8 @@ const char* Keep(std::string& slot, std::string text) {
 }
 
 std::string command_text, fragment_text, open_error, settings_json, set_refusal, order_json,
-    link_refusals, status_json, trace_error, trace_summary, name_text;
+    link_refusals, status_json, trace_error, trace_summary, name_text, charges_json, link_note,
+    probe_text;
 Trace traced;
 
 // The keys of the page's keyboard events that move the flight, and their bits.
@@ -45,13 +47,11 @@ constexpr std::pair<std::string_view, MoveKey> kMoveKeyNames[] = {
     {"ArrowRight", MoveKey::Right}, {"Control", MoveKey::Down},   {"Shift", MoveKey::Up}};
 
 constexpr std::pair<std::string_view, Command> kCommandNames[] = {
-    {"fly", Command::Fly},
-    {"leave", Command::Leave},
-    {"frame", Command::Frame},
-    {"home", Command::Home},
-    {"help", Command::Help},
-    {"copyCommand", Command::CopyCommand},
-    {"copyLink", Command::CopyLink},
+    {"fly", Command::Fly},           {"leave", Command::Leave},
+    {"frame", Command::Frame},       {"home", Command::Home},
+    {"help", Command::Help},         {"copyCommand", Command::CopyCommand},
+    {"copyLink", Command::CopyLink}, {"undo", Command::Undo},
+    {"redo", Command::Redo},
 };
 
 std::string JsonString(std::string_view text) {
@@ -122,8 +122,8 @@ EMSCRIPTEN_KEEPALIVE const char* page_tables() {
   for (const KeyAction& action : KeyActions()) {
     if ((action.where & kInPage) == 0 || action.input.empty()) continue;
     if (json.back() != '[') json += ",";
-    json += "{\"input\":" + JsonString(action.input) + ",\"effect\":" + JsonString(action.effect) +
-            "}";
+    json +=
+        "{\"input\":" + JsonString(action.input) + ",\"effect\":" + JsonString(action.effect) + "}";
   }
   json += "],\"commands\":{";
   for (const auto& [name, command] : kCommandNames) {
@@ -172,9 +172,8 @@ EMSCRIPTEN_KEEPALIVE const char* page_take_order() {
   if (!order) return Keep(order_json, "");
   const FieldSettings& f = order->scene.field;
   return Keep(order_json, "{\"generation\":" + std::to_string(order->generation) +
-                              ",\"settings\":" + JsonString(OrderSettings(f)) +
-                              ",\"step\":" + ExactNumber(f.step) +
-                              ",\"power\":" + ExactNumber(f.power) +
+                              ",\"settings\":" + JsonString(OrderSettings(f)) + ",\"step\":" +
+                              ExactNumber(f.step) + ",\"power\":" + ExactNumber(f.power) +
                               ",\"lines\":" + std::to_string(f.lines) + "}");
 }
 
@@ -249,6 +248,9 @@ EMSCRIPTEN_KEEPALIVE void page_press(int32_t buttons, double x, double y) {
 EMSCRIPTEN_KEEPALIVE void page_drag(int32_t buttons, double x, double y, double dpr) {
   View().Drag(buttons, x, y, dpr);
 }
+EMSCRIPTEN_KEEPALIVE void page_release() { View().Release(); }
+EMSCRIPTEN_KEEPALIVE void page_hover(double x, double y) { View().Hover(x, y); }
+EMSCRIPTEN_KEEPALIVE void page_hover_out() { View().HoverOut(); }
 EMSCRIPTEN_KEEPALIVE void page_wheel(double steps) { View().Wheel(steps); }
 EMSCRIPTEN_KEEPALIVE void page_pinch(double factor, double dx, double dy) {
   View().Pinch(factor, dx, dy);
@@ -264,6 +266,49 @@ EMSCRIPTEN_KEEPALIVE int32_t page_command_of(const char* keys) {
 
 // Runs one of the view's commands: 1 when it was the explorer's.
 EMSCRIPTEN_KEEPALIVE int32_t page_run(int32_t command) { return View().Run(Command(command)); }
+
+// Why the last command's edit was refused, or "".
+EMSCRIPTEN_KEEPALIVE const char* page_refusal() { return View().Refusal().c_str(); }
+
+// The scene's charges for the panel's table: [{"x":..,"y":..,"z":..,"q":..,"colour":"#rrggbb"}],
+// the first kMostRows of them, and which one is selected.
+EMSCRIPTEN_KEEPALIVE const char* page_charges() {
+  constexpr size_t kMostRows = 500;
+  const ChargeArray& charges = View().File().charges;
+  std::string json = "{\"selected\":" + std::to_string(View().Selected()) +
+                     ",\"count\":" + std::to_string(charges.size()) + ",\"rows\":[";
+  for (size_t k = 0; k < charges.size() && k < kMostRows; ++k) {
+    const FieldCharge& c = charges[k];
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "#%02x%02x%02x", c.Colour.rgbRed, c.Colour.rgbGreen,
+                  c.Colour.rgbBlue);
+    json += (k == 0 ? "" : ",") + std::string("{\"x\":") + ExactNumber(c.Position.x) +
+            ",\"y\":" + ExactNumber(c.Position.y) + ",\"z\":" + ExactNumber(c.Position.z) +
+            ",\"q\":" + ExactNumber(c.Charge) + ",\"colour\":" + JsonString(colour) + "}";
+  }
+  return Keep(charges_json, json + "]}");
+}
+
+// A cell of the table: charge index's values; "" or the refusal.
+EMSCRIPTEN_KEEPALIVE const char* page_change_charge(int32_t index, double x, double y, double z,
+                                                    double q, uint32_t rgb) {
+  const FieldCharge charge{
+      {x, y, z},
+      q,
+      RGBQUAD{uint8_t(rgb & 0xff), uint8_t((rgb >> 8) & 0xff), uint8_t((rgb >> 16) & 0xff), 0}};
+  return Keep(set_refusal, View().ChangeCharge(index, charge));
+}
+
+EMSCRIPTEN_KEEPALIVE void page_select(int32_t index) { View().Select(index); }
+
+// 1 while the scene has edits.
+EMSCRIPTEN_KEEPALIVE int32_t page_edited() { return View().Edited() ? 1 : 0; }
+
+// What the link cannot carry of an edited scene, or "".
+EMSCRIPTEN_KEEPALIVE const char* page_link_note() { return Keep(link_note, View().LinkNote()); }
+
+// The field under the pointer, or "".
+EMSCRIPTEN_KEEPALIVE const char* page_probe() { return Keep(probe_text, View().ProbeText()); }
 
 // 1 while flying, 0 in orbit.
 EMSCRIPTEN_KEEPALIVE int32_t page_mode() { return View().Mode() == CameraMode::Fly ? 1 : 0; }
