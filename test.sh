@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the Release tree in build/, built
 # with warnings as errors and linted by clang-tidy (scripts/tidy.sh), with its unit,
-# Qt-backend, X11 and end-to-end tests; the sanitizer tree in build-asan/ (unit and X11 tests
+# Qt-backend, X11 and end-to-end tests and its Debian package's (label package, where
+# dpkg-deb is there: tests/package/); the sanitizer tree in build-asan/ (unit and X11 tests
 # under AddressSanitizer and UndefinedBehaviorSanitizer), the Qt backend's tests under the
 # same sanitizers in build-asan-qt/, then bounded runs of the fuzz targets in build-fuzz/.
 # The sources must be in the layout of .clang-format (clang-format 14, the version the

@@ -3,10 +3,11 @@
 namespace {
 
 constexpr const char* kHelp =
-    "Usage: fieldview [SCENE.toml]\n"
-    "Opens a scene of point charges and flies through its field lines.\n"
+    "Usage: fieldview [--fly] [SCENE.toml]\n"
+    "Opens a scene of point charges to turn about and fly through its field lines.\n"
     "Without a file, the dipole of the presets (scenes/dipole.toml).\n"
     "\n"
+    "  --fly      start flying (the pointer held for mouse-look), not orbiting\n"
     "  --help     print this help and exit\n"
     "  --version  print the version and exit\n"
     "\n"
@@ -40,8 +41,12 @@ FieldviewLine ParseFieldviewLine(const std::vector<std::string>& args) {
       line.text = std::string("fieldview ") + kProjectVersion + "\n";
       return line;
     }
+    if (!options_end && arg == "--fly") {
+      line.fly = true;
+      continue;
+    }
     if (!options_end && arg.size() > 1 && arg[0] == '-')
-      return Refuse("unknown option '" + arg + "' (--help, --version)");
+      return Refuse("unknown option '" + arg + "' (--fly, --help, --version)");
     if (arg.empty()) return Refuse("the scene file's name is empty");
     if (!line.scene.empty()) return Refuse("unexpected argument '" + arg + "' (one scene file)");
     line.scene = arg;

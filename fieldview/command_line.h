@@ -1,5 +1,5 @@
 #pragma once
-// The command line of the explorer: `fieldview [SCENE.toml]`, `--help`, `--version`.
+// The command line of the explorer: `fieldview [--fly] [SCENE.toml]`, `--help`, `--version`.
 // Qt-free and pure, so that the program can refuse a bad line before any window opens.
 
 #include <string>
@@ -16,6 +16,7 @@ struct FieldviewLine {
   };
   Kind kind = Kind::Run;
   std::string scene;
+  bool fly = false;  // start flying rather than orbiting
   std::string text;
 };
 

@@ -6,20 +6,26 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <iterator>
+#include <string_view>
+#include <vector>
 
-#include "fieldview/keys_table.h"
+#include "explorer/actions.h"
 
 void ShowKeysDialog(QWidget* parent) {
   QDialog dialog(parent);
   dialog.setWindowTitle(QObject::tr("Keys"));
   auto* layout = new QVBoxLayout(&dialog);
-  auto* table = new QTableWidget(int(std::size(kKeyActions)), 2, &dialog);
+  std::vector<const KeyAction*> rows;
+  for (const KeyAction& action : KeyActions())
+    if ((action.where & kInWindow) != 0 && !action.input.empty()) rows.push_back(&action);
+  auto* table = new QTableWidget(int(rows.size()), 2, &dialog);
   table->setHorizontalHeaderLabels({QObject::tr("Key"), QObject::tr("Action")});
   table->verticalHeader()->hide();
   table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  for (int r = 0; r < int(std::size(kKeyActions)); ++r) {
-    table->setItem(r, 0, new QTableWidgetItem(QString::fromUtf8(kKeyActions[r].keys)));
-    table->setItem(r, 1, new QTableWidgetItem(QString::fromUtf8(kKeyActions[r].action)));
+  auto text = [](std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); };
+  for (int r = 0; r < int(rows.size()); ++r) {
+    table->setItem(r, 0, new QTableWidgetItem(text(rows[size_t(r)]->input)));
+    table->setItem(r, 1, new QTableWidgetItem(text(rows[size_t(r)]->effect)));
   }
   table->resizeColumnsToContents();
   table->horizontalHeader()->setStretchLastSection(true);

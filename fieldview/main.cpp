@@ -17,6 +17,7 @@
 #include "fieldview/command_line.h"
 #include "fieldview/main_window.h"
 #include "fieldview/scene_paths.h"
+#include "fieldview/startup_problem.h"
 #include "scene/scene_file.h"
 #include "scene/trace_memory_estimate.h"
 
@@ -55,16 +56,17 @@ int main(int argc, char** argv) {
   const std::string executable = Executable(argv[0]);
   const std::string path = line.scene.empty() ? DefaultScenePath(executable) : line.scene;
   if (path.empty()) {
-    std::fprintf(stderr, "fieldview: no scene named, and no scenes/dipole.toml found\n");
+    ReportStartupProblem("fieldview: no scene named, and no scenes/dipole.toml found",
+                         HasDisplay());
     return 2;
   }
   SceneResult scene = ReadSceneFile(path);
   if (const auto* error = std::get_if<SceneError>(&scene)) {
-    std::fprintf(stderr, "%s\n", OneLine(error->Describe()).c_str());
+    ReportStartupProblem(OneLine(error->Describe()), HasDisplay());
     return 2;
   }
   if (auto problem = MemoryProblem(std::get<Scene>(scene), AvailableMemoryBytes())) {
-    std::fprintf(stderr, "%s\n", OneLine(path + ": " + *problem).c_str());
+    ReportStartupProblem(OneLine(path + ": " + *problem), HasDisplay());
     return 2;
   }
   if (!HasDisplay()) {
@@ -83,7 +85,7 @@ int main(int argc, char** argv) {
   QApplication::setStyle(QStringLiteral("Fusion"));
   try {
     MainWindow window(QString::fromStdString(path), std::get<Scene>(scene),
-                      QString::fromStdString(PresetFolder(executable)));
+                      QString::fromStdString(PresetFolder(executable)), line.fly);
     window.show();
     return app.exec();
   } catch (const std::exception& e) {

@@ -16,19 +16,17 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QWindow>
-#include <cstring>
 
 #include "base/processors.h"
+#include "fieldview/about_dialog.h"
 #include "fieldview/keys_dialog.h"
 #include "fieldview/picture_pane.h"
 #include "fieldview/scene_panel.h"
 #include "fieldview/scene_paths.h"
-#include "fieldview/status_text.h"
+#include "fieldview/status_bar.h"
 #include "platform/qt/display_session.h"
 #include "platform/qt/frame_clock.h"
 #include "program_table/start_state.h"
-#include "request/plane_view.h"
-#include "request/trace_request.h"
 #include "scene/scene_names.h"
 
 namespace {
@@ -38,42 +36,49 @@ constexpr int kProgressSteps = 1000;
 
 QString FromStd(const std::string& text) { return QString::fromStdString(text); }
 
+// The key sequences of command in the explorer's table.
+QList<QKeySequence> KeysOf(Command command) {
+  QList<QKeySequence> keys;
+  for (const KeyAction& action : KeyActions()) {
+    if (action.command != command || command == Command::None || (action.where & kInWindow) == 0)
+      continue;
+    for (const QString& one :
+         QString::fromUtf8(action.keys.data(), qsizetype(action.keys.size())).split(", "))
+      if (!one.isEmpty()) keys.push_back(QKeySequence::fromString(one, QKeySequence::PortableText));
+  }
+  return keys;
+}
+
 }  // namespace
 
-MainWindow::MainWindow(const QString& path, const Scene& setup, const QString& presets) {
+MainWindow::MainWindow(const QString& path, const Scene& setup, const QString& presets, bool fly) {
   setAcceptDrops(true);
   session_ = std::make_unique<DisplaySession>(
       "fieldview", [this] { return &pane_->Picture(); },
       [this] { return pane_->Picture().screen(); });
-  render_state_.Threads = UsableProcessors();  // big clouds drawn on every core
+  explorer_.SetDrawThreads(UsableProcessors());  // big clouds drawn on every core
   pixels_per_unit_ = DefaultPixelsPerUnit();
 
   pane_ = new PicturePane(this, *session_);
   pointer_ = std::make_unique<LookPointer>(session_->Pointer());
   setCentralWidget(pane_);
   pane_->SurfaceChanged = [this] {
-    flight_.camera.PixelsPerUnit = pixels_per_unit_ * pane_->Picture().devicePixelRatio();
-    CameraUpdate(flight_.camera);
+    const Image surface = pane_->Surface();
+    explorer_.Resize(surface.w, surface.h, pixels_per_unit_ * pane_->Picture().devicePixelRatio());
     Redraw();
   };
-  pane_->MouseDown = [this](int32_t, float x, float y) {
-    const Image image = pane_->Surface();
-    PressPicture(drag_, image.w, image.h, flight_.camera, x, y);
-  };
+  pane_->MouseDown = [this](int32_t buttons, float x, float y) { explorer_.Press(buttons, x, y); };
   pane_->MouseMove = [this](int32_t buttons, float x, float y) {
-    const DragAction action = DragPicture(drag_, flight_.camera, DragButtonOf(buttons), x, y,
-                                          pane_->Picture().devicePixelRatio());
-    if (action != DragAction::Moved) return;
+    explorer_.Drag(buttons, x, y, pane_->Picture().devicePixelRatio());
     DrawIfChanged();
-    MarkPress(pane_->Surface(), drag_.DownX, drag_.DownY);
-    shown_plain_ = false;
-    pane_->Show();
   };
-  pane_->MouseUp = [this](int32_t, float, float) { Redraw(); };
   pane_->Wheel = [this](int steps) {
-    for (; steps > 0; --steps) flight_.ChangeSpeed(+1);
-    for (; steps < 0; ++steps) flight_.ChangeSpeed(-1);
+    explorer_.Wheel(steps);
+    DrawIfChanged();
     UpdateStatus();
+  };
+  pane_->DoubleClick = [this](float x, float y) {
+    if (explorer_.CentreAt(x, y)) DrawIfChanged();
   };
 
   panel_ = new ScenePanel(this);
@@ -82,28 +87,19 @@ MainWindow::MainWindow(const QString& path, const Scene& setup, const QString& p
   dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
   dock->setWidget(panel_);
   addDockWidget(Qt::RightDockWidgetArea, dock);
-  panel_->FieldChanged = [this] { StartRebuild(); };
-  panel_->ViewChanged = [this] {
-    look_.eyeDistance = panel_->Values().eyeDistance;
-    flight_.camera.ViewDistance = panel_->Values().viewDistance;
-    CameraUpdate(flight_.camera);
-    Redraw();
+  panel_->Changed = [this](SettingId id, double value) { SetSetting(id, value); };
+  panel_->ResetAll = [this] {
+    explorer_.ResetAll();
+    SettingsChanged();
   };
 
-  camera_text_ = new QLabel(this);
-  scene_text_ = new QLabel(this);
-  rebuild_text_ = new QLabel(this);
-  speed_text_ = new QLabel(this);
-  progress_ = new QProgressBar(this);
-  progress_->setRange(0, kProgressSteps);
-  progress_->setMaximumWidth(120);
-  progress_->setFormat(tr("rebuilding %p%"));
-  progress_->hide();
-  statusBar()->addWidget(camera_text_);
-  statusBar()->addWidget(scene_text_);
-  statusBar()->addPermanentWidget(progress_);
-  statusBar()->addPermanentWidget(rebuild_text_);
-  statusBar()->addPermanentWidget(speed_text_);
+  const StatusWidgets status = AddStatusWidgets(*statusBar(), kProgressSteps);
+  mode_text_ = status.mode;
+  camera_text_ = status.camera;
+  scene_text_ = status.scene;
+  rebuild_text_ = status.rebuild;
+  speed_text_ = status.speed;
+  progress_ = status.progress;
 
   BuildMenus(presets);
   watch_.Changed = [this](const QByteArray& bytes) { FileChanged(bytes); };
@@ -122,6 +118,7 @@ MainWindow::MainWindow(const QString& path, const Scene& setup, const QString& p
   FrameClock& clock = session_->MakeClock(*this, [this] { Tick(); });
 
   Adopt(path, setup, false);
+  if (fly) RunView(Command::Fly);
   pane_->Picture().setFocus();
   clock.Start();
 }
@@ -137,10 +134,10 @@ MainWindow::~MainWindow() {
 
 FrameClock* MainWindow::Clock() { return session_->Clock(); }
 
-QAction* MainWindow::AddAction(QMenu* menu, const QString& text, const QKeySequence& keys,
+QAction* MainWindow::AddAction(QMenu* menu, const QString& text, Command command,
                                std::function<void()> run) {
   QAction* action = menu->addAction(text);
-  if (!keys.isEmpty()) action->setShortcut(keys);
+  action->setShortcuts(KeysOf(command));
   QObject::connect(action, &QAction::triggered, this, [this, run = std::move(run)] {
     EndChord();
     run();
@@ -150,7 +147,7 @@ QAction* MainWindow::AddAction(QMenu* menu, const QString& text, const QKeySeque
 
 void MainWindow::BuildMenus(const QString& presets) {
   QMenu* file = menuBar()->addMenu(tr("&File"));
-  AddAction(file, tr("&Open…"), QKeySequence(Qt::CTRL | Qt::Key_O), [this] {
+  AddAction(file, tr("&Open…"), Command::Open, [this] {
     const DialogPause pause(*this);
     const QString path = QFileDialog::getOpenFileName(
         this, tr("Open scene"), QFileInfo(path_).absolutePath(), tr("Scenes (*.toml)"), nullptr,
@@ -158,7 +155,7 @@ void MainWindow::BuildMenus(const QString& presets) {
     if (!path.isEmpty()) OpenFile(path);
   });
   recent_menu_ = file->addMenu(tr("Open &recent"));
-  AddAction(file, tr("&Reload"), QKeySequence(Qt::Key_F5), [this] {
+  AddAction(file, tr("&Reload"), Command::Reload, [this] {
     const SceneResult result = ReadSceneFile(path_.toStdString());
     if (const auto* error = std::get_if<SceneError>(&result)) {
       pane_->SetMessage(FromStd(error->Describe()));
@@ -168,72 +165,55 @@ void MainWindow::BuildMenus(const QString& presets) {
     Adopt(path_, std::get<Scene>(result), true);
   });
   file->addSeparator();
-  AddAction(file, tr("&Save picture…"), QKeySequence(Qt::CTRL | Qt::Key_S),
-            [this] { SavePicture(); });
-  AddAction(file, tr("&Export points…"), QKeySequence(Qt::CTRL | Qt::Key_E),
-            [this] { ExportPoints(); });
-  record_action_ = AddAction(file, tr("Record &flight"), QKeySequence(Qt::CTRL | Qt::Key_R),
-                             [this] { ToggleRecording(); });
+  AddAction(file, tr("&Save picture…"), Command::SavePicture, [this] { SavePicture(); });
+  AddAction(file, tr("&Export points…"), Command::ExportPoints, [this] { ExportPoints(); });
+  record_action_ =
+      AddAction(file, tr("Record &flight"), Command::Record, [this] { ToggleRecording(); });
   record_action_->setCheckable(true);
   file->addSeparator();
-  AddAction(file, tr("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
+  AddAction(file, tr("&Quit"), Command::Quit, [this] { close(); });
 
   QMenu* edit = menuBar()->addMenu(tr("&Edit"));
-  AddAction(edit, tr("&Copy view as command"), QKeySequence(Qt::CTRL | Qt::Key_C),
-            [this] { CopyView(); });
-  AddAction(edit, tr("Copy &picture"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
-            [this] { CopyPicture(); });
+  AddAction(edit, tr("&Copy view as command"), Command::CopyCommand, [this] { CopyView(); });
+  AddAction(edit, tr("Copy &picture"), Command::CopyPicture, [this] { CopyPicture(); });
 
   QMenu* view = menuBar()->addMenu(tr("&View"));
+  fly_action_ = AddAction(view, tr("&Fly"), Command::Fly, [this] {
+    RunView(explorer_.Mode() == CameraMode::Fly ? Command::Leave : Command::Fly);
+  });
+  fly_action_->setCheckable(true);
+  AddAction(view, tr("Frame the &scene"), Command::Frame, [this] { RunView(Command::Frame); });
+  AddAction(view, tr("&Start view"), Command::Home, [this] { RunView(Command::Home); });
+  view->addSeparator();
   auto* renderers = new QActionGroup(this);
   for (int k = 0; k < kRendererCount; ++k) {
     const std::string_view title = kRendererTitles[k];
     const QString text = QString::fromUtf8(title.data(), qsizetype(title.size()));
-    QAction* action = AddAction(view, text, QKeySequence(Qt::Key_1 + k), [this, k] {
-      look_.renderer = kRenderers[k].second;
-      ++looks_;
-    });
+    const Command command = Command(int32_t(Command::Renderer1) + k);
+    QAction* action = AddAction(view, text, command, [this, command] { RunView(command); });
     action->setCheckable(true);
     renderers->addAction(action);
     renderer_actions_[k] = action;
   }
   view->addSeparator();
-  anaglyph_action_ = AddAction(view, tr("&Anaglyph"), QKeySequence(Qt::Key_A), [this] {
-    look_.anaglyph = anaglyph_action_->isChecked();
-    ++looks_;
-  });
+  anaglyph_action_ =
+      AddAction(view, tr("&Anaglyph"), Command::Anaglyph, [this] { RunView(Command::Anaglyph); });
   anaglyph_action_->setCheckable(true);
-  swap_action_ = AddAction(view, tr("S&wap eyes"), QKeySequence(), [this] {
-    look_.swapEyes = swap_action_->isChecked();
-    ++looks_;
+  swap_action_ = AddAction(view, tr("S&wap eyes"), Command::None, [this] {
+    SetSetting(SettingId::SwapEyes, swap_action_->isChecked() ? 1 : 0);
   });
   swap_action_->setCheckable(true);
-  colour_action_ = AddAction(view, tr("&Colour by strength"), QKeySequence(Qt::Key_C), [this] {
-    colour_ = colour_action_->isChecked() ? LineColouring::Strength : LineColouring::Charges;
-    ++looks_;
-    UpdateStatus();
-  });
+  colour_action_ = AddAction(view, tr("&Colour by strength"), Command::Colour,
+                             [this] { RunView(Command::Colour); });
   colour_action_->setCheckable(true);
   view->addSeparator();
-  AddAction(view, tr("&Reset camera"), QKeySequence(Qt::Key_Home), [this] { ResetCamera(); });
-  AddAction(view, tr("Speed &up"), QKeySequence(Qt::Key_Plus), [this] {
-    flight_.ChangeSpeed(+1);
-    UpdateStatus();
-  })->setShortcuts({QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal)});
-  AddAction(view, tr("Speed &down"), QKeySequence(Qt::Key_Minus), [this] {
-    flight_.ChangeSpeed(-1);
-    UpdateStatus();
-  });
-  AddAction(view, tr("&Full screen"), QKeySequence(Qt::Key_F11), [this] {
+  AddAction(view, tr("Speed &up"), Command::SpeedUp, [this] { RunView(Command::SpeedUp); });
+  AddAction(view, tr("Speed &down"), Command::SpeedDown, [this] { RunView(Command::SpeedDown); });
+  AddAction(view, tr("&Full screen"), Command::FullScreen, [this] {
     if (isFullScreen())
       showNormal();
     else
       showFullScreen();
-  });
-  view->addSeparator();
-  AddAction(view, tr("&Keys…"), QKeySequence(Qt::Key_F1), [this] {
-    const DialogPause pause(*this);
-    ShowKeysDialog(this);
   });
 
   QMenu* scene = menuBar()->addMenu(tr("&Scene"));
@@ -244,8 +224,18 @@ void MainWindow::BuildMenus(const QString& presets) {
     const QString title = std::holds_alternative<Scene>(read)
                               ? FromStd(std::get<Scene>(read).name)
                               : QFileInfo(file_path).completeBaseName();
-    AddAction(scene, title, QKeySequence(), [this, file_path] { OpenFile(file_path); });
+    AddAction(scene, title, Command::None, [this, file_path] { OpenFile(file_path); });
   }
+
+  QMenu* help = menuBar()->addMenu(tr("&Help"));
+  AddAction(help, tr("&Keys…"), Command::Help, [this] {
+    const DialogPause pause(*this);
+    ShowKeysDialog(this);
+  });
+  AddAction(help, tr("&About fieldview"), Command::None, [this] {
+    const DialogPause pause(*this);
+    ShowAboutDialog(this);
+  });
   FillRecent();
 }
 
@@ -253,7 +243,7 @@ void MainWindow::FillRecent() {
   recent_menu_->clear();
   const QStringList recent = QSettings().value("recent").toStringList();
   for (const QString& path : recent)
-    AddAction(recent_menu_, path, QKeySequence(), [this, path] { OpenFile(path); });
+    AddAction(recent_menu_, path, Command::None, [this, path] { OpenFile(path); });
   recent_menu_->setEnabled(!recent.isEmpty());
 }
 
@@ -269,23 +259,12 @@ void MainWindow::OpenFile(const QString& path) {
   Adopt(path, std::get<Scene>(result), false);
 }
 
+// A live change of the file (saved in place, F5) keeps the camera and the panel's settings;
+// another file starts at its own.
 void MainWindow::Adopt(const QString& path, const Scene& setup, bool live) {
   path_ = QFileInfo(path).absoluteFilePath();
-  setup_ = setup;
-  PanelValues values = panel_->Values();
-  values.step = setup.field.step;
-  values.power = setup.field.power;
-  values.lines = setup.field.lines;
+  explorer_.Open(setup, path_.toStdString(), live);
   if (!live) {
-    values.viewDistance = setup.view.viewDistance.value_or(DefaultSceneViewDistance());
-    values.eyeDistance = setup.view.eyeDistance.value_or(DefaultSceneEyeDistance());
-    look_.anaglyph = setup.view.anaglyph;
-    look_.renderer = setup.view.renderer;
-    colour_ = setup.field.colour;
-    for (int k = 0; k < kRendererCount; ++k)
-      renderer_actions_[k]->setChecked(kRenderers[k].second == look_.renderer);
-    anaglyph_action_->setChecked(look_.anaglyph);
-    colour_action_->setChecked(colour_ == LineColouring::Strength);
     watch_.Watch(path_);
     QSettings settings;
     QStringList recent = settings.value("recent").toStringList();
@@ -298,17 +277,7 @@ void MainWindow::Adopt(const QString& path, const Scene& setup, bool live) {
     setWindowTitle(FromStd(setup.name) + QStringLiteral(" (") + QFileInfo(path_).fileName() +
                    QStringLiteral(") — fieldview"));
   }
-  panel_->SetValues(values);
-  look_.eyeDistance = values.eyeDistance;
-  if (!live) {
-    frame_plane_ = FramesPlane();  // square-on once the new scene's lines are traced
-    ResetCamera();
-  } else {
-    flight_.camera.ViewDistance = values.viewDistance;
-    CameraUpdate(flight_.camera);
-  }
-  ++looks_;
-  StartRebuild();
+  SettingsChanged();
 }
 
 void MainWindow::FileChanged(const QByteArray& bytes) {
@@ -323,32 +292,52 @@ void MainWindow::FileChanged(const QByteArray& bytes) {
   Adopt(path_, std::get<Scene>(result), true);
 }
 
-void MainWindow::StartRebuild() {
-  Scene setup = setup_;
-  setup.field.step = panel_->Values().step;
-  setup.field.power = panel_->Values().power;
-  setup.field.lines = panel_->Values().lines;
-  // The panel's values obey the rules of the file's.
-  if (const std::optional<std::string> problem = SceneProblem(setup)) {
-    pane_->SetMessage(FromStd(*problem));
-    panel_problem_ = true;
-    return;
-  }
-  if (panel_problem_) pane_->SetMessage({});
-  panel_problem_ = false;
-  worker_.Start(setup, path_.toStdString());
-  progress_->setValue(0);
-  progress_->show();
-}
-
 // The view.
 
+void MainWindow::SetSetting(SettingId id, double value) {
+  const std::string refused = explorer_.Set(id, value);
+  if (!refused.empty()) {
+    pane_->SetMessage(FromStd(refused));
+    panel_problem_ = true;
+  } else if (panel_problem_) {
+    pane_->SetMessage({});
+    panel_problem_ = false;
+  }
+  SettingsChanged();
+}
+
+void MainWindow::RunView(Command command) {
+  explorer_.Run(command);
+  if (command == Command::Fly || command == Command::Leave) {
+    // Back in flight the keys fly again, whatever control of the panel had them.
+    if (explorer_.Mode() == CameraMode::Fly) pane_->Picture().setFocus();
+    UpdateCapture();
+  }
+  SettingsChanged();
+}
+
+void MainWindow::SettingsChanged() {
+  panel_->Show(explorer_);
+  const int renderer = int(explorer_.Setting(SettingId::Renderer).value);
+  for (int k = 0; k < kRendererCount; ++k) renderer_actions_[k]->setChecked(k == renderer);
+  anaglyph_action_->setChecked(explorer_.Setting(SettingId::Anaglyph).value != 0);
+  const SettingState swap = explorer_.Setting(SettingId::SwapEyes);
+  swap_action_->setChecked(swap.value != 0);
+  swap_action_->setEnabled(swap.applies);
+  colour_action_->setChecked(explorer_.Setting(SettingId::Colour).value != 0);
+  fly_action_->setChecked(explorer_.Mode() == CameraMode::Fly);
+  UpdateStatus();
+}
+
 void MainWindow::Tick() {
-  if (std::unique_ptr<Rebuild> built = worker_.TakeFinished()) {
-    scene_ = std::move(built);
-    ++looks_;
-    if (frame_plane_) FramePlane();
+  if (std::unique_ptr<TracedScene> built = worker_.TakeFinished()) {
+    explorer_.TakeTrace(std::move(built));
     UpdateStatus();
+  }
+  if (std::optional<TraceOrder> order = explorer_.TakeOrder()) {
+    worker_.Start(order->scene, order->source, order->generation);
+    progress_->setValue(0);
+    progress_->show();
   }
   if (worker_.Busy()) {
     progress_->setValue(int(worker_.Progress() * kProgressSteps));
@@ -358,14 +347,13 @@ void MainWindow::Tick() {
   }
 
   const Travel travel = pointer_->Read(pane_->Picture());
-  const uint32_t held = active_ ? held_ & ~chord_held_ : 0;
   // Behind an open dialog the travel read is dropped and nothing flies.
-  if (dialogs_open_ == 0)
-    FlyTick(flight_, travel.dx, travel.dy, pane_->Picture().devicePixelRatio(), held);
+  if (dialogs_open_ == 0 && active_)
+    explorer_.Tick(travel.dx, travel.dy, pane_->Picture().devicePixelRatio());
   if (recorder_.Recording())
     recorder_.Add(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - record_start_).count(),
-        flight_.camera);
+        explorer_.Camera());
   DrawIfChanged();
   UpdateHint();
 }
@@ -373,127 +361,24 @@ void MainWindow::Tick() {
 // The pointer lock's hint over the picture, on Wayland (platform/wayland/lock_notice.h).
 void MainWindow::UpdateHint() { session_->UpdateHint(); }
 
-void MainWindow::Redraw() { shown_plain_ = false; }
+void MainWindow::Redraw() { explorer_.Forget(); }
 
-ViewDescription MainWindow::Description() const {
-  ViewDescription d;
-  const Image surface = pane_->Surface();
-  d.scene = scene_ ? scene_->source : path_.toStdString();
-  d.width = surface.w;
-  d.height = surface.h;
-  d.pos = flight_.camera.Position;
-  d.forward = flight_.camera.Forward;
-  d.up = flight_.camera.Up;
-  d.viewDistance = flight_.camera.ViewDistance;
-  d.pixelsPerUnit = flight_.camera.PixelsPerUnit;
-  const FieldSettings& field = scene_ ? scene_->scene.field : setup_.field;
-  d.step = field.step;
-  d.power = field.power;
-  d.lines = field.lines;
-  d.renderer = look_.renderer;
-  d.anaglyph = look_.anaglyph;
-  d.swapEyes = look_.swapEyes;
-  d.eyeDistance = look_.eyeDistance;
-  d.colour = colour_;
-  return d;
-}
-
-const PointArray& MainWindow::ShownPoints() const {
-  return colour_ == LineColouring::Strength ? scene_->strengthPoints : scene_->trace.points;
-}
-
-// Draws and shows a frame unless the one on the screen is the same.
+// Shows a frame when the explorer drew one.
 bool MainWindow::DrawIfChanged() {
-  const Image surface = pane_->Surface();
-  if (surface.pixels == nullptr) return false;
-  const ViewCamera& flown = flight_.camera;
-  const ViewCamera camera = CommandCamera(flown.Position, flown.Forward, flown.Up,
-                                          flown.ViewDistance, flown.PixelsPerUnit);
-  const FrameKey key{camera, looks_, look_.eyeDistance, pane_->SurfaceId(), surface.w, surface.h};
-  if (shown_plain_ && SameFrame(key, shown_)) return false;
-  if (scene_ && AsksForTeachingPicture(scene_->scene)) {
-    DrawTeachingPicture(surface, ShownTrace(), Contours(surface.w, surface.h),
-                        scene_->scene.charges, camera, look_, Teaching(), render_state_,
-                        teaching_scratch_);
-  } else if (scene_) {
-    DrawScenePicture(surface, ShownPoints(), scene_->scene.charges, camera, look_, render_state_);
-  } else {
-    std::memset(static_cast<void*>(surface.pixels), 0,
-                size_t(surface.stride) * size_t(surface.h) * sizeof(RGBQUAD));
-  }
-  shown_ = key;
-  shown_plain_ = true;
+  if (!explorer_.Draw(pane_->Surface(), pane_->SurfaceId())) return false;
   pane_->Show();
-  camera_text_->setText(FromStd(CameraText(flight_.camera)));
+  camera_text_->setText(FromStd(explorer_.CameraText()));
   return true;
 }
 
 void MainWindow::UpdateStatus() {
-  camera_text_->setText(FromStd(CameraText(flight_.camera)));
-  if (scene_) {
-    scene_text_->setText(FromStd(SceneText(scene_->trace)));
-    rebuild_text_->setText(FromStd(RebuildText(scene_->seconds, scene_->threads)));
-  }
+  mode_text_->setText(FromStd(explorer_.ModeText()));
+  camera_text_->setText(FromStd(explorer_.CameraText()));
+  scene_text_->setText(FromStd(explorer_.SceneText()));
+  rebuild_text_->setText(FromStd(explorer_.RebuildText()));
   const FrameClock* clock = session_->Clock();
   const double rate = 1e9 / double(clock != nullptr ? clock->Period().count() : 16666667);
-  speed_text_->setText(FromStd(SpeedText(flight_.Step(), rate)));
-}
-
-const Trace& MainWindow::ShownTrace() {
-  if (colour_ != LineColouring::Strength) return scene_->trace;
-  if (shown_trace_of_ != scene_->generation) {
-    shown_trace_ = scene_->trace;
-    shown_trace_.points = scene_->strengthPoints;
-    shown_trace_of_ = scene_->generation;
-  }
-  return shown_trace_;
-}
-
-const std::vector<Equipotential>& MainWindow::Contours(int32_t w, int32_t h) {
-  if (!scene_ || scene_->scene.field.equipotentials <= 0) {
-    contours_.clear();
-    contours_of_ = 0;
-  } else if (contours_of_ != scene_->generation || contours_w_ != w || contours_h_ != h) {
-    // The square the contours cover follows the picture, as the tool's does.
-    contours_ =
-        TraceEquipotentials(scene_->scene, ContourSquareOf(scene_->scene, scene_->trace, w, h));
-    contours_of_ = scene_->generation;
-    contours_w_ = w;
-    contours_h_ = h;
-  }
-  return contours_;
-}
-
-TeachingStyle MainWindow::Teaching() {
-  TeachingStyle teaching = TeachingStyleOf(scene_->scene, colour_);
-  if (teaching.colourBar && teaching.strengthColours)
-    StrengthRange(ShownTrace(), teaching.strengthLow, teaching.strengthHigh);
-  return teaching;
-}
-
-bool MainWindow::FramesPlane() const {
-  return setup_.field.seeding == Seeding::Plane && !setup_.view.placed;
-}
-
-void MainWindow::FramePlane() {
-  const Image surface = pane_->Surface();
-  if (!scene_ || surface.pixels == nullptr) return;
-  FramePlaneCamera(scene_->scene, scene_->trace, surface.w, surface.h, flight_.camera);
-  frame_plane_ = false;
-}
-
-void MainWindow::ResetCamera() {
-  ViewCamera camera;
-  camera.Position = setup_.view.pos;
-  camera.Forward = setup_.view.forward;
-  camera.Up = setup_.view.up;
-  camera.ViewDistance = panel_->Values().viewDistance;
-  camera.PixelsPerUnit = pixels_per_unit_ * pane_->Picture().devicePixelRatio();
-  CameraUpdate(camera);
-  flight_.camera = camera;
-  // A plane scene's start view is square-on, from the traced lines of the scene shown.
-  if (FramesPlane() && !frame_plane_) FramePlane();
-  UpdateStatus();
+  speed_text_->setText(FromStd(explorer_.SpeedText(rate)));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QWheelEvent>
 #include <QWindow>
@@ -98,6 +99,13 @@ bool PicturePane::eventFilter(QObject*, QEvent* event) {
       wheel_rest_ -= steps * kWheelStep;
       if (steps != 0 && Wheel) Wheel(steps);
       return true;
+    }
+    case QEvent::MouseButtonDblClick: {
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      const double ratio = picture_->devicePixelRatio();
+      if (mouse->button() == Qt::LeftButton && DoubleClick)
+        DoubleClick(float(mouse->position().x() * ratio), float(mouse->position().y() * ratio));
+      return false;
     }
     case QEvent::ScreenChangeInternal: FitSurface(); return false;
     default: return false;

@@ -35,7 +35,8 @@ class PicturePane final : public QWidget {
   // Reports of the picture: its surface was made anew, the mouse, the wheel.
   std::function<void()> SurfaceChanged;
   std::function<void(int32_t button, float x, float y)> MouseDown, MouseMove, MouseUp;
-  std::function<void(int steps)> Wheel;  // + away from the user
+  std::function<void(int steps)> Wheel;               // + away from the user
+  std::function<void(float x, float y)> DoubleClick;  // device pixels
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

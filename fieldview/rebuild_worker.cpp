@@ -11,7 +11,7 @@ struct RebuildWorker::Job {
   std::atomic<size_t> lines{0};  // lines to trace, known once the seeds are counted
   std::atomic<bool> done{false};
   bool taken = false;
-  std::unique_ptr<Rebuild> result;  // written by the job's thread before done
+  std::unique_ptr<TracedScene> result;  // written by the job's thread before done
   std::thread thread;
 };
 
@@ -29,18 +29,19 @@ RebuildWorker::~RebuildWorker() {
     if (job->thread.joinable()) job->thread.join();
 }
 
-uint64_t RebuildWorker::Start(const Scene& setup, const std::string& source) {
+uint64_t RebuildWorker::Start(const Scene& setup, const std::string& source, uint64_t generation) {
   for (auto& job : jobs_) job->control.cancel = true;
   Reap();
   auto job = std::make_unique<Job>();
-  job->generation = ++generation_;
+  generation_ = generation > generation_ ? generation : generation_ + 1;
+  job->generation = generation_;
   Job* j = job.get();
   const int threads = threads_;
   j->thread = std::thread([j, setup, source, threads] {
     // Below the window's thread, which keeps flying at the display's pace meanwhile; the
     // trace's workers, made by this thread, start at its priority.
     LowerThisThreadsPriority();
-    auto built = std::make_unique<Rebuild>();
+    auto built = std::make_unique<TracedScene>();
     built->generation = j->generation;
     built->source = source;
     built->scene = setup;
@@ -74,8 +75,8 @@ void RebuildWorker::Reap() {
   jobs_.erase(std::remove_if(jobs_.begin(), jobs_.end(), ended), jobs_.end());
 }
 
-std::unique_ptr<Rebuild> RebuildWorker::TakeFinished() {
-  std::unique_ptr<Rebuild> built;
+std::unique_ptr<TracedScene> RebuildWorker::TakeFinished() {
+  std::unique_ptr<TracedScene> built;
   if (!jobs_.empty()) {
     Job& newest = *jobs_.back();
     if (!newest.taken && newest.done.load(std::memory_order_acquire)) {

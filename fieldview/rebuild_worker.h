@@ -10,20 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "explorer/explorer.h"
 #include "scene/scene_file.h"
 #include "scene/scene_trace.h"
-
-// A finished rebuild: the points coloured both ways, so that switching the colouring
-// traces nothing.
-struct Rebuild {
-  uint64_t generation = 0;  // the number Start returned for it
-  std::string source;       // the file it was read from, as given to Start
-  Scene scene;
-  Trace trace;                // the charges' colours
-  PointArray strengthPoints;  // the same points coloured by the field's strength
-  double seconds = 0;         // the trace's wall-clock time
-  int threads = 0;            // threads it traced on
-};
 
 class RebuildWorker {
  public:
@@ -33,11 +22,12 @@ class RebuildWorker {
   RebuildWorker(const RebuildWorker&) = delete;
   RebuildWorker& operator=(const RebuildWorker&) = delete;
 
-  // Starts a rebuild of setup, cancelling every older one; returns its generation.
-  uint64_t Start(const Scene& setup, const std::string& source);
+  // Starts a rebuild of setup, cancelling every older one; returns its generation: the one
+  // given where it is above the last one's, else the next.
+  uint64_t Start(const Scene& setup, const std::string& source, uint64_t generation = 0);
   // The newest rebuild once it has finished, taken (null while it runs or when it was
   // taken); threads that have ended are joined.
-  std::unique_ptr<Rebuild> TakeFinished();
+  std::unique_ptr<TracedScene> TakeFinished();
   // Whether the newest rebuild still runs, and the share of its lines traced (0 to 1).
   bool Busy() const;
   double Progress() const;

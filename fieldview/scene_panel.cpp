@@ -1,124 +1,196 @@
 #include "fieldview/scene_panel.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
-#include <QVBoxLayout>
 #include <cmath>
-#include <vector>
 
-#include "scene/scene_file.h"
+namespace {
 
-// One setting: a slider over positions 0..positions, linear or logarithmic between least and
-// most, and a spin box of the same range.
+constexpr int kPositions = 1000;
+
+// A spin box that shows its value as a person writes it (0.01, not 0.010000), and the
+// bound's largest value, which the panel shows for no bound, as "none".
+class ValueSpin final : public QDoubleSpinBox {
+ public:
+  ValueSpin(QWidget* parent, bool none_at_most) : QDoubleSpinBox(parent), none_(none_at_most) {
+    setDecimals(12);
+  }
+
+ protected:
+  QString textFromValue(double value) const override {
+    if (none_ && value >= maximum()) return tr("none");
+    return locale().toString(value, 'g', 7);
+  }
+  double valueFromText(const QString& text) const override {
+    if (none_ && text.trimmed() == tr("none")) return maximum();
+    return locale().toDouble(text);
+  }
+  QValidator::State validate(QString& text, int&) const override {
+    if (none_ && text.trimmed() == tr("none")) return QValidator::Acceptable;
+    bool ok = false;
+    locale().toDouble(text, &ok);
+    return ok ? QValidator::Acceptable : QValidator::Intermediate;
+  }
+
+ private:
+  bool none_;
+};
+
+QString Text(std::string_view text) {
+  return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+}  // namespace
+
+// One setting's widgets: for a number a slider over positions 0..kPositions (linear or
+// logarithmic between the setting's least and most) beside a spin box; a menu; a box.
 struct ScenePanel::Row {
+  const SettingSpec* spec = nullptr;
+  QLabel* label = nullptr;
+  QLabel* why = nullptr;
   QSlider* slider = nullptr;
   QDoubleSpinBox* spin = nullptr;
-  int positions = 0;
-  double least = 0, most = 0;
-  bool logarithmic = false;
-  double* value = nullptr;
-  bool field = false;
+  QComboBox* menu = nullptr;
+  QCheckBox* box = nullptr;
 
   double ValueAt(int position) const {
-    const double t = double(position) / positions;
-    if (logarithmic)
-      return std::pow(10.0, std::log10(least) + t * (std::log10(most) - std::log10(least)));
-    return least + t * (most - least);
+    const double t = double(position) / kPositions;
+    double v = spec->logarithmic
+                   ? std::pow(10.0, std::log10(spec->least) +
+                                        t * (std::log10(spec->most) - std::log10(spec->least)))
+                   : spec->least + t * (spec->most - spec->least);
+    if (spec->kind == SettingKind::Whole) v = std::round(v);
+    return v;
   }
   int PositionOf(double v) const {
-    double t = logarithmic
-                   ? (std::log10(v) - std::log10(least)) / (std::log10(most) - std::log10(least))
-                   : (v - least) / (most - least);
+    double t = spec->logarithmic ? (std::log10(v) - std::log10(spec->least)) /
+                                       (std::log10(spec->most) - std::log10(spec->least))
+                                 : (v - spec->least) / (spec->most - spec->least);
     if (!(t >= 0)) t = 0;
     if (t > 1) t = 1;
-    return int(std::lrint(t * positions));
-  }
-  void Show(double v) {
-    const QSignalBlocker a(slider), b(spin);
-    slider->setValue(PositionOf(v));
-    spin->setValue(v);
+    return int(std::lrint(t * kPositions));
   }
 };
 
 ScenePanel::ScenePanel(QWidget* parent) : QWidget(parent) {
   auto* grid = new QGridLayout(this);
   grid->setColumnStretch(0, 1);
-  AddRow(tr("Step (m)"), 1000, 6, 0.0001, 0.1, 0.0001, true, &values_.step, true);
-  AddRow(tr("Power"), 790, 2, 0.1, 8, 0.1, false, &values_.power, true);
-  AddRow(tr("Lines per unit charge"), 999, 0, 1, 1000, 1, false, nullptr, true);
-  AddRow(tr("Eye to monitor (m)"), 1000, 3, 0.05, 2, 0.01, false, &values_.viewDistance, false);
-  AddRow(tr("Eye distance (m)"), 1000, 4, 0, 0.05, 0.0005, false, &values_.eyeDistance, false);
-  // Lines are whole: their spin box keeps its own integer range.
-  Row* lines = rows_[2];
-  lines->spin->setRange(1, kMaxLinesPerUnitCharge);
+  for (const SettingSpec& spec : SettingSpecs()) AddRow(spec);
+  reset_ = new QPushButton(tr("Reset to the file's values"), this);
+  reset_->setToolTip(tr("the settings as the scene file gives them"));
+  QObject::connect(reset_, &QPushButton::clicked, this, [this] {
+    if (ResetAll) ResetAll();
+  });
+  grid->addWidget(reset_, grid->rowCount(), 0, 1, 2);
   grid->setRowStretch(grid->rowCount(), 1);
-  SetValues(values_);
 }
 
 ScenePanel::~ScenePanel() {
   for (Row* row : rows_) delete row;
 }
 
-ScenePanel::Row* ScenePanel::AddRow(const QString& label, int positions, int decimals, double least,
-                                    double most, double spin_step, bool logarithmic, double* value,
-                                    bool field) {
+void ScenePanel::AddRow(const SettingSpec& spec) {
   auto* grid = static_cast<QGridLayout*>(layout());
-  const int r = int(rows_.size());
+  const int r = grid->rowCount();
   auto* row = new Row;
-  row->positions = positions;
-  row->least = least;
-  row->most = most;
-  row->logarithmic = logarithmic;
-  row->value = value;
-  row->field = field;
-  row->slider = new QSlider(Qt::Horizontal, this);
-  row->slider->setRange(0, positions);
-  row->slider->setFocusPolicy(Qt::ClickFocus);
-  row->spin = new QDoubleSpinBox(this);
-  row->spin->setDecimals(decimals);
-  row->spin->setRange(least, most);
-  row->spin->setSingleStep(spin_step);
-  row->spin->setKeyboardTracking(false);
-  row->spin->setFocusPolicy(Qt::StrongFocus);  // Tab from the picture reaches the values
-  grid->addWidget(new QLabel(label, this), 2 * r, 0, 1, 2);
-  grid->addWidget(row->slider, 2 * r + 1, 0);
-  grid->addWidget(row->spin, 2 * r + 1, 1);
-  rows_.push_back(row);
-
-  auto changed = [this, row](double v) {
-    if (row->value != nullptr)
-      *row->value = v;
-    else
-      values_.lines = int(std::lrint(v));
-    if (row->field ? bool(FieldChanged) : bool(ViewChanged))
-      (row->field ? FieldChanged : ViewChanged)();
+  row->spec = &spec;
+  rows_[size_t(spec.id)] = row;
+  // As a paragraph, which Qt wraps to a tooltip's width.
+  const QString tip = QStringLiteral("<p>") + Text(spec.tip).toHtmlEscaped() + "</p>";
+  const SettingId id = spec.id;
+  auto report = [this, id](double v) {
+    if (Changed) Changed(id, v);
   };
-  QObject::connect(row->slider, &QSlider::valueChanged, this, [row, changed](int position) {
-    const double v = row->ValueAt(position);
-    {
-      const QSignalBlocker blocker(row->spin);
-      row->spin->setValue(v);
+  row->why = new QLabel(this);
+  row->why->setWordWrap(true);
+  row->why->setStyleSheet(QStringLiteral("color: gray"));
+  row->why->hide();
+
+  switch (spec.kind) {
+    case SettingKind::Number:
+    case SettingKind::Whole: {
+      row->label = new QLabel(Text(spec.label), this);
+      row->slider = new QSlider(Qt::Horizontal, this);
+      row->slider->setRange(0, kPositions);
+      row->slider->setFocusPolicy(Qt::ClickFocus);
+      row->spin = new ValueSpin(this, spec.id == SettingId::Bound);
+      row->spin->setRange(spec.least, spec.most);
+      row->spin->setSingleStep(spec.kind == SettingKind::Whole ? 1
+                               : spec.logarithmic              ? spec.least
+                                                               : (spec.most - spec.least) / 100);
+      row->spin->setKeyboardTracking(false);
+      row->spin->setFocusPolicy(Qt::StrongFocus);  // Tab from the picture reaches the values
+      row->slider->setToolTip(tip);
+      row->spin->setToolTip(tip);
+      grid->addWidget(row->label, r, 0, 1, 2);
+      grid->addWidget(row->slider, r + 1, 0);
+      grid->addWidget(row->spin, r + 1, 1);
+      grid->addWidget(row->why, r + 2, 0, 1, 2);
+      QObject::connect(row->slider, &QSlider::valueChanged, this,
+                       [row, report](int position) { report(row->ValueAt(position)); });
+      QObject::connect(row->spin, &QDoubleSpinBox::valueChanged, this, report);
+      break;
     }
-    changed(row->spin->value());  // the value as the spin box shows it
-  });
-  QObject::connect(row->spin, &QDoubleSpinBox::valueChanged, this, [row, changed](double v) {
-    {
-      const QSignalBlocker blocker(row->slider);
-      row->slider->setValue(row->PositionOf(v));
+    case SettingKind::Choice: {
+      row->label = new QLabel(Text(spec.label), this);
+      row->menu = new QComboBox(this);
+      for (std::string_view choice : spec.choices) row->menu->addItem(Text(choice));
+      row->menu->setToolTip(tip);
+      grid->addWidget(row->label, r, 0);
+      grid->addWidget(row->menu, r, 1);
+      grid->addWidget(row->why, r + 1, 0, 1, 2);
+      QObject::connect(row->menu, &QComboBox::currentIndexChanged, this,
+                       [report](int index) { report(double(index)); });
+      break;
     }
-    changed(v);
-  });
-  return row;
+    case SettingKind::Toggle: {
+      row->box = new QCheckBox(Text(spec.label), this);
+      row->box->setToolTip(tip);
+      grid->addWidget(row->box, r, 0, 1, 2);
+      grid->addWidget(row->why, r + 1, 0, 1, 2);
+      QObject::connect(row->box, &QCheckBox::toggled, this,
+                       [report](bool on) { report(on ? 1 : 0); });
+      break;
+    }
+  }
+  if (row->label != nullptr) row->label->setToolTip(tip);
 }
 
-void ScenePanel::SetValues(const PanelValues& values) {
-  values_ = values;
-  rows_[0]->Show(values_.step);
-  rows_[1]->Show(values_.power);
-  rows_[2]->Show(values_.lines);
-  rows_[3]->Show(values_.viewDistance);
-  rows_[4]->Show(values_.eyeDistance);
+void ScenePanel::Show(const Explorer& explorer) {
+  bool any_changed = false;
+  for (Row* row : rows_) {
+    const SettingState s = explorer.Setting(row->spec->id);
+    any_changed = any_changed || s.changed;
+    const QString name = Text(row->spec->label);
+    const QString marked = s.changed ? name + tr(" (changed)") : name;
+    if (row->label != nullptr) row->label->setText(marked);
+    if (row->slider != nullptr) {
+      const QSignalBlocker a(row->slider), b(row->spin);
+      row->slider->setValue(row->PositionOf(s.value));
+      row->spin->setValue(s.value);
+      row->slider->setEnabled(s.applies);
+      row->spin->setEnabled(s.applies);
+    }
+    if (row->menu != nullptr) {
+      const QSignalBlocker a(row->menu);
+      row->menu->setCurrentIndex(int(s.value));
+      row->menu->setEnabled(s.applies);
+    }
+    if (row->box != nullptr) {
+      const QSignalBlocker a(row->box);
+      row->box->setChecked(s.value != 0);
+      row->box->setText(marked);
+      row->box->setEnabled(s.applies);
+    }
+    if (row->label != nullptr) row->label->setEnabled(s.applies);
+    row->why->setText(Text(s.whyNot));
+    row->why->setVisible(!s.applies);
+  }
+  reset_->setEnabled(any_changed);
 }

@@ -1,42 +1,34 @@
 #pragma once
-// The side panel: each setting a slider with its value shown and typed in a spin box beside
-// it. Step (logarithmic, 0.0001 to 0.1 m), power (0.1 to 8) and lines per unit charge
-// rebuild the scene; eye-to-monitor distance and eye distance only redraw it.
-//
-// A value set from outside (a scene file) is kept exactly as given, though the spin box
-// shows it rounded; only a change by the user replaces it.
+// The side panel: a row for each of the explorer's settings (explorer/settings.h), a slider
+// with a spin box for a number, a menu for a choice, a box to tick for a toggle, each with
+// what it does as its tooltip. A setting that does not apply to the scene is disabled with
+// the reason beside it; one changed from the file's value is marked, until Reset. The panel
+// shows the explorer's values in use and reports what a person sets; the explorer decides.
 
 #include <QWidget>
+#include <array>
 #include <functional>
 
-class QAbstractSpinBox;
-class QSlider;
+#include "explorer/explorer.h"
 
-struct PanelValues {
-  double step = 0.01;
-  double power = 2;
-  int lines = 90;
-  double viewDistance = 0.5;
-  double eyeDistance = 0.003;
-};
+class QLabel;
+class QPushButton;
 
 class ScenePanel final : public QWidget {
  public:
   explicit ScenePanel(QWidget* parent);
   ~ScenePanel() override;
 
-  const PanelValues& Values() const { return values_; }
-  // Shows values without reporting them.
-  void SetValues(const PanelValues& values);
+  // Every row from the explorer's values in use, without reporting them.
+  void Show(const Explorer& explorer);
 
-  std::function<void()> FieldChanged;  // step, power or lines
-  std::function<void()> ViewChanged;   // view distance or eye distance
+  std::function<void(SettingId id, double value)> Changed;
+  std::function<void()> ResetAll;
 
  private:
   struct Row;
-  Row* AddRow(const QString& label, int positions, int decimals, double least, double most,
-              double spin_step, bool logarithmic, double* value, bool field);
+  void AddRow(const SettingSpec& spec);
 
-  PanelValues values_;
-  std::vector<Row*> rows_;
+  std::array<Row*, kSettingCount> rows_{};
+  QPushButton* reset_ = nullptr;
 };

@@ -11,10 +11,16 @@
 #include <QStatusBar>
 #include <cstring>
 
+#include "base/processors.h"
 #include "fieldview/picture_pane.h"
+#include "fieldview/picture_size_choice.h"
 #include "formats/output_file.h"
 #include "formats/picture_formats.h"
 #include "formats/point_formats.h"
+#include "raster/scene_picture.h"
+#include "raster/teaching_picture.h"
+#include "request/framing.h"
+#include "scene/contours.h"
 
 namespace {
 
@@ -23,21 +29,54 @@ QString FromStd(const std::string& text) { return QString::fromStdString(text); 
 }  // namespace
 
 void MainWindow::SavePicture() {
-  DrawIfChanged();  // without a press marker
-  const ImageBuffer picture = ImageCopy(pane_->Surface());
+  DrawIfChanged();
+  const Image surface = pane_->Surface();
+  ImageBuffer picture = ImageCopy(surface);
   const DialogPause pause(*this);
-  const QString path = QFileDialog::getSaveFileName(
+  QFileDialog dialog(
       this, tr("Save picture"),
       QFileInfo(path_).absolutePath() + "/" + QFileInfo(path_).completeBaseName() + ".png",
-      tr("PNG pictures (*.png)"), nullptr, QFileDialog::DontUseNativeDialog);
+      tr("PNG pictures (*.png)"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  const PictureSizeChoice* choice = AddPictureSizeChoice(dialog, surface.w, surface.h);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const QString path = dialog.selectedFiles().constFirst();
   if (path.isEmpty()) return;
+  const SavedPictureSize size = choice->Size();
+  if (size.w != surface.w || size.h != surface.h) picture = PictureOfSize(size.w, size.h);
   std::string error;
   if (!WriteOutput(path.toStdString(), EncodePngPicture(picture.View()), error))
     pane_->SetMessage(FromStd(error));
 }
 
+// The view drawn as the explorer draws it, at another size: the picture of the copied
+// command with that --size (the contours cover the square the tool's do at that size).
+ImageBuffer MainWindow::PictureOfSize(int32_t w, int32_t h) {
+  ImageBuffer picture = MakeImageBuffer(w, h);
+  const TracedScene* shown = explorer_.Shown();
+  if (shown == nullptr) return picture;
+  const ViewCamera camera = explorer_.PictureCamera();
+  RenderState state;
+  state.Threads = UsableProcessors();
+  if (explorer_.Teaching()) {
+    std::vector<Equipotential> contours;
+    if (shown->scene.field.equipotentials > 0)
+      contours =
+          TraceEquipotentials(shown->scene, ContourSquareOf(shown->scene, shown->trace, w, h));
+    ImageBuffer scratch;
+    DrawTeachingPicture(picture.View(), *explorer_.ShownTrace(), contours, shown->scene.charges,
+                        camera, explorer_.Look(), explorer_.TeachingLook(), state, scratch);
+  } else {
+    DrawScenePicture(picture.View(), *explorer_.ShownPoints(), shown->scene.charges, camera,
+                     explorer_.Look(), state);
+  }
+  return picture;
+}
+
 void MainWindow::ExportPoints() {
-  if (!scene_) return;
+  const Trace* trace = explorer_.ShownTrace();
+  if (trace == nullptr) return;
   QString filter;
   const DialogPause pause(*this);
   const QString path = QFileDialog::getSaveFileName(
@@ -48,9 +87,7 @@ void MainWindow::ExportPoints() {
   if (path.isEmpty()) return;
   const bool csv = path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
   // The cloud in the colours shown, with its lines and strengths.
-  Trace shown = scene_->trace;
-  shown.points = ShownPoints();
-  const std::string bytes = csv ? EncodeCsvScene(shown) : EncodePlyScene(shown);
+  const std::string bytes = csv ? EncodeCsvScene(*trace) : EncodePlyScene(*trace);
   std::string error;
   if (!WriteOutput(path.toStdString(), bytes, error)) pane_->SetMessage(FromStd(error));
 }
@@ -76,7 +113,7 @@ void MainWindow::ToggleRecording() {
 
 void MainWindow::CopyView() {
   DrawIfChanged();
-  QGuiApplication::clipboard()->setText(FromStd(RenderCommand(Description())));
+  QGuiApplication::clipboard()->setText(FromStd(explorer_.CommandLine()));
   statusBar()->showMessage(tr("The view's command is on the clipboard"), 3000);
 }
 

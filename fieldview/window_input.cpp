@@ -1,14 +1,14 @@
 // The explorer window's keys and pointer: the movement keys held, Esc, the chords of Ctrl and
 // Shift with a command key, and when the pointer is held for mouse-look.
 
-#include "fieldview/main_window.h"
-
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWindow>
 
+#include "fieldview/main_window.h"
 #include "fieldview/picture_pane.h"
+#include "flight/flight.h"
 
 namespace {
 
@@ -35,8 +35,8 @@ void MainWindow::UpdateCapture() {
   QWindow* handle = windowHandle();
   active_ = handle != nullptr && handle->isActive() && isVisible() && !isMinimized() &&
             QGuiApplication::applicationState() == Qt::ApplicationActive;
-  if (!active_) held_ = 0;
-  const bool hold = active_ && !flight_.paused && dialogs_open_ == 0;
+  if (!active_) explorer_.ReleaseKeys();
+  const bool hold = active_ && explorer_.Mode() == CameraMode::Fly && dialogs_open_ == 0;
   pointer_->Hold(hold);
   UpdateHint();  // the flight may have ended, and no tick comes then
   if (hold)
@@ -47,7 +47,7 @@ void MainWindow::UpdateCapture() {
 
 MainWindow::DialogPause::DialogPause(MainWindow& window) : window_(window) {
   ++window_.dialogs_open_;
-  window_.held_ = 0;
+  window_.explorer_.ReleaseKeys();
   window_.UpdateCapture();
 }
 
@@ -56,22 +56,11 @@ MainWindow::DialogPause::~DialogPause() {
   window_.UpdateCapture();
 }
 
-void MainWindow::TogglePause() {
-  flight_.paused = !flight_.paused;
-  // Back in flight the keys fly again, whatever control of the panel had them.
-  if (!flight_.paused && pane_ != nullptr) pane_->Picture().setFocus();
-  UpdateCapture();
-}
-
 // A command's keys held with Ctrl or Shift are a chord, not a flight: what those moved since
-// they went down is undone, and they move nothing more until released.
+// they went down is undone (and the rows recorded meanwhile), and they move nothing more
+// until released.
 void MainWindow::EndChord() {
-  if (chord_open_ && (held_ & kModifierBits) != 0) {
-    flight_.camera = chord_camera_;
-    chord_held_ = held_ & kModifierBits;
-    if (recorder_.Recording()) recorder_.KeepRows(chord_rows_);
-  }
-  chord_open_ = false;
+  if (explorer_.EndChord() && recorder_.Recording()) recorder_.KeepRows(chord_rows_);
 }
 
 bool MainWindow::eventFilter(QObject*, QEvent* event) {
@@ -82,29 +71,22 @@ bool MainWindow::eventFilter(QObject*, QEvent* event) {
       if (key->isAutoRepeat()) break;
       const bool press = event->type() == QEvent::KeyPress;
       if (press && key->key() == Qt::Key_Escape) {
-        TogglePause();
+        // Esc leaves the flight; the picture takes the keys back from the panel.
+        if (explorer_.Mode() == CameraMode::Fly) RunView(Command::Leave);
+        pane_->Picture().setFocus();
         break;
       }
       const uint32_t bit = MoveBit(key->key());
       if (bit == 0) break;
       if (!press) {
-        held_ &= ~bit;
-        chord_held_ &= held_;
-        if ((held_ & kModifierBits) == 0) chord_open_ = false;
+        explorer_.KeyUp(bit);
         break;
       }
       // Arrows typed into a spin box edit its value.
       if ((bit & kModifierBits) == 0 &&
           qobject_cast<QAbstractSpinBox*>(QApplication::focusWidget()) != nullptr)
         break;
-      if ((bit & kModifierBits) != 0 && held_ == 0) {
-        chord_open_ = true;
-        chord_camera_ = flight_.camera;
-        chord_rows_ = recorder_.Rows();
-      } else if ((bit & kModifierBits) == 0) {
-        chord_open_ = false;
-      }
-      held_ |= bit;
+      if (explorer_.KeyDown(bit)) chord_rows_ = recorder_.Rows();
       break;
     }
     case QEvent::FocusIn:

@@ -62,8 +62,7 @@ std::variant<TraceJob, std::string> MakeTraceJob(const TraceRequest& request, Sc
   job.style.eyeDistance = v.eyeDistance ? *v.eyeDistance : DefaultSceneEyeDistance();
   job.style.swapEyes = o.swapEyes;
   job.teaching = TeachingStyleOf(setup, setup.field.colour);
-  job.framePlane = setup.field.seeding == Seeding::Plane && !v.placed && !o.pos && !o.forward &&
-                   !o.lookAt && !o.up;
+  job.frameStart = !v.placed && !o.pos && !o.forward && !o.lookAt && !o.up;
   job.scene = std::move(setup);
   return job;
 }

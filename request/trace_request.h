@@ -56,9 +56,9 @@ struct TraceJob {
   // render: arrows, paper, the overlay (the strength range is the trace's, set once it is
   // traced); the lines' direction
   TeachingStyle teaching;
-  // A plane scene with no place for the eye in the file or on the command line: the camera
-  // is put square-on once the lines are traced (FramePlaneCamera).
-  bool framePlane = false;
+  // No place for the eye in the file or on the command line: the camera is framed once the
+  // lines are traced (FrameStartCamera: square-on to a plane scene, else along +x).
+  bool frameStart = false;
 };
 
 // The start values where neither the file nor the command line gives one: the view

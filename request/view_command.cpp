@@ -52,6 +52,9 @@ std::vector<std::string> RenderArguments(const ViewDescription& view) {
   Add(words, "--step", ExactNumber(view.step));
   Add(words, "--power", ExactNumber(view.power));
   Add(words, "--lines", std::to_string(view.lines));
+  if (view.integrator) Add(words, "--integrator", std::string(IntegratorName(*view.integrator)));
+  if (view.seeding) Add(words, "--seeding", std::string(SeedingName(*view.seeding)));
+  if (view.bound) Add(words, "--bound", ExactNumber(*view.bound));
   Add(words, "--renderer", std::string(SceneRendererName(view.renderer)));
   if (view.anaglyph) {
     words.push_back("--anaglyph");

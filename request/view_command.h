@@ -3,6 +3,7 @@
 // same picture, and the camera that command draws with. Qt-free.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ struct ViewDescription {
   bool swapEyes = false;
   double eyeDistance = 0;  // metres
   LineColouring colour = LineColouring::Charges;
+  // Settings the view changed from the file's; the command names only these.
+  std::optional<Integrator> integrator;
+  std::optional<Seeding> seeding;
+  std::optional<double> bound;  // metres
 };
 
 // The arguments after the tool's name, every number written so that it reads back as the

@@ -207,6 +207,18 @@ bool TraceScenePart(const Scene& setup, size_t part, size_t parts, int threads, 
   return TraceJobsInto(setup, jobs, part == 0, threads, out, nullptr);
 }
 
+void AppendTraceShare(Trace& whole, const Trace& share) {
+  const size_t points = whole.points.size();
+  const int32_t lines = int32_t(whole.lines.size());
+  whole.points.insert(whole.points.end(), share.points.begin(), share.points.end());
+  whole.strength.insert(whole.strength.end(), share.strength.begin(), share.strength.end());
+  for (const int32_t line : share.lineOf) whole.lineOf.push_back(line < 0 ? line : line + lines);
+  for (TracedLine line : share.lines) {
+    line.first += points;
+    whole.lines.push_back(line);
+  }
+}
+
 bool TraceLines(const Scene& setup, int threads, const LineTaker& take, TraceControl* control) {
   const std::vector<LineJob> jobs = LineJobs(setup);
   if (control) control->linesTotal = jobs.size();

@@ -87,6 +87,9 @@ bool TraceScene(const Scene& setup, int threads, Trace& out, TraceControl* contr
 // takes its colours from every line at once, and the test curve is no lines: share 0 holds
 // either whole, the other shares are empty.
 bool TraceScenePart(const Scene& setup, size_t part, size_t parts, int threads, Trace& out);
+// Joins the next share of TraceScenePart's shares to those before in whole: its points,
+// strengths and lines after theirs, its records counted from whole's first point.
+void AppendTraceShare(Trace& whole, const Trace& share);
 
 // A line as TraceLines hands it on, with its points and their strengths; line.first is 0,
 // since where the line goes is the taker's to say.

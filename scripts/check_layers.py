@@ -27,13 +27,14 @@ ALLOWED = {
     "platform": {"base", "raster", "platform"},
     "viewer": set(LOWER) | {"platform", "viewer"},
     "programs": set(LOWER) | {"platform", "viewer", "programs"},
-    "fieldview": set(LOWER) | {"platform", "fieldview"},
-    "web": set(LOWER) | {"web"},
+    "explorer": set(LOWER) | {"explorer"},
+    "fieldview": set(LOWER) | {"platform", "explorer", "fieldview"},
+    "web": set(LOWER) | {"explorer", "web"},
     "tools": set(LOWER) | {"tools"},
     # The test-and-bench support, below the tests, the benchmarks and the fuzz targets.
     "testing": set(LOWER) | {"platform", "viewer", "testing"},
-    "benchmarks": set(LOWER) | {"platform", "viewer", "testing", "benchmarks"},
-    "fuzz": set(LOWER) | {"platform", "viewer", "tools", "testing", "fuzz"},
+    "benchmarks": set(LOWER) | {"platform", "viewer", "explorer", "testing", "benchmarks"},
+    "fuzz": set(LOWER) | {"platform", "viewer", "explorer", "tools", "testing", "fuzz"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/[^"]+"', re.MULTILINE)
 

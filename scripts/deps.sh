@@ -17,6 +17,7 @@ PACKAGES=(
   ffmpeg
   libcairo2-dev libstb-dev
   emscripten node-acorn chromium chromium-driver python3-selenium
+  help2man lintian desktop-file-utils appstream parallel dpkg-dev fakeroot
 )
 
 missing=()

@@ -1,9 +1,10 @@
 // The page: opens scenes (the presets, the file picker, a dropped file, ?scene=URL of this
-// site), keeps the canvas at the window's device pixels, hands rebuilds to the workers and
-// draws a frame on each animation frame whose picture would differ from the last. At rest,
-// with no key held, it asks for no animation frames until something changes. The address
-// follows the view: ?scene= names the scene shown when it is a file of this site, and the
-// fragment holds the camera and the settings.
+// site), keeps the canvas at the window's device pixels, hands the explorer's trace orders
+// to the workers and draws a frame on each animation frame whose picture would differ from
+// the last. At rest, with no key held, it asks for no animation frames until something
+// changes. What is shown, the camera and the settings are the explorer's, in the module.
+// The address follows the view: ?scene= names the scene shown when it is a file of this
+// site, and the fragment holds the camera and the settings.
 'use strict';
 
 const canvas = $('picture');
@@ -29,7 +30,7 @@ let sceneName = '';
 let scenePath = null;   // the scene shown as ?scene= names it; null for a local file
 let requested = 0;      // id of the newest rebuild asked for
 let shownTrace = 0;     // id of the rebuild whose points are shown
-let pendingField = null;
+let pendingField = null;  // the newest order: {generation, settings, step, power, lines}
 let traceRefused = false;  // the message shown is the worker's refusal of the settings
 let lastSummary = null;
 let lastRebuildMs = 0;
@@ -37,6 +38,7 @@ let fragmentAt = 0;
 let firstScene = true;
 let panel = null;
 let flight = null;
+let tables = null;
 let presenter = null;
 let frameAsked = false;  // an animation frame is on its way
 let workerStarts = 0;   // pools started
@@ -57,69 +59,32 @@ function ShowLoading(text) {
   $('loading').hidden = text === '';
 }
 
-// ---- the camera's moves
+// ---- the camera's moves of touch
 
-// Every camera move of the page's input goes through View: the mouse's press and drags, the
-// touch's orbit, pan and dolly, and the framing. orbit and pan take CSS pixels, dolly steps
-// (a pinch's steps are kDollyStepsPerPinch times the log of the fingers' distance ratio).
-const kDollyStepsPerPinch = 4;
-const kDollyMetresPerStep = 0.05;
-const kPanMetresPerPixel = 0.002;
+// The touch's moves go through View, the one place that names the module's calls for them:
+// begin(x, y), orbit(dx, dy) and end() for one finger, pan(dx, dy) and pinch(s) for two, in
+// CSS pixels, s the log of the fingers' distance ratio. One finger is the left drag of the
+// explorer from where it touched; pan and pinch are its two-finger move (page_pinch: the
+// factor and the middle's travel, in device pixels).
 const View = {
-  rest: {x: 0, y: 0, d: 0},  // the fractions of device pixels that the next move takes
+  at: null,  // device pixels: where the finger's drag is
   ratio() { return window.devicePixelRatio || 1; },
-  centre() { return [Math.floor(canvas.width / 2), Math.floor(canvas.height / 2)]; },
-
-  press(x, y) { Call('page_press', x, y); },
-  drag(buttons, x, y) { Call('page_drag', buttons, x, y, this.ratio()); },
-
-  // Turns the view as a left drag of (dx, dy) CSS pixels from the centre would.
+  begin(x, y) {
+    this.at = [x * this.ratio(), y * this.ratio()];
+    Call('page_press', 1, ...this.at);
+  },
   orbit(dx, dy) {
-    const ratio = this.ratio();
-    const x = dx * ratio + this.rest.x, y = dy * ratio + this.rest.y;
-    const wx = Math.round(x), wy = Math.round(y);
-    this.rest.x = x - wx;
-    this.rest.y = y - wy;
-    if (wx === 0 && wy === 0) return;
-    const [cx, cy] = this.centre();
-    this.press(cx, cy);
-    this.drag(1, cx + wx, cy + wy);
+    if (this.at === null) return;
+    this.at = [this.at[0] + dx * this.ratio(), this.at[1] + dy * this.ratio()];
+    Call('page_drag', 1, ...this.at, this.ratio());
   },
-
-  // Moves the camera across the view: the picture follows a drag of (dx, dy) CSS pixels.
-  pan(dx, dy) {
-    const c = (i) => Call('page_camera', i);
-    const up = (new URLSearchParams(Text('page_fragment')).get('up') || '').split(',').map(Number);
-    if (up.length !== 3 || !up.every(Number.isFinite)) return;
-    const f = [c(3), c(4), c(5)];
-    const right = [f[1] * up[2] - f[2] * up[1], f[2] * up[0] - f[0] * up[2],
-                   f[0] * up[1] - f[1] * up[0]];
-    const pos = [0, 1, 2].map((i) => c(i) - kPanMetresPerPixel * (dx * right[i] - dy * up[i]));
-    Call('page_set_camera', ...pos, ...f, ...up);
+  end() {
+    if (this.at !== null) Call('page_release');
+    this.at = null;
   },
-
-  // Moves along the view by steps of kDollyMetresPerStep, forward for positive steps: a right
-  // drag about the centre that circles by the wanted amount.
-  dolly(steps) {
-    const ratio = this.ratio();
-    const arm = 1000;  // device pixels from the centre
-    const wanted = steps * kDollyMetresPerStep * kRightDragDivisor * ratio * ratio / arm + this.rest.d;
-    const d = Math.round(wanted);
-    this.rest.d = wanted - d;
-    if (d === 0) return;
-    const [cx, cy] = this.centre();
-    this.press(cx, cy);
-    this.drag(2, cx + arm, cy);
-    this.drag(2, cx + arm, cy + d);
-  },
-  pinch(s) { this.dolly(s * kDollyStepsPerPinch); },
-
-  // Frames the scene: its start view.
-  frame() { Call('page_reset_camera'); },
+  pan(dx, dy) { Call('page_pinch', 1, dx * this.ratio(), dy * this.ratio()); },
+  pinch(s) { Call('page_pinch', Math.exp(s), 0, 0); },
 };
-// The divisor of a right drag's product of offsets (flight/drag.h), per device pixel ratio
-// squared.
-const kRightDragDivisor = 100000;
 
 // Something changed that the next frame draws: the page is not at rest until it has.
 function Unrest() {
@@ -154,12 +119,13 @@ function OpenScene(text, name, path) {
   sceneName = name;
   scenePath = path;
   $('presets').value = path === null ? '' : path;  // blank for a file that is no preset
-  panel.show(JSON.parse(Text('page_scene_info')));
+  document.title = Text('page_scene_name') + ' — fieldview';
+  $('scene-name').textContent = Text('page_scene_name');
   if (firstScene) {
     firstScene = false;
     ApplyFragment();
   }
-  ApplyDisplay();
+  ShowSettings();
   Rebuild();
   if (shownTrace === 0) ShowLoading('Tracing the lines of ' + name + '…');
   return true;
@@ -182,17 +148,28 @@ function OpenFile(file) {
 }
 
 // The view of a copied link: camera and settings from the fragment (the one the page was
-// opened with, or one pasted into the address bar of the open page).
+// opened with, or one pasted into the address bar of the open page); what it holds that the
+// scene refuses is said.
 function ApplyFragment(fragment = kStartFragment) {
-  const params = new URLSearchParams(fragment);
-  panel.apply(params);
-  const vector = (name) => {
-    const v = (params.get(name) || '').split(',').map(Number);
-    return v.length === 3 && v.every(Number.isFinite) ? v : null;
-  };
-  const pos = vector('pos'), forward = vector('forward'), up = vector('up');
-  ApplyDisplay();
-  if (pos && forward && up) Call('page_set_camera', ...pos, ...forward, ...up);
+  const refused = WithStrings(module, [fragment],
+                              (f) => module.UTF8ToString(Call('page_apply_link', f)));
+  if (refused !== '') ShowMessage(refused);
+  ShowSettings();
+  Unrest();
+}
+
+function ShowSettings() { panel.show(JSON.parse(Text('page_settings'))); }
+
+// A value of the panel to the explorer: taken, or refused in one line, and the panel shows
+// the values in use either way.
+let refusal = '';
+function SetSetting(id, value) {
+  const refused = module.UTF8ToString(Call('page_set', id, value));
+  if (refused !== '') ShowMessage(refusal = refused);
+  else if (refusal !== '') ShowMessage(refusal = '');
+  ShowSettings();
+  Rebuild();
+  Unrest();
 }
 
 // ---- rebuilds
@@ -203,11 +180,12 @@ function ApplyFragment(fragment = kStartFragment) {
 // dragged) run to their end, so that their pictures come meanwhile.
 const kAbandonAfterMs = 300;
 
+// The explorer's next order, when the settings or the scene changed since the last.
 function Rebuild() {
-  const field = panel.field();
-  if (!(field.step > 0) || !(field.lines >= 1)) return;
-  requested += 1;
-  pendingField = field;
+  const order = Text('page_take_order');
+  if (order === '') return;
+  pendingField = JSON.parse(order);
+  requested = pendingField.generation;
   Unrest();
   PostRebuild();
   AbandonLongRebuild();
@@ -230,7 +208,8 @@ function UpdateProgress() {
 function PostRebuild() {
   const parts = workers.length;
   workers.forEach((w, k) => w.postMessage(
-    {id: requested, text: sceneText, name: sceneName, ...pendingField, part: k, parts}));
+    {id: requested, text: sceneText, name: sceneName, settings: pendingField.settings, part: k,
+     parts}));
 }
 
 // Ends the workers while one still traces an older rebuild once the rule above says so, and
@@ -271,47 +250,47 @@ function TakeShare(k, message) {
   for (const p of parts)
     for (const [key, value] of Object.entries(p.summary))
       summary[key] = (summary[key] || 0) + value;
-  TakeTrace({
-    id: message.id,
-    count: parts.reduce((sum, p) => sum + p.count, 0),
-    points: parts.map((p) => p.points),
-    summary,
-    ms: Math.max(...parts.map((p) => p.ms)),
-  });
+  TakeTrace({id: message.id, parts, summary, ms: Math.max(...parts.map((p) => p.ms))});
 }
 
+// A rebuild's answer, and what is over the picture follows it.
 function TakeTrace(message) {
+  ShowTrace(message);
   ShowLoading('');
+  UpdateProgress();
+}
+
+function ShowTrace(message) {
   if (message.error !== undefined) {
     // Settings the scene refuses (too many lines, say): the points shown stay, and so does
     // the command, which names the settings they were traced with.
     ShowMessage(message.error);
     traceRefused = true;
     shownTrace = message.id;
-    UpdateProgress();
     return;
   }
   if (traceRefused) ShowMessage('');  // the refusal of the settings before these
   traceRefused = false;
-  const target = Call('page_points_buffer', message.count);
-  if (target === 0 && message.count > 0) {
-    ShowMessage(sceneName + ": too many points for the page's memory; use fewer lines or a longer step");
-    traceRefused = true;
-    shownTrace = message.id;
-    UpdateProgress();
-    return;
+  // Each share's points, their lines and the lines' records into the module, joined there.
+  const n = message.parts.length;
+  const id = message.id;
+  for (const [k, p] of message.parts.entries()) {
+    if (Call('page_share', id, k, n, p.count, p.lines) === 0) {
+      ShowMessage(sceneName + ": too many points for the page's memory; use fewer lines or a longer step");
+      traceRefused = true;
+      shownTrace = id;
+      return;
+    }
+    const put = (pointer, buffer) => module.HEAPU8.set(new Uint8Array(buffer), Call(pointer, id, k, n));
+    put('page_share_points', p.points);
+    put('page_share_line_of', p.lineOf);
+    put('page_share_strength', p.strength);
+    put('page_share_lines', p.records);
   }
-  let at = target;
-  for (const points of message.points) {
-    module.HEAPU8.set(new Uint8Array(points), at);
-    at += points.byteLength;
-  }
-  const f = pendingField;
-  Call('page_take_points', f.step, f.power, f.lines, f.colour);
-  shownTrace = message.id;
+  Call('page_take_shares', id, message.ms, workers.length);
+  shownTrace = id;
   lastSummary = message.summary;
   lastRebuildMs = message.ms;
-  UpdateProgress();
 }
 
 // A new pool; the messages of an ended one are not read.
@@ -356,13 +335,6 @@ function UpdateBusy() {
 
 // ---- the picture
 
-function ApplyDisplay() {
-  Unrest();
-  const d = panel.display();
-  Call('page_set_display', d.renderer, d.anaglyph ? 1 : 0, d.swapEyes ? 1 : 0, d.eyeDistance,
-       d.viewDistance);
-}
-
 // 100 cm at 96 pixels per inch in single precision, times the device pixel ratio.
 const kPixelsPerMetre = 3779.527587890625;
 
@@ -382,12 +354,9 @@ function FitCanvas() {
 function Frame() {
   frameAsked = false;
   FitCanvas();
-  if (flight.flying) {
-    const [dx, dy] = flight.takeTravel();
-    Call('page_fly', flight.held, dx, dy);
-  } else {
-    flight.takeTravel();  // travel while paused turns nothing
-  }
+  const [dx, dy] = flight.takeTravel();
+  Call('page_set_held', flight.held);
+  Call('page_tick', flight.locked() ? dx : 0, flight.locked() ? dy : 0);
   const drew = Call('page_draw');
   if (drew === 1) {
     presenter.show();
@@ -433,30 +402,76 @@ function PageAddress(fragment) {
   return location.pathname + (options.length > 0 ? '?' + options.join('&') : '') + '#' + fragment;
 }
 
-// The link beside the command: the page's address, and why it lacks the scene of a local file.
+// The link beside the command: the page's address, and what it cannot carry (a local file;
+// the explorer's own note, such as charges edited beyond what a link holds).
 function ShowLink() {
   const link = $('view-link');
   if (link.href !== location.href) {
     link.href = location.href;
     link.textContent = location.href;
   }
-  $('link-note').hidden = scenePath !== null;
+  const notes = [];
+  if (scenePath === null) notes.push('This scene is a local file: the link cannot carry it.');
+  const note = Text('page_link_note');
+  if (note !== '') notes.push(note);
+  $('link-note').textContent = notes.join(' ');
+  $('link-note').hidden = notes.length === 0;
 }
 
 function UpdateStatus() {
-  const n = (i) => Call('page_camera', i).toFixed(3);
-  let text = 'pos ' + n(0) + ',' + n(1) + ',' + n(2) + '  dir ' + n(3) + ',' + n(4) + ',' + n(5);
-  if (lastSummary) {
-    const s = lastSummary;
-    text += '  |  ' + s.points + ' points, ' + s.lines + ' lines: ' + s.charge + ' to a charge, ' +
-      s.bound + ' out of bound, ' + s.zeroField + ' zero field, ' + s.stepLimit + ' step limit';
+  const status = JSON.parse(Text('page_status'));
+  let text = status.camera;
+  if (status.scene !== '') {
+    text += '  |  ' + status.scene;
     text += '  |  rebuild ' + lastRebuildMs.toFixed(0) + ' ms, ' + workers.length +
       (workers.length === 1 ? ' worker' : ' workers');
   }
   if (requested !== shownTrace) text += '  |  rebuilding…';
-  text += '  |  ' + (flight.flying ? '0.01 m per frame' : 'paused (click the picture)');
+  text += '  |  ' + status.speed;
   text += (module.simd ? '  |  wasm SIMD' : '  |  wasm scalar') + ', ' + presenter.kind;
   $('status').textContent = text;
+  $('hint').textContent = status.mode;
+}
+
+// A key of the explorer's table on the picture: F flies (the pointer taken here, in the
+// key's own event, as browsers ask), the view's commands run in the module. True when the
+// key was one of them.
+function RunKey(e) {
+  let name = e.key.length === 1 ? e.key.toUpperCase() : e.key;
+  if (e.ctrlKey) name = 'Ctrl+' + name;
+  const command = WithStrings(module, [name], (n) => Call('page_command_of', n));
+  if (command === 0) return false;
+  if (command === tables.commands.fly) {
+    if (!flight.flying) flight.fly();
+  } else if (command === tables.commands.help) {
+    ShowHelp();
+  } else {
+    Call('page_run', command);
+    ShowSettings();
+    Rebuild();
+  }
+  Unrest();
+  UpdateStatus();
+  return true;
+}
+
+// The keys and mouse actions, from the module's table.
+function ShowHelp() {
+  const help = $('help');
+  if (!help.hidden) {
+    help.hidden = true;
+    return;
+  }
+  help.replaceChildren(...tables.keys.map((k) => {
+    const row = document.createElement('tr');
+    for (const text of [k.input, k.effect]) {
+      const cell = document.createElement('td');
+      cell.textContent = text;
+      row.appendChild(cell);
+    }
+    return row;
+  }));
+  help.hidden = false;
 }
 
 // ---- start
@@ -489,14 +504,22 @@ function Start() {
     Call('page_forget_frame');
     Unrest();
   };
-  const tables = JSON.parse(Text('page_tables'));
-  panel = new Panel(Rebuild, ApplyDisplay, tables.renderers, ShowMessage);
-  flight = new Flight(canvas, View, tables.moveKeys);
+  tables = JSON.parse(Text('page_tables'));
+  panel = new Panel(tables.settings, tables.renderers, SetSetting);
+  flight = new Flight(canvas, {
+    press: (buttons, x, y) => Call('page_press', buttons, x, y),
+    drag: (buttons, x, y) => Call('page_drag', buttons, x, y, window.devicePixelRatio || 1),
+    wheel: (steps) => Call('page_wheel', steps),
+    centre: (x, y) => Call('page_centre_at', x, y),
+    fly: () => { Call('page_run', tables.commands.fly); UpdateStatus(); },
+    leave: () => { Call('page_run', tables.commands.leave); UpdateStatus(); },
+    key: RunKey,
+  }, tables.moveKeys);
   AttachTouch(canvas, View, Unrest);
-  HelpOverlay(tables.keys);
   CopyButton('copy-command', () => $('view-command').textContent);
   CopyButton('copy-link', () => $('view-link').href);
   $('message-close').addEventListener('click', () => ShowMessage(''));
+  $('help-open').addEventListener('click', ShowHelp);
   $('panel-toggle').addEventListener('click', () => OpenDrawer(!document.body.classList.contains('drawer-open')));
   canvas.addEventListener('pointerdown', () => OpenDrawer(false));  // back to the picture
   $('presets').addEventListener('change', (e) => FetchScene(e.target.value, e.target.value));
@@ -506,7 +529,7 @@ function Start() {
   });
   flight.onInput = Unrest;
   $('reset').addEventListener('click', () => {
-    View.frame();
+    Call('page_run', tables.commands.home);
     Unrest();
   });
   window.addEventListener('dragover', (e) => e.preventDefault());
@@ -521,11 +544,10 @@ function Start() {
     if (sceneText === null) return;
     ApplyFragment(location.hash.slice(1));
     Rebuild();
-    Unrest();
   });
   StartWorkers();
   FitCanvas();
-  canvas.focus();  // the keys fly from the start
+  canvas.focus();  // the picture has the keys from the start
   const scene = SceneOfQuery();
   ShowLoading('Loading the list of scenes…');
   ListPresets().then(() => {
@@ -580,58 +602,6 @@ function CopyButton(id, text) {
     else
       fallback(value);
   });
-}
-
-// The keys and mouse actions of the picture, the module's table (tables.keys: {keys, action}
-// rows) where it has one.
-const kKeysOfThePage = [
-  {keys: 'Click the picture', action: 'take the mouse and fly; the keys below act while the picture has the focus'},
-  {keys: 'Up / Down arrow', action: 'fly forward / back, 0.01 m a frame'},
-  {keys: 'Left / Right arrow', action: 'fly left / right'},
-  {keys: 'Shift / Ctrl', action: 'fly up / down'},
-  {keys: 'Mouse, with the pointer taken', action: 'turn: 1/1000 radian a pixel'},
-  {keys: 'Esc', action: 'let go of the mouse and pause; again resumes'},
-  {keys: 'Left drag', action: 'turn the view'},
-  {keys: 'Right drag', action: 'move along the ray through the pressed point, by the sense of the circling'},
-  {keys: 'One finger', action: 'turn the view'},
-  {keys: 'Two fingers', action: 'pinch to move in and out, drag to move across'},
-  {keys: 'F1 or ?', action: 'show or hide this list'},
-];
-
-function HelpOverlay(moduleKeys) {
-  const rows = Array.isArray(moduleKeys) && moduleKeys.length > 0 ? moduleKeys : kKeysOfThePage;
-  const table = $('help-keys');
-  for (const row of rows) {
-    const tr = table.insertRow();
-    const key = document.createElement('th');
-    key.textContent = row.keys || row.key || '';
-    tr.appendChild(key);
-    tr.insertCell().textContent = row.action || row.text || '';
-  }
-  const help = $('help');
-  const show = (open) => {
-    help.hidden = !open;
-    if (!open) canvas.focus();
-  };
-  $('help-open').addEventListener('click', () => show(true));
-  $('help-close').addEventListener('click', () => show(false));
-  help.addEventListener('click', (e) => {
-    if (e.target === help) show(false);
-  });
-  // Before the flight's keys: the help's keys are the page's, wherever the focus is, but not
-  // in a box being typed into.
-  window.addEventListener('keydown', (e) => {
-    const typing = e.target instanceof HTMLInputElement && e.target.type !== 'range' &&
-                   e.target.type !== 'checkbox';
-    if (e.key === 'F1' || (e.key === '?' && !typing)) {
-      e.preventDefault();
-      e.stopPropagation();
-      show(help.hidden);
-    } else if (e.key === 'Escape' && !help.hidden) {
-      e.stopPropagation();
-      show(false);
-    }
-  }, true);
 }
 
 ShowLoading("Loading the page's module…");

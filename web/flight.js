@@ -1,38 +1,34 @@
-// The flight's input: the movement keys held while the picture has the focus, the pointer's travel while the picture holds
-// the pointer lock (movementX/Y in CSS pixels, every pixel kept until a frame reads it),
-// and the drags on the picture while it does not. Esc leaves the lock, by the browser's
-// own rule, and that pauses the flight; a click on the picture resumes it.
+// The picture's input: the movement keys held, the pointer's travel while flying (the
+// picture holds the pointer lock: movementX/Y in CSS pixels, every pixel kept until a frame
+// reads it), and in orbit the drags, the wheel and a double click on the picture. F takes
+// the pointer and flies; Esc, or the lock taken away, goes back to orbit. The explorer in the
+// module does what each means; this turns the browser's events into its calls.
 'use strict';
-
 
 class Flight {
   // moveKeys: the bit of each movement key (by KeyboardEvent.key) in the held mask, from
-  // the module's tables.
-  constructor(canvas, page, moveKeys) {
+  // the module's tables. view: press(buttons, x, y), drag(buttons, x, y), wheel(steps),
+  // centre(x, y), fly(), leave() and key(event), which runs a command key and says whether it
+  // did, in device pixels of the canvas.
+  constructor(canvas, view, moveKeys) {
     this.canvas = canvas;
     this.moveKeys = moveKeys;
-    this.page = page;  // calls page.press(x, y) and page.drag(buttons, x, y)
+    this.view = view;
     this.held = 0;
-    this.flying = true;
+    this.flying = false;
     this.travelX = 0;
     this.travelY = 0;
     this.dragging = false;
-    this.moved = false;
-    this.lockJustLost = false;  // the Esc that let go of the lock may still arrive
-    this.onInput = () => {};     // told of every input that may change the picture
+    this.wheelRest = 0;
+    this.onInput = () => {};  // told of every input that may change the picture
 
     window.addEventListener('keydown', (e) => this.key(e, true));
     window.addEventListener('keyup', (e) => this.key(e, false));
     window.addEventListener('blur', () => { this.held = 0; });
-    canvas.addEventListener('blur', () => {
-      this.held = 0;
-      this.onInput();
-    });
     document.addEventListener('pointerlockchange', () => {
       if (this.locked()) return;
-      this.flying = false;  // Esc, or the lock taken away
-      this.lockJustLost = true;
-      setTimeout(() => { this.lockJustLost = false; }, 500);
+      if (this.flying) this.view.leave();  // Esc, or the lock taken away
+      this.flying = false;
       this.onInput();
     });
     document.addEventListener('mousemove', (e) => {
@@ -45,42 +41,56 @@ class Flight {
     canvas.addEventListener('contextmenu', (e) => e.preventDefault());
     canvas.addEventListener('mousedown', (e) => this.down(e));
     canvas.addEventListener('mousemove', (e) => this.move(e));
-    window.addEventListener('mouseup', (e) => this.up(e));
+    canvas.addEventListener('dblclick', (e) => {
+      const [x, y] = this.devicePoint(e);
+      this.view.centre(x, y);
+      this.onInput();
+    });
+    canvas.addEventListener('wheel', (e) => this.wheel(e), {passive: false});
+    window.addEventListener('mouseup', () => { this.dragging = false; });
   }
 
   locked() { return document.pointerLockElement === this.canvas; }
 
-  // The picture has the keys: it has the focus or holds the pointer. Elsewhere (a slider, a
-  // menu, the selected command with Ctrl+C) the keys do what they do there.
-  hasKeys() { return this.locked() || document.activeElement === this.canvas; }
+  // Takes the pointer and flies; the explorer is told once the lock holds.
+  fly() {
+    const request = this.canvas.requestPointerLock();
+    if (request && request.catch) request.catch(() => {});
+    this.flying = true;
+    this.view.fly();
+    this.onInput();
+  }
 
+  leave() {
+    if (this.locked()) document.exitPointerLock();
+    if (this.flying) this.view.leave();
+    this.flying = false;
+    this.onInput();
+  }
+
+  // The picture's keys act only while it has the keyboard, so that a box, a menu or the
+  // selected command keeps its own keys.
   key(e, down) {
-    // A key let go counts wherever the focus went meanwhile.
-    if (!down) {
-      const bit = this.moveKeys[e.key];
-      if (bit !== undefined && (this.held & bit) !== 0) {
-        this.held &= ~bit;
-        this.onInput();
-      }
+    if (document.activeElement !== this.canvas && !this.locked()) {
+      if (!down) this.held &= ~(this.moveKeys[e.key] || 0);
       return;
     }
-    if (!this.hasKeys()) return;
-    // Esc with the lock lets go of it, and that pauses (browsers do so themselves; the
-    // page asks too where an Esc reaches it first). Without the lock Esc pauses or resumes.
-    if (e.key === 'Escape' && this.locked()) {
-      document.exitPointerLock();
-    } else if (e.key === 'Escape') {
-      if (this.lockJustLost)
-        this.lockJustLost = false;
-      else
-        this.flying = !this.flying;
-      this.onInput();
+    if (down && e.key === 'Escape') {
+      this.leave();
+      return;
     }
     const bit = this.moveKeys[e.key];
-    if (bit === undefined) return;
-    e.preventDefault();
-    this.held |= bit;
-    this.onInput();
+    if (bit !== undefined) {
+      e.preventDefault();
+      this.held = down ? this.held | bit : this.held & ~bit;
+      this.onInput();
+      return;
+    }
+    if (down && !e.repeat && this.view.key(e)) {
+      e.preventDefault();
+      this.held = 0;  // a command's Ctrl or Shift is not a move
+      this.onInput();
+    }
   }
 
   // The whole pixels of travel since the last call; the fractions wait for the next.
@@ -103,29 +113,28 @@ class Flight {
     e.preventDefault();
     this.canvas.focus();
     this.dragging = true;
-    this.moved = false;
     const [x, y] = this.devicePoint(e);
-    this.page.press(x, y);
+    this.view.press(e.buttons & 3, x, y);
   }
 
   move(e) {
     if (!this.dragging || this.locked()) return;
     const buttons = e.buttons & 3;
     if (buttons === 0) return;
-    this.moved = true;
     const [x, y] = this.devicePoint(e);
-    this.page.drag(buttons, x, y);
+    this.view.drag(buttons, x, y);
     this.onInput();
   }
 
-  up(e) {
-    if (!this.dragging) return;
-    this.dragging = false;
-    // A click without a drag takes the pointer and flies.
-    if (!this.moved && e.button === 0 && e.target === this.canvas) {
-      this.flying = true;
-      const request = this.canvas.requestPointerLock();
-      if (request && request.catch) request.catch(() => {});
-    }
+  // A notch of the wheel is one step toward the scene (away from the person) or back.
+  wheel(e) {
+    e.preventDefault();
+    const notch = e.deltaMode === 1 ? 3 : e.deltaMode === 2 ? 1 : 100;
+    this.wheelRest += -e.deltaY / notch;
+    const steps = Math.trunc(this.wheelRest);
+    if (steps === 0) return;
+    this.wheelRest -= steps;
+    this.view.wheel(steps);
+    this.onInput();
   }
 }

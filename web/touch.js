@@ -41,9 +41,11 @@ class TouchGesture {
   }
 }
 
-// Reads the touch pointers on canvas into a TouchGesture and hands what they do to view,
-// whose orbit(dx, dy) and pan(dx, dy) take CSS pixels and pinch(s) the log of the distance
-// ratio. Mouse and pen pointers are left to the page's mouse handling.
+// Reads the touch pointers on canvas into a TouchGesture and hands what they do to view:
+// begin(x, y) when one finger is down alone (at its place), orbit(dx, dy) as it moves, end()
+// when it lifts or a second finger comes; pan(dx, dy) and pinch(s) for two, all in CSS
+// pixels and s the log of the distance ratio. Mouse and pen pointers are left to the page's
+// mouse handling.
 function AttachTouch(canvas, view, onInput) {
   const gesture = new TouchGesture();
   const point = (e) => {
@@ -56,6 +58,8 @@ function AttachTouch(canvas, view, onInput) {
     canvas.focus();
     canvas.setPointerCapture(e.pointerId);
     gesture.down(e.pointerId, ...point(e));
+    if (gesture.count === 1) view.begin(...point(e));
+    if (gesture.count === 2) view.end();
   });
   canvas.addEventListener('pointermove', (e) => {
     if (e.pointerType !== 'touch') return;
@@ -68,7 +72,15 @@ function AttachTouch(canvas, view, onInput) {
     onInput();
   });
   const lift = (e) => {
-    if (e.pointerType === 'touch') gesture.up(e.pointerId);
+    if (e.pointerType !== 'touch' || !gesture.fingers.has(e.pointerId)) return;
+    const was = gesture.count;
+    gesture.up(e.pointerId);
+    if (was === 1) view.end();
+    if (was === 2) {  // the finger that stays orbits from where it is
+      const left = gesture.fingers.values().next().value;
+      view.begin(left.x, left.y);
+    }
+    onInput();
   };
   canvas.addEventListener('pointerup', lift);
   canvas.addEventListener('pointercancel', lift);

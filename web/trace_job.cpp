@@ -1,11 +1,35 @@
 #include "web/trace_job.h"
 
 #include <algorithm>
-#include <cstdint>
+#include <cmath>
 
+#include "explorer/view_link.h"
 #include "request/trace_request.h"
+#include "request/view_command.h"
+#include "scene/scene_names.h"
 
-TraceOutcome TraceWith(std::string_view text, const std::string& name, const FieldChoice& field,
+namespace {
+
+template <typename E, size_t N>
+std::optional<E> Named(const std::pair<std::string_view, E> (&table)[N], std::string_view name) {
+  for (const auto& [n, value] : table)
+    if (n == name) return value;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string OrderSettings(const FieldSettings& field) {
+  std::string text = "step=" + ExactNumber(field.step) + "&power=" + ExactNumber(field.power) +
+                     "&lines=" + std::to_string(field.lines) +
+                     "&integrator=" + std::string(IntegratorName(field.integrator)) +
+                     "&seeding=" + std::string(SeedingName(field.seeding)) +
+                     "&colour=" + std::string(LineColouringName(field.colour));
+  if (std::isfinite(field.bound)) text += "&bound=" + ExactNumber(field.bound);
+  return text;
+}
+
+TraceOutcome TraceWith(std::string_view text, const std::string& name, std::string_view settings,
                        int32_t part, int32_t parts) {
   TraceOutcome outcome;
   SceneResult result = ParseSceneText(text, name);
@@ -16,10 +40,17 @@ TraceOutcome TraceWith(std::string_view text, const std::string& name, const Fie
   // The settings written over the file's as the tool writes its options over them.
   TraceRequest request;
   request.sceneFile = name;
-  request.scene.step = field.step;
-  request.scene.power = field.power;
-  request.scene.lines = field.lines;
-  request.scene.colour = field.colour;
+  SceneSettings& o = request.scene;
+  for (const auto& [key, value] : FragmentPairs(settings)) {
+    const std::optional<double> number = FragmentNumber(value);
+    if (key == "step" && number) o.step = *number;
+    if (key == "power" && number) o.power = *number;
+    if (key == "lines" && number) o.lines = int32_t(*number);
+    if (key == "bound" && number) o.bound = *number;
+    if (key == "integrator") o.integrator = Named(kIntegrators, value);
+    if (key == "seeding") o.seeding = Named(kSeedings, value);
+    if (key == "colour") o.colour = Named(kColourings, value);
+  }
   std::variant<TraceJob, std::string> job =
       MakeTraceJob(request, std::move(std::get<Scene>(result)));
   if (const std::string* problem = std::get_if<std::string>(&job)) {

@@ -11,6 +11,7 @@ struct LineCase {
   std::vector<std::string> args;
   FieldviewLine::Kind kind;
   std::string scene;  // Run: the file; Refused: a part of the message
+  bool fly = false;   // Run: flying from the start
 };
 
 TEST(FieldviewLine, TakesOneSceneFileHelpAndVersion) {
@@ -19,6 +20,8 @@ TEST(FieldviewLine, TakesOneSceneFileHelpAndVersion) {
       {{}, K::Run, ""},
       {{"scenes/quadrupole.toml"}, K::Run, "scenes/quadrupole.toml"},
       {{"--", "-odd name.toml"}, K::Run, "-odd name.toml"},
+      {{"--fly", "a.toml"}, K::Run, "a.toml", true},
+      {{"--", "--fly"}, K::Run, "--fly"},
       {{"--help"}, K::Help, ""},
       {{"a.toml", "--version"}, K::Version, ""},
       {{"--bogus"}, K::Refused, "unknown option '--bogus'"},
@@ -30,6 +33,7 @@ TEST(FieldviewLine, TakesOneSceneFileHelpAndVersion) {
     ASSERT_EQ(line.kind, c.kind) << ::testing::PrintToString(c.args);
     if (c.kind == K::Run) {
       EXPECT_EQ(line.scene, c.scene);
+      EXPECT_EQ(line.fly, c.fly);
     }
     if (c.kind == K::Refused) {
       EXPECT_NE(line.text.find(c.scene), std::string::npos) << line.text;

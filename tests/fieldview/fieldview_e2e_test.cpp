@@ -11,6 +11,7 @@
 #include <QImage>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -101,6 +102,25 @@ class FieldviewRun {
       return false;
     dialog = dialog.substr(0, dialog.find('\n'));
     Xdotool("windowactivate --sync " + dialog + " key ctrl+a type --delay 5 '" + path + "'");
+    Xdotool("key Return");
+    return true;
+  }
+
+  // The same, with a size typed into the dialog's size row first (Alt+C: its custom width,
+  // Tab: its height).
+  bool AnswerFileDialog(const std::string& title, const std::string& path, int w, int h) {
+    std::string dialog;
+    if (!WaitFor([&] {
+          dialog = Run("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null");
+          return !dialog.empty();
+        }))
+      return false;
+    dialog = dialog.substr(0, dialog.find('\n'));
+    Xdotool("windowactivate --sync " + dialog + " key alt+c ctrl+a type --delay 5 " +
+            std::to_string(w));
+    Xdotool("key Tab ctrl+a type --delay 5 " + std::to_string(h));
+    // Alt+N: back to the file's name.
+    Xdotool("key alt+n ctrl+a type --delay 5 '" + path + "'");
     Xdotool("key Return");
     return true;
   }
@@ -219,6 +239,7 @@ TEST_F(FieldviewEndToEnd, ThePictureIsTheCopiedCommandsBeforeAndAfterAFlightAndA
   Xdotool("keydown Up");
   EXPECT_TRUE(WaitFor([&] { return run.Shown() != rest; })) << "Up did not fly";
   Xdotool("keyup Up");
+  Xdotool("key f");  // fly: the pointer is held and turns the camera
   Xdotool("mousemove_relative -- 60 -25");
   std::vector<std::string> moved;
   ASSERT_TRUE(run.ShowsItsCommand("moved", &mismatches, &moved))
@@ -268,6 +289,7 @@ TEST_F(FieldviewEndToEnd, AfterATiltedTurnTheWindowRests) {
   RequestLog log(run.Pid());
   ASSERT_TRUE(log.Ready()) << "the X server records no requests of fieldview";
   run.Activate();
+  Xdotool("key f");
   for (const char* move : {"6 0", "0 4", "7 3", "-4 -6"}) {
     const int64_t before = PictureFrames(log);
     Xdotool(std::string("mousemove_relative -- ") + move);
@@ -417,6 +439,65 @@ std::string OptionValue(const std::vector<std::string>& words, const std::string
   return std::string();
 }
 
+struct TypedSizeCase {
+  const char* preset;
+  int w, h;
+};
+
+// Save picture at a size typed into its dialog writes what the copied command draws with
+// that --size: a cloud of discs, and a teaching picture whose contours follow the size.
+TEST_F(FieldviewEndToEnd, SavePictureAtATypedSizeWritesTheToolsPictureAtThatSize) {
+  const TypedSizeCase cases[] = {{"quadrupole.toml", 640, 400}, {"dipole_plane.toml", 333, 517}};
+  for (const TypedSizeCase& c : cases) {
+    const std::string size = std::to_string(c.w) + "x" + std::to_string(c.h);
+    FieldviewRun run("sized-" + std::to_string(&c - cases), Preset(c.preset));
+    ASSERT_TRUE(run.FindWindow()) << c.preset;
+    int64_t mismatches = -1;
+    std::vector<std::string> command;
+    ASSERT_TRUE(run.ShowsItsCommand("rest", &mismatches, &command)) << c.preset << mismatches;
+    Xdotool("key Escape");  // paused: the view stays as copied
+    ASSERT_NE(OptionValue(command, "--size"), size);
+
+    const std::string png = g_log_dir + "/" + run.Name() + " saved.png";
+    run.Activate();
+    Xdotool("key ctrl+s");
+    ASSERT_TRUE(run.AnswerFileDialog("Save picture", png, c.w, c.h)) << "no dialog to save";
+    EXPECT_TRUE(WaitFor([&] { return !ReadFile(png).empty(); })) << c.preset << ": nothing saved";
+    std::vector<std::string> render = command;
+    render[0] = g_bin_dir + "/fieldlines";
+    for (size_t k = 0; k + 1 < render.size(); ++k)
+      if (render[k] == "--size") render[k + 1] = size;
+    const std::string tool_png = g_log_dir + "/" + run.Name() + " tool.png";
+    render.insert(render.end(), {"--out", tool_png});
+    ASSERT_EQ(RunArgs(render, g_log_dir + "/" + run.Name() + "-render.log"), 0);
+    EXPECT_TRUE(ReadFile(png) == ReadFile(tool_png))
+        << c.preset << ": the picture saved at " << size << " is not the tool's";
+  }
+}
+
+// Help holds Keys (F1) and About fieldview, each a window of its own that Esc closes.
+TEST_F(FieldviewEndToEnd, TheHelpMenuOpensTheKeysAndAbout) {
+  FieldviewRun run("help", Preset("dipole.toml"));
+  ASSERT_TRUE(run.FindWindow());
+  const std::pair<const char*, const char*> items[] = {{"k", "Keys"}, {"a", "About fieldview"}};
+  for (const auto& [key, title] : items) {
+    run.Activate();
+    Xdotool("key Escape alt+h");
+    Xdotool(std::string("key ") + key);
+    const std::string search =
+        std::string("xdotool search --onlyvisible --name '^") + title + "$' 2>/dev/null";
+    std::string dialog;
+    ASSERT_TRUE(WaitFor([&] {
+      dialog = ::Run(search);
+      return !dialog.empty();
+    })) << "Help gives no "
+        << title << " window";
+    dialog = dialog.substr(0, dialog.find('\n'));
+    Xdotool("windowactivate --sync " + dialog + " key Escape");
+    EXPECT_TRUE(WaitFor([&] { return ::Run(search).empty(); })) << title << " stays open";
+  }
+}
+
 TEST_F(FieldviewEndToEnd, APanelValueRebuildsTheSceneAsTheCommandSays) {
   FieldviewRun run("panel", Preset("quadrupole.toml"));
   ASSERT_TRUE(run.FindWindow());
@@ -443,6 +524,53 @@ TEST_F(FieldviewEndToEnd, APanelValueRebuildsTheSceneAsTheCommandSays) {
 
 // A plane scene with equipotentials, arrows and white paper opens square-on, and what the
 // window shows is what the tool draws of the copied command.
+// A scene without a view opens framed along +x; a person orbits it with the left button,
+// comes closer with the wheel, moves it with the right button, flies with F and frames it
+// again with Z: each time the picture is the copied command's.
+TEST_F(FieldviewEndToEnd, AnOrbitOfASceneWithoutAViewIsTheCopiedCommandsPicture) {
+  FieldviewRun run("orbit",
+                   "name = \"Two opposite charges\"\n[field]\nlines = 30\n"
+                   "[[charge]]\nat = [0.0, -0.1, 0.0]\nq = 1.0\n"
+                   "[[charge]]\nat = [0.0, 0.1, 0.0]\nq = -1.0\n");
+  ASSERT_TRUE(run.FindWindow());
+  int64_t mismatches = -1;
+  std::vector<std::string> framed, turned, closer, moved, flown, again;
+  ASSERT_TRUE(run.ShowsItsCommand("framed", &mismatches, &framed)) << mismatches;
+  EXPECT_EQ(OptionValue(framed, "--forward"), "1,0,0");
+  EXPECT_GT(PixelsOf(run.Shown(), 0xFF0000), 1000) << "the lines are not in the picture";
+  auto distance = [](const std::vector<std::string>& words) {
+    double x = 0, y = 0, z = 0;
+    std::sscanf(OptionValue(words, "--pos").c_str(), "%lf,%lf,%lf", &x, &y, &z);
+    return std::sqrt(x * x + y * y + z * z);  // from the charges' middle, the origin
+  };
+  const WindowGeometry& picture = run.Picture();
+  const std::string middle = std::to_string(picture.X + picture.Width / 2) + " " +
+                             std::to_string(picture.Y + picture.Height / 2);
+  run.Activate();
+  Xdotool("mousemove " + middle +
+          " mousedown 1 mousemove_relative -- 20 0 mousemove_relative -- 20 10 mouseup 1");
+  ASSERT_TRUE(run.ShowsItsCommand("turned", &mismatches, &turned)) << mismatches;
+  EXPECT_NE(OptionValue(turned, "--forward"), OptionValue(framed, "--forward"));
+  EXPECT_NEAR(distance(turned), distance(framed), 1e-9) << "the orbit left its centre";
+  Xdotool("mousemove " + middle + " click 4 click 4");
+  ASSERT_TRUE(run.ShowsItsCommand("closer", &mismatches, &closer)) << mismatches;
+  EXPECT_NEAR(distance(closer), distance(framed) * 0.85 * 0.85, 1e-9);
+  Xdotool("mousemove " + middle + " mousedown 3 mousemove_relative -- 30 20 mouseup 3");
+  ASSERT_TRUE(run.ShowsItsCommand("moved", &mismatches, &moved)) << mismatches;
+  EXPECT_EQ(OptionValue(moved, "--forward"), OptionValue(closer, "--forward"));
+  EXPECT_NE(OptionValue(moved, "--pos"), OptionValue(closer, "--pos"));
+  Xdotool("key f");
+  Xdotool("mousemove_relative -- 25 0");
+  EXPECT_TRUE(WaitFor([&] {
+    return OptionValue(run.CopyCommand(), "--forward") != OptionValue(moved, "--forward");
+  })) << "F does not fly";
+  Xdotool("key Escape");
+  ASSERT_TRUE(run.ShowsItsCommand("flown", &mismatches, &flown)) << mismatches;
+  Xdotool("key z");
+  ASSERT_TRUE(run.ShowsItsCommand("again", &mismatches, &again)) << mismatches;
+  EXPECT_EQ(OptionValue(again, "--forward"), OptionValue(flown, "--forward"));
+}
+
 TEST_F(FieldviewEndToEnd, APlaneSceneForTeachingShowsTheToolsPicture) {
   FieldviewRun run("plane", Preset("dipole_plane.toml"));
   ASSERT_TRUE(run.FindWindow());
@@ -493,6 +621,7 @@ TEST_F(FieldviewEndToEnd, ADialogFreesThePointerAndTheFlightWaits) {
   RequestLog log(run.Pid());
   ASSERT_TRUE(log.Ready()) << "the X server records no requests of fieldview";
   run.Activate();
+  Xdotool("key f");  // flying, the pointer is held until the dialog opens
   Xdotool("key F1");
   std::string dialog;
   ASSERT_TRUE(WaitFor([&] {
@@ -535,6 +664,7 @@ TEST_F(FieldviewEndToEnd, ARecordedFlightIsAPathTheToolFliesToTheSamePicture) {
   ASSERT_TRUE(log.Ready()) << "the X server records no requests of fieldview";
   const auto rested = [&] { return TicksSinceLastFrame(log.Read(), PictureFrame) >= 10; };
   run.Activate();
+  Xdotool("key f");
   Xdotool("key ctrl+r");
   const QImage start = run.Shown();
   Xdotool("keydown Up");
@@ -602,6 +732,9 @@ TEST(FieldviewCommandLine, ARefusedLineOpensNoWindowAndExitsWithTwo) {
       {{bad}, bad + ":2:"},
       {{"--frobnicate"}, "unknown option '--frobnicate'"},
   };
+  // As from a terminal: standard error is the only place for the line (its log file is no
+  // terminal, where a message box would be shown too; see the test after this one).
+  setenv("FIELDVIEW_NO_MESSAGE_BOX", "1", 1);
   for (const RefusalCase& c : cases) {
     std::vector<std::string> argv{g_bin_dir + "/fieldview"};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
@@ -615,6 +748,37 @@ TEST(FieldviewCommandLine, ARefusedLineOpensNoWindowAndExitsWithTwo) {
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_TRUE(VisibleWindows(pid).empty());
   }
+  unsetenv("FIELDVIEW_NO_MESSAGE_BOX");
+}
+
+// Started with standard error no terminal (as a file manager starts it), a scene file that
+// cannot be read is told in a message box as well as on standard error; closing the box ends
+// the program with 2.
+TEST(FieldviewCommandLine, ABadSceneWithoutATerminalIsToldInAMessageBox) {
+  ASSERT_NE(g_session, nullptr);
+  ASSERT_TRUE(g_session->Ready());
+  unsetenv("FIELDVIEW_NO_MESSAGE_BOX");
+  const std::string bad = g_log_dir + "/bad for the box.toml";
+  std::ofstream(bad) << "[field]\nstep = -1.0\n[[charge]]\nat = [0.0, 0.0, 0.0]\nq = 1.0\n";
+  const std::string log = g_log_dir + "/box.log";
+  const pid_t pid = Spawn({g_bin_dir + "/fieldview", bad}, log);
+  const std::string search =
+      "xdotool search --onlyvisible --name '^fieldview: the scene cannot be opened$' 2>/dev/null";
+  std::string box;
+  EXPECT_TRUE(WaitFor([&] {
+    box = ::Run(search);
+    return !box.empty();
+  })) << "no message box";
+  EXPECT_NE(ReadFile(log).find(bad + ":2:"), std::string::npos) << ReadFile(log);
+  if (!box.empty()) {
+    box = box.substr(0, box.find('\n'));
+    if (const std::optional<WindowGeometry> g = GeometryOf(std::stoul(box)))
+      Grab(*g).save(QString::fromStdString(g_log_dir + "/box.png"));
+    Xdotool("windowactivate --sync " + box + " key Escape");
+  }
+  const std::optional<int> status = WaitForExit(pid, std::chrono::seconds(30));
+  if (!status) Stop(pid);
+  EXPECT_EQ(status.value_or(-1), 2);
 }
 
 }  // namespace

@@ -113,8 +113,9 @@ class FieldviewOnWayland : public testing::Test {
 
 TEST_F(FieldviewOnWayland, ThePictureIsTheCopiedCommandsBeforeAndAfterALockedTurnAndAFlight) {
   const std::string config = dir_ + "/home";  // the session user's own
-  viewer_ = session_->Spawn({dir_ + "/bin/fieldview", scene_}, {"XDG_CONFIG_HOME=" + config},
-                            dir_ + "/fieldview.log");
+  // Flying from the start: the pointer locked for mouse-look, hidden over the picture.
+  viewer_ = session_->Spawn({dir_ + "/bin/fieldview", "--fly", scene_},
+                            {"XDG_CONFIG_HOME=" + config}, dir_ + "/fieldview.log");
   int64_t mismatches = -1;
   std::vector<std::string> start, moved;
   ASSERT_TRUE(ShowsItsCommand("rest", mismatches, start))

@@ -29,10 +29,10 @@ Scene SlowScene() {
   return Parsed(text.c_str());
 }
 
-std::unique_ptr<Rebuild> WaitForScene(RebuildWorker& worker) {
+std::unique_ptr<TracedScene> WaitForScene(RebuildWorker& worker) {
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (std::chrono::steady_clock::now() < limit) {
-    if (std::unique_ptr<Rebuild> built = worker.TakeFinished()) return built;
+    if (std::unique_ptr<TracedScene> built = worker.TakeFinished()) return built;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return nullptr;
@@ -47,7 +47,7 @@ TEST(RebuildWorker, TheNewestRebuildIsTakenWholeAndTheOlderCancelled) {
   EXPECT_TRUE(worker.Busy());
   const uint64_t newest = worker.Start(quick, "quick.toml");
   EXPECT_GT(newest, slow);
-  std::unique_ptr<Rebuild> built = WaitForScene(worker);
+  std::unique_ptr<TracedScene> built = WaitForScene(worker);
   ASSERT_NE(built, nullptr);
   EXPECT_EQ(built->generation, newest);
   EXPECT_EQ(built->source, "quick.toml");

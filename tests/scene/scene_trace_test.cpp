@@ -462,8 +462,8 @@ TEST(Presets, EveryPresetParsesAndTraces) {
   }
 }
 
-// The shares of a trace joined in order are the whole trace: its points, strengths and the
-// lines' records (their first points counted from the share's own), for shares with no lines
+// The shares of a trace joined in order are the whole trace: its points, strengths, the
+// points' lines and the lines' records (counted from the share's own), for shares with no lines
 // too, and for strength colours and the test curve, which share 0 holds whole.
 TEST(TraceScenePart, SharesJoinedInOrderAreTheWholeTrace) {
   std::vector<Scene> scenes;
@@ -485,12 +485,7 @@ TEST(TraceScenePart, SharesJoinedInOrderAreTheWholeTrace) {
       for (size_t part = 0; part < parts; ++part) {
         Trace share;
         ASSERT_TRUE(TraceScenePart(scenes[s], part, parts, 2, share));
-        for (TracedLine line : share.lines) {
-          line.first += joined.points.size();
-          joined.lines.push_back(line);
-        }
-        joined.points.insert(joined.points.end(), share.points.begin(), share.points.end());
-        joined.strength.insert(joined.strength.end(), share.strength.begin(), share.strength.end());
+        AppendTraceShare(joined, share);
       }
       SCOPED_TRACE("scene " + std::to_string(s) + ", " + std::to_string(parts) + " parts");
       ASSERT_EQ(joined.points.size(), whole.points.size());
@@ -499,6 +494,7 @@ TEST(TraceScenePart, SharesJoinedInOrderAreTheWholeTrace) {
         ASSERT_TRUE(Same(joined.points[k].Position, whole.points[k].Position)) << k;
         ASSERT_TRUE(joined.points[k].Colour == whole.points[k].Colour) << k;
         ASSERT_TRUE(Same(joined.strength[k], whole.strength[k])) << k;
+        ASSERT_EQ(joined.lineOf[k], whole.lineOf[k]) << k;
       }
       for (size_t i = 0; i < whole.lines.size(); ++i) {
         EXPECT_EQ(joined.lines[i].first, whole.lines[i].first);

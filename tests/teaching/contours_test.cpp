@@ -8,7 +8,7 @@
 #include <cmath>
 #include <set>
 
-#include "request/plane_view.h"
+#include "request/framing.h"
 #include "scene/contours.h"
 #include "tests/teaching/teaching_scenes.h"
 

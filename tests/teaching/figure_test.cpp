@@ -13,7 +13,7 @@
 #include "formats/vector_figure.h"
 #include "raster/paper.h"
 #include "raster/teaching_picture.h"
-#include "request/plane_view.h"
+#include "request/framing.h"
 #include "request/trace_request.h"
 #include "tests/teaching/teaching_scenes.h"
 

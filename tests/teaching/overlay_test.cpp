@@ -14,7 +14,7 @@
 #include "raster/overlays.h"
 #include "raster/teaching_picture.h"
 #include "raster/text.h"
-#include "request/plane_view.h"
+#include "request/framing.h"
 #include "request/trace_request.h"
 #include "tests/teaching/teaching_scenes.h"
 #include "tools/fieldlines/teaching_render.h"
@@ -37,7 +37,7 @@ Framed FramedOf(const Scene& setup) {
   TraceRequest request;
   request.pixelsPerUnit = 3000;
   f.job = std::get<TraceJob>(MakeTraceJob(request, setup));
-  if (f.job.framePlane) FramePlaneCamera(f.setup, f.scene, kW, kH, f.job.camera);
+  if (f.job.frameStart) FrameStartCamera(f.setup, f.scene, kW, kH, f.job.camera);
   return f;
 }
 

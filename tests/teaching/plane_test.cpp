@@ -8,7 +8,7 @@
 
 #include "raster/arrows.h"
 #include "raster/teaching_picture.h"
-#include "request/plane_view.h"
+#include "request/framing.h"
 #include "request/trace_request.h"
 #include "scene/plane_seeding.h"
 #include "tests/teaching/teaching_scenes.h"
@@ -97,7 +97,7 @@ ViewCamera SquareOn(const Scene& setup, const Trace& scene, int32_t w, int32_t h
   request.viewPicture = true;
   auto made = MakeTraceJob(request, setup);
   ViewCamera cam = std::get<TraceJob>(made).camera;
-  EXPECT_TRUE(std::get<TraceJob>(made).framePlane);
+  EXPECT_TRUE(std::get<TraceJob>(made).frameStart);
   FramePlaneCamera(setup, scene, w, h, cam);
   return cam;
 }

@@ -96,7 +96,9 @@ TEST_P(AtRest, ViewerAndCompositorTakeASmallShareOfACoreAndNothingIsCommitted) {
   session->Install(g_bin_dir + "/" + program);
   session->Install(g_bin_dir + "/remote_pointer");
   std::vector<std::string> argv = {dir + "/bin/" + program};
-  if (program == "fieldview") argv.push_back(session->Install(kScenesDir + "/dipole.toml"));
+  // fieldview flying, as the viewers fly: the click below takes the pointer.
+  if (program == "fieldview")
+    argv.insert(argv.end(), {"--fly", session->Install(kScenesDir + "/dipole.toml")});
   const std::string log = dir + "/" + program + ".log";
   const pid_t viewer = session->Spawn(argv, {"WAYLAND_DEBUG=client"}, log);
   ASSERT_TRUE(WaitFor([&] { return PaintRequests(ReadFile(log)) > 0; }, std::chrono::seconds(60)))

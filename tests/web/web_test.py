@@ -131,9 +131,9 @@ class WebPage(unittest.TestCase):
         css = page.js("const b = canvas.getBoundingClientRect(); return [b.width, b.height]")
         self.assertEqual(option(command, '--size'),
                          '%dx%d' % (round(css[0] * 2), round(css[1] * 2)))
-        # The mouse still turns 1/1000 radian per CSS pixel.
+        # Flying, the mouse still turns 1/1000 radian per CSS pixel.
         canvas = self.browser.driver.find_element('id', 'picture')
-        ActionChains(self.browser.driver).move_to_element(canvas).click().perform()
+        ActionChains(self.browser.driver).move_to_element(canvas).click().send_keys('f').perform()
         wait_for(lambda: page.js("return document.pointerLockElement === canvas"),
                  'the pointer lock')
         ActionChains(self.browser.driver).move_by_offset(25, 0).perform()
@@ -169,10 +169,12 @@ class WebPage(unittest.TestCase):
         moved = self.assert_shows_tool(page)
         self.assertEqual(vector(moved, '--forward'), [1, 0, 0])
 
-        # A click takes the pointer; every CSS pixel of travel turns 1/1000 radian.
-        actions.move_to_element(canvas).click().perform()
+        # F takes the pointer and flies; every CSS pixel of travel turns 1/1000 radian.
+        actions.move_to_element(canvas).click().send_keys('f').perform()
         wait_for(lambda: page.js("return document.pointerLockElement === canvas"),
                  'the pointer lock')
+        self.assertEqual(page.js("return Call('page_mode')"), 1)
+        self.assertIn('flying', page.js("return document.getElementById('hint').textContent"))
         for dx, dy in [(37, 0), (0, -23), (-5, 11), (1, 0)]:
             ActionChains(self.browser.driver).move_by_offset(dx, dy).perform()
         wait_for(lambda: abs(math.atan2(vector(page.command(), '--forward')[1],
@@ -183,13 +185,12 @@ class WebPage(unittest.TestCase):
         self.assertAlmostEqual(math.atan2(f[1], f[0]), -0.033, delta=1e-9)  # 33 px right
         self.assertAlmostEqual(math.asin(f[2]), 0.012, delta=1e-9)          # 12 px up
 
-        # Esc lets go of the pointer and pauses: the keys fly no more.
+        # Esc lets go of the pointer: back in orbit, the mouse's travel turns nothing.
         ActionChains(self.browser.driver).send_keys(Keys.ESCAPE).perform()
-        wait_for(lambda: page.js("return document.pointerLockElement === null && !flight.flying"),
-                 'the pause')
-        actions.key_down(Keys.ARROW_UP).perform()
-        page.js("return new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))")
-        actions.key_up(Keys.ARROW_UP).perform()
+        wait_for(lambda: page.js("return document.pointerLockElement === null && !flight.flying"
+                                 " && Call('page_mode') === 0"), 'the orbit')
+        self.assertIn('orbit', page.js("return document.getElementById('hint').textContent"))
+        ActionChains(self.browser.driver).move_by_offset(-30, 10).perform()
         self.assertEqual(self.assert_shows_tool(page), turned)
 
         # The link brings the same view back.
@@ -230,28 +231,39 @@ class WebPage(unittest.TestCase):
         self.assertEqual(option(page.command(), '--step'), step)
         self.assert_shows_tool(page)
 
-    def test_drags_equal_the_tool(self):
-        page = self.open()
-        start = page.at_rest()
+    def test_orbit_drags_wheel_frame_and_home_equal_the_tool(self):
+        # A scene without a view opens framed, looking along +x at the charges' middle.
+        page = self.open('?scene=scenes/three_in_a_row.toml')
+        start = self.assert_shows_tool(page)
+        self.assertEqual(vector(start, '--forward'), [1, 0, 0])
         canvas = self.browser.driver.find_element('id', 'picture')
-        # A left drag turns: 40 px to the right turns 0.04 radian about the vertical.
+        # A left drag of 40 px turns the scene 0.2 radian about the vertical through its centre.
         ActionChains(self.browser.driver).move_to_element(canvas).click_and_hold() \
             .move_by_offset(20, 0).move_by_offset(20, 0).release().perform()
         turned = self.assert_shows_tool(page)
         f = vector(turned, '--forward')
-        self.assertAlmostEqual(math.atan2(f[1], f[0]), 0.04, delta=1e-9)
-        self.assertEqual(vector(turned, '--pos'), vector(start, '--pos'))
+        self.assertAlmostEqual(math.atan2(f[1], f[0]), -0.2, delta=1e-9)
         self.assertFalse(page.js('return document.pointerLockElement === canvas'))
-        # A right drag circling the pressed point moves along the ray through it.
+        # The wheel comes closer to the centre, a right drag moves the picture.
+        ActionChains(self.browser.driver).move_to_element(canvas).scroll_by_amount(0, -300) \
+            .perform()
+        closer = self.assert_shows_tool(page)
+        self.assertNotEqual(vector(closer, '--pos'), vector(turned, '--pos'))
         actions = ActionBuilder(self.browser.driver)
         actions.pointer_action.move_to(canvas, 0, 0).pointer_down(MouseButton.RIGHT)
-        for dx, dy in [(30, 0), (0, 30), (-30, 0)]:
+        for dx, dy in [(30, 0), (0, 30)]:
             actions.pointer_action.move_by(dx, dy)
         actions.pointer_action.pointer_up(MouseButton.RIGHT)
         actions.perform()
         moved = self.assert_shows_tool(page)
-        self.assertNotEqual(vector(moved, '--pos'), vector(turned, '--pos'))
-        self.assertEqual(vector(moved, '--forward'), f)
+        self.assertNotEqual(vector(moved, '--pos'), vector(closer, '--pos'))
+        self.assertEqual(vector(moved, '--forward'), vector(closer, '--forward'))
+        # Z frames the scene again from this direction; Home goes back to the start.
+        ActionChains(self.browser.driver).send_keys('z').perform()
+        framed = self.assert_shows_tool(page)
+        self.assertEqual(vector(framed, '--forward'), vector(moved, '--forward'))
+        ActionChains(self.browser.driver).send_keys(Keys.HOME).perform()
+        self.assertEqual(self.assert_shows_tool(page), start)
 
     def test_points_at_each_power_class_equal_the_tools(self):
         # The field kernel in WebAssembly (SIMD, and the scalar module) gives the desktop's
@@ -317,6 +329,17 @@ class WebPage(unittest.TestCase):
         page.set_panel({'lines': '38'})
         wait_for(lambda: page.message() == '', 'the message to go')
         self.assertIn('--lines 38', self.assert_shows_tool(page))
+
+    def test_a_picture_for_teaching_equals_the_tool(self):
+        # A plane of lines with equipotentials, arrows, labels and a scale bar on white,
+        # opened square-on: the page draws the tool's picture, text and all.
+        page = self.open('?scene=scenes/dipole_plane.toml')
+        command = self.assert_shows_tool(page)
+        w, h, rgba = page.canvas_rgba()
+        white = sum(1 for k in range(0, len(rgba), 4) if rgba[k:k + 3] == b'\xff\xff\xff')
+        self.assertGreater(white, w * h // 2, 'not on white paper: ' + command)
+        page.set_panel({'strength': True})
+        self.assert_shows_tool(page)
 
     def test_scene_of_the_query_is_shown(self):
         page = self.open('?scene=scenes/quadrupole.toml')
@@ -509,7 +532,6 @@ class WebPage(unittest.TestCase):
                          'the change of ' + control)
                 after = self.assert_shows_tool(page)
                 self.assertEqual(vector(after, '--pos'), vector(start, '--pos'))
-        self.assertEqual(option(after, '--power'), '2.01')
         # The copy buttons copy the command and the link, and say so.
         for button, text in [('copy-command', page.command),
                              ('copy-link', lambda: driver.current_url)]:
@@ -553,24 +575,6 @@ class WebPage(unittest.TestCase):
         self.browser.driver.find_element('id', 'message-close').click()
         self.assertEqual(page.message(), '')
         self.assertFalse(self.visible(page, 'message-close'))
-
-    def test_settings_show_as_given_and_lines_agree(self):
-        # A scene without a view distance takes the desktop's (0.12498435283039018): the box
-        # shows it short and the command keeps it exact; a file's own values show as written.
-        page = self.open('?scene=scenes/like_charges.toml')
-        command = self.assert_shows_tool(page)
-        self.assertEqual(option(command, '--view-distance'), '0.12498435283039018')
-        box = lambda id: self.element(page, id, 'return e.value')
-        self.assertEqual([box('view-distance'), box('eye-distance'), box('step')],
-                         ['0.125', '0.01', '0.005'])
-        # The slider of the lines reaches the box's range, both ends.
-        self.assertEqual(self.element(page, 'lines-slider', 'return [10 ** e.min, 10 ** e.max]'),
-                         [float(self.element(page, 'lines', 'return e.min')),
-                          float(self.element(page, 'lines', 'return e.max'))])
-        page.js("const s = document.getElementById('lines-slider'); s.value = s.min;"
-                "s.dispatchEvent(new Event('input'));")
-        wait_for(lambda: option(page.command(), '--lines') == '1', 'one line')
-        self.assertEqual(box('lines'), '1')
 
     def test_layout_keeps_the_status_line_and_the_picture_in_view(self):
         driver = self.browser.driver
@@ -626,23 +630,23 @@ class WebPage(unittest.TestCase):
                 event('touchMove', k)
             event('touchEnd', 0)
 
-        # One finger 40 px to the right turns as a left drag does: 0.04 radian.
+        # One finger orbits as a left drag does: the camera goes round the centre, facing it.
         touch([(200, 400), (220, 400), (240, 400)])
         turned = self.assert_shows_tool(page)
         f = vector(turned, '--forward')
-        self.assertAlmostEqual(math.atan2(f[1], f[0]), 0.04, delta=1e-9)
-        self.assertEqual(vector(turned, '--pos'), vector(start, '--pos'))
+        self.assertNotEqual(f, vector(start, '--forward'))
+        self.assertNotEqual(vector(turned, '--pos'), vector(start, '--pos'))
         # Two fingers spreading move in along the view.
         touch([(160, 400), (130, 400), (100, 400)], [(230, 400), (260, 400), (290, 400)])
         closer = self.assert_shows_tool(page)
         along = sum((a - b) * c for a, b, c in zip(vector(closer, '--pos'), vector(turned, '--pos'), f))
-        self.assertGreater(along, 0.05)
+        self.assertGreater(along, 0.005)  # toward the scene
         self.assertEqual(vector(closer, '--forward'), f)
         # Two fingers dragged together move across the view, not along it.
         touch([(150, 400), (150, 430), (150, 460)], [(250, 400), (250, 430), (250, 460)])
         panned = self.assert_shows_tool(page)
         moved = [a - b for a, b in zip(vector(panned, '--pos'), vector(closer, '--pos'))]
-        self.assertGreater(math.hypot(*moved), 0.05)
+        self.assertGreater(math.hypot(*moved), 0.005)
         self.assertAlmostEqual(sum(m * c for m, c in zip(moved, f)), 0, delta=1e-9)
         self.assertEqual(page.js('return visualViewport.scale'), 1)
 
@@ -652,22 +656,21 @@ class WebPage(unittest.TestCase):
         driver = self.browser.driver
         ActionChains(driver).send_keys(Keys.F1).perform()
         wait_for(lambda: self.visible(page, 'help'), 'the help')
-        keys = self.element(page, 'help-keys', 'return e.textContent')
-        for word in ['Shift', 'Ctrl', 'Esc', 'Left drag', 'Right drag', 'Two fingers']:
+        keys = self.element(page, 'help', 'return e.textContent')
+        for word in ['Shift', 'Ctrl', 'Esc', 'left drag', 'right drag', 'two fingers']:
             self.assertIn(word, keys)
-        ActionChains(driver).send_keys(Keys.ESCAPE).perform()
+        ActionChains(driver).send_keys(Keys.F1).perform()
         wait_for(lambda: not self.visible(page, 'help'), 'the help to close')
-        self.assertTrue(page.js('return flight.flying'))  # the Esc was the help's
-        ActionChains(driver).send_keys('?').perform()
+        # The panel's Keys button shows them too.
+        driver.find_element('id', 'help-open').click()
         wait_for(lambda: self.visible(page, 'help'), 'the help again')
-        driver.find_element('id', 'help-close').click()
-        self.assertFalse(self.visible(page, 'help'))
         # Every control of the panel has a tooltip.
         untitled = page.js("return [...document.querySelectorAll('#panel input, #panel select,"
                            " #panel button')].filter(e => !(e.closest('[title]') &&"
                            " e.closest('[title]').title.length > 20)).map(e => e.id)")
         self.assertEqual(untitled, [])
         self.assertIn('like a longer lens', self.element(page, 'view-distance', 'return e.closest("[title]").title'))
+
 
 if __name__ == '__main__':
     parser = argparse.ArgumentParser()

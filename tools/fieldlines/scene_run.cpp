@@ -12,6 +12,7 @@
 #include "formats/picture_formats.h"
 #include "formats/point_formats.h"
 #include "program_table/start_state.h"
+#include "request/framing.h"
 #include "request/trace_request.h"
 #include "scene/scene_trace.h"
 #include "scene/trace_memory_estimate.h"
@@ -281,8 +282,11 @@ int RunTraceRequest(const ToolRequest& request) {
         }
         std::optional<ScenePainter> painter(std::in_place, request.width, request.height,
                                             request.threads);
+        ViewCamera camera = job.camera;
+        if (job.frameStart)
+          FrameStartCamera(job.scene, trace, request.width, request.height, camera);
         const ImageBuffer& picture =
-            painter->Paint(trace.points, job.scene.charges, job.camera, job.style);
+            painter->Paint(trace.points, job.scene.charges, camera, job.style);
         if (IsEmptyPicture(picture))
           Say("warning: the picture is empty: nothing of the scene is in view");
         bytes = request.format == OutputFormat::Raw ? EncodeRawPicture(picture.View())

@@ -4,7 +4,7 @@
 #include "formats/teaching_points.h"
 #include "formats/vector_figure.h"
 #include "raster/teaching_picture.h"
-#include "request/plane_view.h"
+#include "request/framing.h"
 
 namespace {
 
@@ -18,14 +18,15 @@ std::vector<Equipotential> Contours(const ToolRequest& request, const TraceJob& 
 }  // namespace
 
 bool NeedsTeachingRender(const ToolRequest& request, const TraceJob& job) {
-  return job.framePlane || AsksForTeachingPicture(job.scene) ||
-         request.format == OutputFormat::Svg || request.format == OutputFormat::Pdf;
+  return (job.frameStart && job.scene.field.seeding == Seeding::Plane) ||
+         AsksForTeachingPicture(job.scene) || request.format == OutputFormat::Svg ||
+         request.format == OutputFormat::Pdf;
 }
 
 std::string TeachingRender(const ToolRequest& request, const TraceJob& job, const Trace& scene) {
   const int32_t w = request.width, h = request.height;
   ViewCamera cam = job.camera;
-  if (job.framePlane) FramePlaneCamera(job.scene, scene, w, h, cam);
+  if (job.frameStart) FrameStartCamera(job.scene, scene, w, h, cam);
   const std::vector<Equipotential> contours = Contours(request, job, scene);
   TeachingStyle teaching = job.teaching;
   if (teaching.colourBar && teaching.strengthColours)

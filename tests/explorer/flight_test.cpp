@@ -1,7 +1,7 @@
 // The explorer's flight: one tick is the viewers' tick arithmetic, operation by operation,
-// with the key step scaled by the speed; paused, nothing moves.
+// with the key step scaled by the speed; in orbit the pointer's travel turns nothing.
 
-#include "fieldview/flight.h"
+#include "explorer/explorer.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/vectors.h"
+#include "flight/flight.h"
 #include "viewer/navigation.h"
 
 namespace {
@@ -34,15 +35,22 @@ void ReferenceTick(ViewCamera& c, int dx, int dy, double r, uint32_t held, doubl
   CameraUpdate(c);
 }
 
-ViewCamera StartCamera() {
-  ViewCamera c;
-  c.Position = {-0.9, 0, 0};
-  c.Forward = {1, 0, 0};
-  c.Up = {0, 0, 1};
-  c.ViewDistance = 0.5;
-  c.PixelsPerUnit = 3779.527587890625;
-  CameraUpdate(c);
-  return c;
+// An explorer flying a dipole from (-0.9, 0, 0) along +x, z up, 0.5 m from the screen.
+void StartFlight(Explorer& e) {
+  Scene scene;
+  scene.charges.push_back({{0, -0.1, 0}, 1, kRed});
+  scene.charges.push_back({{0, 0.1, 0}, -1, kRed});
+  e.Open(scene, "dipole.toml", false);
+  e.Resize(1280, 720, 3779.527587890625);
+  ASSERT_EQ(e.Set(SettingId::ViewDistance, 0.5), "");
+  e.SetCamera({-0.9, 0, 0}, {1, 0, 0}, {0, 0, 1});
+  e.SetMode(CameraMode::Fly);
+}
+
+void Hold(Explorer& e, uint32_t held) {
+  e.ReleaseKeys();
+  for (uint32_t bit = 1; bit < 64; bit <<= 1)
+    if ((held & bit) != 0) e.KeyDown(bit);
 }
 
 bool SameBits(const ViewCamera& a, const ViewCamera& b) {
@@ -65,56 +73,61 @@ TEST(FlyTick, IsTheViewersTickAtTheFlightsSpeed) {
       {0, 0, 1, 0b111111, kSpeedDoublings},
   };
   for (const TickCase& t : cases) {
-    Flight flight;
-    flight.camera = StartCamera();
-    flight.doublings = t.doublings;
-    ViewCamera expected = StartCamera();
+    Explorer e(true);
+    StartFlight(e);
+    for (int k = 0; k < std::abs(t.doublings); ++k) e.ChangeSpeed(t.doublings > 0 ? 1 : -1);
+    Hold(e, t.held);
+    ViewCamera expected = e.Camera();
     for (int tick = 0; tick < 3; ++tick) {
-      FlyTick(flight, t.dx, t.dy, t.ratio, t.held);
+      e.Tick(t.dx, t.dy, t.ratio);
       ReferenceTick(expected, t.dx, t.dy, t.ratio, t.held, 0.01 * std::pow(2.0, t.doublings));
     }
-    EXPECT_TRUE(SameBits(flight.camera, expected))
+    EXPECT_TRUE(SameBits(e.Camera(), expected))
         << "travel " << t.dx << "," << t.dy << " keys " << t.held << " doublings " << t.doublings;
   }
 }
 
-TEST(FlyTick, PausedMovesNothing) {
-  Flight flight;
-  flight.camera = StartCamera();
-  flight.paused = true;
-  FlyTick(flight, 100, 100, 1, 0b111111);
-  EXPECT_TRUE(SameBits(flight.camera, StartCamera()));
+TEST(FlyTick, InOrbitTheTravelTurnsNothingAndTheKeysStillMove) {
+  Explorer e(true);
+  StartFlight(e);
+  e.SetMode(CameraMode::Orbit);
+  ViewCamera expected = e.Camera();
+  e.Tick(100, 100, 1);
+  EXPECT_TRUE(SameBits(e.Camera(), expected));
+  Hold(e, 0b000001);
+  e.Tick(100, 100, 1);
+  ReferenceTick(expected, 0, 0, 1, 0b000001, kKeyStep);
+  EXPECT_TRUE(SameBits(e.Camera(), expected));
 }
 
 // The viewers' tick changes the last bits of a tilted camera at every tick without travel or
 // key; the explorer's camera rests there, so that its command stays the same.
 TEST(FlyTick, AStillTickLeavesATiltedCameraBitForBit) {
-  Flight flight;
-  flight.camera = StartCamera();
-  for (const auto& [dx, dy] : {std::pair{6, 0}, {0, 4}, {7, 3}, {-4, -6}})
-    FlyTick(flight, dx, dy, 1, 0);
-  const ViewCamera turned = flight.camera;
+  Explorer e(true);
+  StartFlight(e);
+  for (const auto& [dx, dy] : {std::pair{6, 0}, {0, 4}, {7, 3}, {-4, -6}}) e.Tick(dx, dy, 1);
+  const ViewCamera turned = e.Camera();
   ViewCamera viewers = turned;
   bool viewers_moved = false;
   for (int tick = 0; tick < 100; ++tick) {
-    FlyTick(flight, 0, 0, 1, 0);
+    e.Tick(0, 0, 1);
     const ViewCamera before = viewers;
     ReferenceTick(viewers, 0, 0, 1, 0, kKeyStep);
     viewers_moved = viewers_moved || !SameBits(viewers, before);
   }
   EXPECT_TRUE(viewers_moved) << "the case no longer shows the viewers' drift";
-  EXPECT_TRUE(SameBits(flight.camera, turned));
+  EXPECT_TRUE(SameBits(e.Camera(), turned));
 }
 
 TEST(FlightSpeed, DoublesAndHalvesWithinItsRange) {
-  Flight flight;
-  EXPECT_EQ(flight.Step(), kKeyStep);
-  for (int k = 0; k < kSpeedDoublings; ++k) EXPECT_TRUE(flight.ChangeSpeed(+1));
-  EXPECT_FALSE(flight.ChangeSpeed(+1));
-  EXPECT_EQ(flight.Step(), kKeyStep * 1024);
-  for (int k = 0; k < 2 * kSpeedDoublings; ++k) EXPECT_TRUE(flight.ChangeSpeed(-1));
-  EXPECT_FALSE(flight.ChangeSpeed(-1));
-  EXPECT_EQ(flight.Step(), kKeyStep / 1024);
+  Explorer e(true);
+  EXPECT_EQ(e.Step(), kKeyStep);
+  for (int k = 0; k < kSpeedDoublings; ++k) EXPECT_TRUE(e.ChangeSpeed(+1));
+  EXPECT_FALSE(e.ChangeSpeed(+1));
+  EXPECT_EQ(e.Step(), kKeyStep * 1024);
+  for (int k = 0; k < 2 * kSpeedDoublings; ++k) EXPECT_TRUE(e.ChangeSpeed(-1));
+  EXPECT_FALSE(e.ChangeSpeed(-1));
+  EXPECT_EQ(e.Step(), kKeyStep / 1024);
 }
 
 }  // namespace

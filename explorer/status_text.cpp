@@ -1,4 +1,4 @@
-#include "fieldview/status_text.h"
+#include "explorer/status_text.h"
 
 #include <cmath>
 #include <cstdio>
@@ -35,4 +35,8 @@ std::string SpeedText(double step, double rate) {
   const double speed = step * rate;
   std::snprintf(text, sizeof text, speed < 0.1 ? "speed %.3g m/s" : "speed %.2f m/s", speed);
   return text;
+}
+
+std::string ModeText(bool flying) {
+  return flying ? "flying: Esc frees the mouse" : "orbit: drag to turn, F to fly";
 }

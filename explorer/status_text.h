@@ -1,5 +1,5 @@
 #pragma once
-// The texts of the explorer's status bar. Qt-free.
+// The texts of the explorer's status line, in the window and on the page.
 
 #include <string>
 
@@ -14,3 +14,5 @@ std::string SceneText(const Trace& scene);
 std::string RebuildText(double seconds, int threads);
 // "speed 0.60 m/s": metres per tick at ticks per second.
 std::string SpeedText(double step, double rate);
+// What the pointer does now: "flying: Esc frees the mouse" or "orbit: drag to turn, F to fly".
+std::string ModeText(bool flying);

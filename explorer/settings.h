@@ -1,0 +1,76 @@
+#pragma once
+// The explorer's settings as its panel shows them, one table for the window and the page:
+// each setting's name in links and commands, its label and tooltip, its range, whether it
+// applies to the scene shown and why not, and the value in use. The panel's values are
+// written over the scene file's as the tool writes its options over them (SceneSettings),
+// so that a value the scene refuses is refused with the tool's message.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "request/trace_request.h"
+#include "scene/scene_file.h"
+
+enum class SettingId : int32_t {
+  Step,
+  Power,
+  Lines,
+  Bound,
+  Integrator,
+  Seeding,
+  Colour,
+  Renderer,
+  ViewDistance,
+  EyeDistance,
+  Anaglyph,
+  SwapEyes,
+};
+inline constexpr int32_t kSettingCount = 12;
+
+enum class SettingKind { Number, Whole, Choice, Toggle };
+
+struct SettingSpec {
+  SettingId id;
+  std::string_view key;    // in links and as the command's option: "view-distance"
+  std::string_view name;   // in messages: "lines per unit charge"
+  std::string_view label;  // the panel's label
+  std::string_view tip;    // what it does to the picture
+  SettingKind kind;
+  double least = 0;  // Number and Whole: the values a person may give, both included
+  double most = 0;
+  bool logarithmic = false;  // its slider works on the value's log10
+  bool traced = false;       // a change traces the scene again; otherwise it redraws
+  std::span<const std::string_view> choices;  // Choice: the names; the value is the index
+};
+
+std::span<const SettingSpec, kSettingCount> SettingSpecs();
+const SettingSpec& SpecOf(SettingId id);
+// The setting whose key is key, or none.
+std::optional<SettingId> SettingOfKey(std::string_view key);
+
+struct SettingState {
+  double value = 0;  // Number, Whole; Choice: the index of the choice; Toggle: 0 or 1
+  bool applies = true;
+  std::string whyNot;    // when it does not apply: the reason, in a few words
+  bool changed = false;  // the panel's value, not the file's
+};
+
+// The value in use: over's where it has one, else the scene file's.
+SettingState SettingIn(const Scene& file, const SceneSettings& over, SettingId id);
+
+// over with the setting at value, or the refusal in one line (the value in use stays): a
+// value outside the setting's range, or one the scene's rules refuse with the others.
+// A value equal to the file's own drops the setting from over.
+std::variant<SceneSettings, std::string> WithSetting(const Scene& file, const SceneSettings& over,
+                                                     const std::string& source, SettingId id,
+                                                     double value);
+// over without the setting: the file's value again.
+void ResetSetting(SceneSettings& over, SettingId id);
+
+// The value as a person would read it: the shortest text that reads back as the number,
+// the choice's name, or "on" / "off"; a bound of infinity is "none".
+std::string SettingText(SettingId id, double value);
