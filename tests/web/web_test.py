@@ -238,8 +238,9 @@ class WebPage(unittest.TestCase):
         self.assertEqual(vector(start, '--forward'), [1, 0, 0])
         canvas = self.browser.driver.find_element('id', 'picture')
         # A left drag of 40 px turns the scene 0.2 radian about the vertical through its centre.
-        ActionChains(self.browser.driver).move_to_element(canvas).click_and_hold() \
-            .move_by_offset(20, 0).move_by_offset(20, 0).release().perform()
+        # (From off the middle, where a charge would be taken and moved instead.)
+        ActionChains(self.browser.driver).move_to_element_with_offset(canvas, -150, -120) \
+            .click_and_hold().move_by_offset(20, 0).move_by_offset(20, 0).release().perform()
         turned = self.assert_shows_tool(page)
         f = vector(turned, '--forward')
         self.assertAlmostEqual(math.atan2(f[1], f[0]), -0.2, delta=1e-9)
