@@ -102,7 +102,20 @@ void DiscFrame(const Image& v, const PointArray& points, const ViewCamera& cam, 
 #endif
   bands.shown.resize(size_t(count));
   bands.covered.resize(size_t(count));
-  ShareOut(state.Threads, size_t(count), [&](size_t band) {
+  // The bands with the most discs go first, so that a thread that ends early finds the
+  // lighter ones left rather than waiting for a heavy one taken last.
+  std::vector<size_t>& order = bands.order;
+  std::vector<size_t>& load = bands.load;
+  order.resize(size_t(count));
+  load.assign(size_t(count), 0);
+  for (size_t chunk = 0; chunk < bands.chunks; ++chunk)
+    for (size_t b = 0; b < size_t(count); ++b)
+      load[b] += bands.discs[chunk * size_t(count) + b].size();
+  for (size_t b = 0; b < size_t(count); ++b) order[b] = b;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return load[a] > load[b]; });
+  ShareOut(state.Threads, size_t(count), [&](size_t next) {
+    const size_t band = order[next];
     if (ClearFirst) ClearBand(v, bands, int32_t(band));
 #if defined(__x86_64__)
     if (avx2) {

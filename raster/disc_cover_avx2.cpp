@@ -1,5 +1,5 @@
-// FindShownDiscs in the four double lanes of AVX2: the reach and the covered half-width of
-// two rows per square root. Every function here carries the avx2 target itself; the
+// FindShownDiscs in the lanes of AVX2: the reach and the covered half-width of four rows
+// per square root. Every function here carries the avx2 target itself; the
 // renderer calls in only after the processor was found to have AVX2.
 
 #include <immintrin.h>
@@ -22,7 +22,7 @@ namespace {
 FIELDLINES_AVX2 bool WalkDisc(const Disc& disc, const DiscSquare& sq, int32_t y0, int32_t y1,
                               uint64_t* covered, int32_t by0, size_t words, int32_t& first,
                               int32_t& last) {
-  constexpr int32_t kRun = 32;  // even: rows go in pairs
+  constexpr int32_t kRun = 32;  // rows go in fours
   // Per row: the reach's and the covered circle's first and last columns.
   alignas(16) int32_t lefts[kRun][2], rights[kRun][2];
   const double reach = disc.r + 0.5 + kCoverMargin;
@@ -33,34 +33,66 @@ FIELDLINES_AVX2 bool WalkDisc(const Disc& disc, const DiscSquare& sq, int32_t y0
   const __m256d radii2 = _mm256_setr_pd(reach * reach, inner2, reach * reach, inner2);
   const __m256d centre = _mm256_set1_pd(disc.cx), cy = _mm256_set1_pd(disc.cy);
   const __m256d left_end = _mm256_set1_pd(sq.ix0), right_end = _mm256_set1_pd(sq.ix1);
-  const __m256d pair = _mm256_setr_pd(0, 0, 1, 1), none = _mm256_set1_pd(-1.0);
+  const __m256d pair = _mm256_setr_pd(0, 0, 1, 1), two = _mm256_set1_pd(2.0);
+  const __m256d none = _mm256_set1_pd(-1.0);
   constexpr int kCeil = _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC;
   constexpr int kFloor = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
   first = -1;
   last = -1;
   for (int32_t top = y0; top <= y1; top += kRun) {
     const int32_t rows = std::min(kRun, y1 - top + 1);
-    for (int32_t i = 0; i < rows; i += 2) {
+    for (int32_t i = 0; i < rows; i += 4) {
       const __m256d dy = _mm256_sub_pd(_mm256_add_pd(_mm256_set1_pd(top + i), pair), cy);
+      const __m256d dy_next = _mm256_add_pd(dy, two);
       const __m256d room = _mm256_sub_pd(radii2, _mm256_mul_pd(dy, dy));
-      // A half-width of -1 where a row misses a circle leaves its columns empty.
-      const __m256d half =
-          _mm256_blendv_pd(_mm256_sqrt_pd(_mm256_max_pd(room, _mm256_setzero_pd())), none,
-                           _mm256_cmp_pd(room, _mm256_setzero_pd(), _CMP_LE_OQ));
-      const __m256d l =
-          _mm256_max_pd(_mm256_round_pd(_mm256_sub_pd(centre, half), kCeil), left_end);
-      const __m256d r =
-          _mm256_min_pd(_mm256_round_pd(_mm256_add_pd(centre, half), kFloor), right_end);
-      _mm_store_si128(reinterpret_cast<__m128i*>(lefts[i]), _mm256_cvttpd_epi32(l));
-      _mm_store_si128(reinterpret_cast<__m128i*>(rights[i]), _mm256_cvttpd_epi32(r));
-    }
-    uint64_t* row = covered + size_t(top - by0) * words;
-    for (int32_t i = 0; i < rows; ++i, row += words) {
-      if (lefts[i][0] <= rights[i][0] && !AllCovered(row, lefts[i][0], rights[i][0])) {
-        if (first < 0) first = top + i;
-        last = top + i;
+      const __m256d room_next = _mm256_sub_pd(radii2, _mm256_mul_pd(dy_next, dy_next));
+      // The square roots of four rows in single precision, eight lanes at once: within
+      // 1e-7 of the half-width, far inside the margin.
+      const __m256 roots = _mm256_sqrt_ps(
+          _mm256_max_ps(_mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(room)),
+                                             _mm256_cvtpd_ps(room_next), 1),
+                        _mm256_setzero_ps()));
+      const __m256d halves[2] = {_mm256_cvtps_pd(_mm256_castps256_ps128(roots)),
+                                 _mm256_cvtps_pd(_mm256_extractf128_ps(roots, 1))};
+      const __m256d rooms[2] = {room, room_next};
+      for (int k = 0; k < 2; ++k) {
+        // A half-width of -1 where a row misses a circle leaves its columns empty.
+        const __m256d half = _mm256_blendv_pd(
+            halves[k], none, _mm256_cmp_pd(rooms[k], _mm256_setzero_pd(), _CMP_LE_OQ));
+        const __m256d l =
+            _mm256_max_pd(_mm256_round_pd(_mm256_sub_pd(centre, half), kCeil), left_end);
+        const __m256d r =
+            _mm256_min_pd(_mm256_round_pd(_mm256_add_pd(centre, half), kFloor), right_end);
+        _mm_store_si128(reinterpret_cast<__m128i*>(lefts[i + 2 * k]), _mm256_cvttpd_epi32(l));
+        _mm_store_si128(reinterpret_cast<__m128i*>(rights[i + 2 * k]), _mm256_cvttpd_epi32(r));
       }
-      if (lefts[i][1] <= rights[i][1]) Cover(row, lefts[i][1], rights[i][1]);
+    }
+    uint64_t* const rows_at = covered + size_t(top - by0) * words;
+    uint64_t* row = rows_at;
+    for (int32_t i = 0; i < rows; ++i, row += words) {
+      const int32_t l = lefts[i][0], r = rights[i][0];
+      bool open;  // the row holds a reached pixel not yet covered
+      // Spans of up to 64 pixels, all the rows of discs of radius below 31, without branches.
+      if (r - l < 64) {
+        open = ShortSpanUncovered(row, ShortSpanOf(l, r));
+      } else {
+        open = !AllCovered(row, l, r);
+      }
+      const int32_t y = top + i;
+      first = first < 0 && open ? y : first;
+      last = open ? y : last;
+    }
+    // A disc that shows on none of these rows covers nothing there that is not covered
+    // already; the bits may always hold fewer pixels than are covered.
+    if (first < 0) continue;
+    row = rows_at;
+    for (int32_t i = 0; i < rows; ++i, row += words) {
+      const int32_t il = lefts[i][1], ir = rights[i][1];
+      if (ir - il < 64) {
+        CoverShortSpan(row, ShortSpanOf(il, ir));
+      } else {
+        Cover(row, il, ir);
+      }
     }
   }
   return first >= 0;

@@ -62,6 +62,8 @@ struct RenderBands {
   std::vector<std::vector<BandPixel>> pixels;     // [chunk x count + band]
   std::vector<std::vector<BandDisc>> shown;       // per band: the discs it draws, last first
   std::vector<std::vector<uint64_t>> covered;     // per band: a bit per pixel, covered so far
+  std::vector<size_t> load;                       // per band: the discs of its lists
+  std::vector<size_t> order;                      // the bands, the most discs first
   std::vector<std::vector<int64_t>> depthWrites;  // per band: the depth cells it wrote
   int32_t depthCount = 0;  // the layout depthWrites was written under: count and rows
   int32_t depthRows = 0;
