@@ -5,7 +5,7 @@
 //   heavytrace/lines/<threads>  TraceLines, each line handed to a taker that reads it
 //   heavytrace/scene/<threads>  TraceScene: the whole cloud joined in seed order
 //
-// The one-thread time over a row's is its parallel speed-up (scripts/bench_ratios.py).
+// The one-thread time over a row's is its parallel speed-up.
 
 #include <benchmark/benchmark.h>
 
