@@ -127,9 +127,18 @@ FIELDLINES_AVX2 void FindShownDiscsAvx2(const Image& v, RenderBands& bands, int3
         count += MakeDisc<Variant>(list[i], last_x, last_y, discs[count], squares[count]);
       }
       for (size_t k = 0; k < count; ++k) {
+        const int32_t y0 = std::max(squares[k].iy0, by0), y1 = std::min(squares[k].iy1, by1);
+        // A disc whose whole square of up to 64 columns is covered shows nowhere: one span
+        // for every row, without square roots.
+        if (squares[k].ix1 - squares[k].ix0 < 64) {
+          const ShortSpan span = ShortSpanOf(squares[k].ix0, squares[k].ix1);
+          const uint64_t* row = covered.data() + size_t(y0 - by0) * words;
+          bool open = false;
+          for (int32_t y = y0; y <= y1; ++y, row += words) open |= ShortSpanUncovered(row, span);
+          if (!open) continue;
+        }
         int32_t first, last;
-        if (WalkDisc(discs[k], squares[k], std::max(squares[k].iy0, by0),
-                     std::min(squares[k].iy1, by1), covered.data(), by0, words, first, last))
+        if (WalkDisc(discs[k], squares[k], y0, y1, covered.data(), by0, words, first, last))
           shown.push_back({*binned[k], first, last});
       }
       end = begin;
