@@ -80,16 +80,19 @@ void DiscFrame(const Image& v, const PointArray& points, const ViewCamera& cam, 
   const int32_t cw = v.w / 2, ch = v.h / 2;
   const double last_x = v.w - 1, last_y = v.h - 1;
   ShareOut(state.Threads, bands.chunks, [&](size_t chunk) {
-    std::vector<uint32_t>* lists = &bands.discs[chunk * size_t(count)];
+    std::vector<BinnedDisc>* lists = &bands.discs[chunk * size_t(count)];
     for (int32_t b = 0; b < count; ++b) lists[b].clear();
     const Chunk c = ChunkOf(points.size(), bands.chunks, chunk);
     const int32_t* band_of_row = bands.bandOfRow.data();
     for (size_t i = c.from; i < c.to; ++i) {
+      BinnedDisc binned;
       Disc disc;
       DiscSquare sq;
-      if (!MakeDisc<Variant>(points[i], cam, cw, ch, last_x, last_y, disc, sq)) continue;
+      if (!ProjectDiscCentre(points[i], cam, cw, ch, binned.cx, binned.cy, binned.r)) continue;
+      binned.colour = points[i].Colour;
+      if (!MakeDisc<Variant>(binned, last_x, last_y, disc, sq)) continue;
       for (int32_t b = band_of_row[sq.iy0], last = band_of_row[sq.iy1]; b <= last; ++b)
-        lists[b].push_back(uint32_t(i));
+        lists[b].push_back(binned);
     }
   });
 #if defined(__x86_64__)
@@ -97,15 +100,32 @@ void DiscFrame(const Image& v, const PointArray& points, const ViewCamera& cam, 
 #else
   const bool avx2 = false;
 #endif
-  ShareOut(state.Threads, size_t(count), [&](size_t band) {
+  bands.shown.resize(size_t(count));
+  bands.covered.resize(size_t(count));
+  // The bands with the most discs go first, so that a thread that ends early finds the
+  // lighter ones left rather than waiting for a heavy one taken last.
+  std::vector<size_t>& order = bands.order;
+  std::vector<size_t>& load = bands.load;
+  order.resize(size_t(count));
+  load.assign(size_t(count), 0);
+  for (size_t chunk = 0; chunk < bands.chunks; ++chunk)
+    for (size_t b = 0; b < size_t(count); ++b)
+      load[b] += bands.discs[chunk * size_t(count) + b].size();
+  for (size_t b = 0; b < size_t(count); ++b) order[b] = b;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return load[a] > load[b]; });
+  ShareOut(state.Threads, size_t(count), [&](size_t next) {
+    const size_t band = order[next];
     if (ClearFirst) ClearBand(v, bands, int32_t(band));
 #if defined(__x86_64__)
     if (avx2) {
-      DrawDiscBandAvx2<Variant>(v, points, cam, bands, int32_t(band));
+      FindShownDiscsAvx2<Variant>(v, bands, int32_t(band));
+      DrawDiscBandAvx2<Variant>(v, bands, int32_t(band));
       return;
     }
 #endif
-    DrawDiscBand<Variant>(v, points, cam, bands, int32_t(band));
+    FindShownDiscs<Variant>(v, bands, int32_t(band));
+    DrawDiscBand<Variant>(v, bands, int32_t(band));
   });
 }
 

@@ -96,26 +96,23 @@ void DrawDiscs(const Image& v, const PointArray& points, const ViewCamera& cam) 
 }
 
 template <typename Variant>
-void DrawDiscBand(const Image& v, const PointArray& points, const ViewCamera& cam,
-                  const RenderBands& bands, int32_t band) {
-  const int32_t cw = v.w / 2, ch = v.h / 2;
+void DrawDiscBand(const Image& v, const RenderBands& bands, int32_t band) {
   const double last_x = v.w - 1, last_y = v.h - 1;
-  const int32_t y0 = band * bands.rows, y1 = std::min(y0 + bands.rows, v.h) - 1;
-  for (size_t chunk = 0; chunk < bands.chunks; ++chunk)
-    for (const uint32_t i : bands.discs[chunk * size_t(bands.count) + size_t(band)]) {
-      Disc disc;
-      DiscSquare sq;
-      if (!MakeDisc<Variant>(points[i], cam, cw, ch, last_x, last_y, disc, sq)) continue;
-      sq.iy0 = std::max(sq.iy0, y0);
-      sq.iy1 = std::min(sq.iy1, y1);
-      DrawDisc<Variant>(v, disc, sq);
-    }
+  const std::vector<BandDisc>& shown = bands.shown[size_t(band)];
+  for (size_t k = shown.size(); k-- > 0;) {
+    const BandDisc& d = shown[k];
+    Disc disc;
+    DiscSquare sq;
+    if (!MakeDisc<Variant>(d.disc, last_x, last_y, disc, sq)) continue;
+    sq.iy0 = d.y0;
+    sq.iy1 = d.y1;
+    DrawDisc<Variant>(v, disc, sq);
+  }
 }
 
-#define FIELDLINES_DISC_PASSES(Variant)                                                   \
-  template void DrawDiscs<Variant>(const Image&, const PointArray&, const ViewCamera&);   \
-  template void DrawDiscBand<Variant>(const Image&, const PointArray&, const ViewCamera&, \
-                                      const RenderBands&, int32_t);
+#define FIELDLINES_DISC_PASSES(Variant)                                                 \
+  template void DrawDiscs<Variant>(const Image&, const PointArray&, const ViewCamera&); \
+  template void DrawDiscBand<Variant>(const Image&, const RenderBands&, int32_t);
 FIELDLINES_DISC_PASSES(DiscBlueGreen)
 FIELDLINES_DISC_PASSES(DiscRed)
 FIELDLINES_DISC_PASSES(DiscAllThree)

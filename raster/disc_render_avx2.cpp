@@ -131,33 +131,29 @@ FIELDLINES_AVX2 void DrawDiscsAvx2(const Image& v, const PointArray& points,
 }
 
 template <typename Variant>
-FIELDLINES_AVX2 void DrawDiscBandAvx2(const Image& v, const PointArray& points,
-                                      const ViewCamera& cam, const RenderBands& bands,
-                                      int32_t band) {
-  const int32_t cw = v.w / 2, ch = v.h / 2;
+FIELDLINES_AVX2 void DrawDiscBandAvx2(const Image& v, const RenderBands& bands, int32_t band) {
   const double last_x = v.w - 1, last_y = v.h - 1;
-  const int32_t by0 = band * bands.rows, by1 = std::min(by0 + bands.rows, v.h) - 1;
+  const std::vector<BandDisc>& shown = bands.shown[size_t(band)];
   constexpr size_t kBatch = 32;
   Disc discs[kBatch];
   DiscSquare squares[kBatch];
-  for (size_t chunk = 0; chunk < bands.chunks; ++chunk) {
-    const std::vector<uint32_t>& list = bands.discs[chunk * size_t(bands.count) + size_t(band)];
-    for (size_t first = 0; first < list.size(); first += kBatch) {
-      const size_t end = std::min(list.size(), first + kBatch);
-      size_t count = 0;
-      for (size_t i = first; i < end; ++i)
-        count += MakeDisc<Variant>(points[list[i]], cam, cw, ch, last_x, last_y, discs[count],
-                                   squares[count]);
-      for (size_t k = 0; k < count; ++k)
-        DrawDiscAvx2<Variant, true>(v, discs[k], squares[k], by0, by1);
+  const BandDisc* rows[kBatch];
+  for (size_t end = shown.size(); end > 0;) {
+    const size_t first = end > kBatch ? end - kBatch : 0;
+    size_t count = 0;
+    for (size_t i = end; i-- > first;) {
+      rows[count] = &shown[i];
+      count += MakeDisc<Variant>(shown[i].disc, last_x, last_y, discs[count], squares[count]);
     }
+    for (size_t k = 0; k < count; ++k)
+      DrawDiscAvx2<Variant, true>(v, discs[k], squares[k], rows[k]->y0, rows[k]->y1);
+    end = first;
   }
 }
 
-#define FIELDLINES_DISC_PASSES_AVX2(Variant)                                                  \
-  template void DrawDiscsAvx2<Variant>(const Image&, const PointArray&, const ViewCamera&);   \
-  template void DrawDiscBandAvx2<Variant>(const Image&, const PointArray&, const ViewCamera&, \
-                                          const RenderBands&, int32_t);
+#define FIELDLINES_DISC_PASSES_AVX2(Variant)                                                \
+  template void DrawDiscsAvx2<Variant>(const Image&, const PointArray&, const ViewCamera&); \
+  template void DrawDiscBandAvx2<Variant>(const Image&, const RenderBands&, int32_t);
 FIELDLINES_DISC_PASSES_AVX2(DiscBlueGreen)
 FIELDLINES_DISC_PASSES_AVX2(DiscRed)
 FIELDLINES_DISC_PASSES_AVX2(DiscAllThree)

@@ -28,20 +28,42 @@ struct BandPixel {
   RGBQUAD colour;
 };
 
+// A point of a frame drawn on several threads whose disc reaches the view, as projected
+// once: what a band that the disc's rows reach needs to draw it.
+struct BinnedDisc {
+  double cx, cy;  // the centre, pixels
+  double r;       // the radius, pixels
+  RGBQUAD colour;
+};
+
+// A disc of a frame drawn on several threads that shows on some pixel of a band, once the
+// discs drawn after it in that band have covered what they cover, and the rows of the band
+// it is drawn on.
+struct BandDisc {
+  BinnedDisc disc;
+  int32_t y0, y1;  // the rows drawn, within the band's
+};
+
 // The buffers of frames drawn on several threads, kept and reused from frame to frame. The
 // view is cut into bands of whole rows; the points are split into chunks of consecutive
-// points, and each chunk puts, for each band its point draws in, the point (its index for
-// the disc variants, its pixel for the single-pixel ones) into that band's list of the
-// chunk, in list order. Each band then draws the lists of every chunk, in chunk order: its
-// pixels see the points in list order, as on one thread.
+// points, and each chunk puts, for each band its point draws in, the point (its disc as
+// projected for the disc variants, its pixel for the single-pixel ones) into that band's list of
+// the chunk, in list order. Each band then draws the lists of every chunk, in chunk order: its
+// pixels see the points in list order, as on one thread. A disc whose every pixel a disc
+// after it in the band covers at full coverage (which writes the colour whatever was
+// there) is left out: it would change no byte of the frame.
 struct RenderBands {
   int32_t count = 0;  // bands of the current layout
   int32_t rows = 0;   // rows of each band; the last may have fewer
   int32_t height = 0;
   size_t chunks = 0;                              // chunks of the last frame
   std::vector<int32_t> bandOfRow;                 // height entries
-  std::vector<std::vector<uint32_t>> discs;       // [chunk x count + band]: point indices
+  std::vector<std::vector<BinnedDisc>> discs;     // [chunk x count + band]
   std::vector<std::vector<BandPixel>> pixels;     // [chunk x count + band]
+  std::vector<std::vector<BandDisc>> shown;       // per band: the discs it draws, last first
+  std::vector<std::vector<uint64_t>> covered;     // per band: a bit per pixel, covered so far
+  std::vector<size_t> load;                       // per band: the discs of its lists
+  std::vector<size_t> order;                      // the bands, the most discs first
   std::vector<std::vector<int64_t>> depthWrites;  // per band: the depth cells it wrote
   int32_t depthCount = 0;  // the layout depthWrites was written under: count and rows
   int32_t depthRows = 0;

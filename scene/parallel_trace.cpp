@@ -22,6 +22,11 @@ struct LineJob {
   bool against = false;  // traced against the field
 };
 
+// One worker's buffers, each on cache lines of its own: a line's every point moves the ends
+// of its worker's arrays, and workers whose ends shared a line would pass it to and fro.
+// 128 bytes: two lines, as processors that fetch lines in pairs see them.
+struct alignas(128) WorkerBuffers : LineBuffers {};
+
 // Where a traced line lies in the buffers of the thread that traced it.
 struct LinePiece {
   size_t buffer = 0;
@@ -49,6 +54,9 @@ std::vector<LineJob> LineJobs(const Scene& setup) {
 // Workers asked for (0: one per core), no more than there are lines or kMaxTraceThreads.
 constexpr size_t kMaxTraceThreads = 256;
 
+// Groups of lines per worker when the traced lines are copied into place.
+constexpr size_t kCopyGroupsPerWorker = 4;
+
 size_t ThreadCount(int threads, size_t lines) {
   size_t n = threads > 0 ? size_t(threads) : size_t(UsableProcessors());
   return std::max<size_t>(1, std::min({n, lines, kMaxTraceThreads}));
@@ -60,7 +68,7 @@ size_t ThreadCount(int threads, size_t lines) {
 // (also one of line) is thrown once every worker has stopped.
 template <typename Line>
 bool TraceJobs(const Scene& setup, const std::vector<LineJob>& jobs,
-               std::vector<LineBuffers>& buffers, TraceControl* control, Line&& line) {
+               std::vector<WorkerBuffers>& buffers, TraceControl* control, Line&& line) {
   const TraceSources sources = MakeTraceSources(setup);
   // Sphere seeding walks both ways: sources signed along the field and against it.
   const bool sphere = setup.field.seeding == Seeding::Sphere;
@@ -126,7 +134,7 @@ bool TraceJobsInto(const Scene& setup, const std::vector<LineJob>& jobs, bool wi
                    int threads, Trace& out, TraceControl* control) {
   if (control) control->linesTotal = jobs.size();
   const size_t workers = ThreadCount(threads, jobs.size());
-  std::vector<LineBuffers> buffers(workers);
+  std::vector<WorkerBuffers> buffers(workers);
   std::vector<LinePiece> pieces(jobs.size());
   const bool finished =
       TraceJobs(setup, jobs, buffers, control,
@@ -162,18 +170,27 @@ bool TraceJobsInto(const Scene& setup, const std::vector<LineJob>& jobs, bool wi
     at += line.count;
   }
 
-  // The points copied into place on this thread: a copy of the scene's points costs less
-  // than another round of the workers.
-  for (size_t i = 0; i < jobs.size(); ++i) {
-    const LinePiece& piece = pieces[i];
-    const LineBuffers& from = buffers[piece.buffer];
-    const size_t to = scene.lines[i].first;
-    std::copy_n(from.points.begin() + ptrdiff_t(piece.first), piece.count,
-                scene.points.begin() + ptrdiff_t(to));
-    std::copy_n(from.strength.begin() + ptrdiff_t(piece.first), piece.count,
-                scene.strength.begin() + ptrdiff_t(to));
-    std::fill_n(scene.lineOf.begin() + ptrdiff_t(to), piece.count, int32_t(i));
-  }
+  // The points copied into place on the workers, each taking the next group of whole lines;
+  // the groups hold about equal numbers of points, enough of them that a worker that
+  // started late still gets some.
+  const size_t groups = std::min(jobs.size(), workers * kCopyGroupsPerWorker);
+  std::vector<size_t> group_first(groups + 1, jobs.size());
+  for (size_t i = 0, g = 0; i < jobs.size() && g < groups; ++i)
+    if (scene.lines[i].first - markers >= (total - markers) * g / groups) group_first[g++] = i;
+  std::atomic<size_t> next_group{0};
+  RunOnWorkers(workers, [&](size_t) {
+    for (size_t g; (g = next_group.fetch_add(1, std::memory_order_relaxed)) < groups;)
+      for (size_t i = group_first[g]; i < group_first[g + 1]; ++i) {
+        const LinePiece& piece = pieces[i];
+        const LineBuffers& from = buffers[piece.buffer];
+        const size_t to = scene.lines[i].first;
+        std::copy_n(from.points.begin() + ptrdiff_t(piece.first), piece.count,
+                    scene.points.begin() + ptrdiff_t(to));
+        std::copy_n(from.strength.begin() + ptrdiff_t(piece.first), piece.count,
+                    scene.strength.begin() + ptrdiff_t(to));
+        std::fill_n(scene.lineOf.begin() + ptrdiff_t(to), piece.count, int32_t(i));
+      }
+  });
   if (setup.field.colour == LineColouring::Strength) ColourByStrength(scene, int(workers));
   out = std::move(scene);
   return true;
@@ -224,7 +241,7 @@ bool TraceLines(const Scene& setup, int threads, const LineTaker& take, TraceCon
   if (control) control->linesTotal = jobs.size();
   // Room for the longest line from the start, so that no buffer grows by copying; the
   // pages a line does not reach are never touched.
-  std::vector<LineBuffers> buffers(ThreadCount(threads, jobs.size()));
+  std::vector<WorkerBuffers> buffers(ThreadCount(threads, jobs.size()));
   for (LineBuffers& buffer : buffers) {
     buffer.points.reserve(size_t(kTraceStepLimit) + 1);
     buffer.strength.reserve(size_t(kTraceStepLimit) + 1);

@@ -11,6 +11,7 @@
 #include "geometry/camera.h"
 #include "raster/detail/render_math.h"
 #include "raster/detail/render_spans.h"
+#include "raster/renderer.h"
 
 // Discs at least this wide walk each row's span; smaller ones shade their whole square.
 inline constexpr double kSpanRadius = 3;
@@ -30,32 +31,45 @@ struct DiscSquare {
   int32_t iy0, iy1, ix0, ix1;
 };
 
+// The centre and radius of a point's disc, in pixels; false when the point is behind the
+// eye or its centre is not finite.
+[[gnu::always_inline]] inline bool ProjectDiscCentre(const TracePoint& point, const ViewCamera& cam,
+                                                     int32_t cw, int32_t ch, double& cx, double& cy,
+                                                     double& r) {
+  double ScreenX, ScreenY, Depth;
+  if (!ProjectDisc(cam, point.Position, ScreenX, ScreenY, Depth)) return false;
+  cx = cw + ScreenX;
+  cy = ch - ScreenY;
+  // A centre at infinity or not a number puts no disc on the view.
+  if (!std::isfinite(cx) || !std::isfinite(cy)) return false;
+  r = 10 / Depth;  // pixels
+  return true;
+}
+
+// The disc of centre (cx, cy) and radius r in the colour, and its bounding square clipped to
+// the view; false when it draws nothing.
 template <typename Variant>
-[[gnu::always_inline]] inline bool MakeDisc(const TracePoint& point, const ViewCamera& cam,
-                                            int32_t cw, int32_t ch, double last_x, double last_y,
-                                            Disc& disc, DiscSquare& square) {
+[[gnu::always_inline]] inline bool MakeDiscAt(double cx, double cy, double r, RGBQUAD colour,
+                                              double last_x, double last_y, Disc& disc,
+                                              DiscSquare& square) {
   constexpr uint32_t kBlueGreenBits = 0x0000FFFF, kRedBits = 0x00FF0000;
   constexpr uint32_t kWritten = Variant::kCopyWhole ? 0xFFFFFFFF
                                                     : (Variant::kBlueGreen ? kBlueGreenBits : 0) |
                                                           (Variant::kRed ? kRedBits : 0);
-  double ScreenX, ScreenY, Depth;
-  if (!ProjectDisc(cam, point.Position, ScreenX, ScreenY, Depth)) return false;
-  disc.cx = cw + ScreenX;
-  disc.cy = ch - ScreenY;
-  // A centre at infinity or not a number puts no disc on the view.
-  if (!std::isfinite(disc.cx) || !std::isfinite(disc.cy)) return false;
-  disc.r = 10 / Depth;              // pixels
+  disc.cx = cx;
+  disc.cy = cy;
+  disc.r = r;
   disc.a = 3.14 * disc.r * disc.r;  // peak coverage: the disc's area in pixels, at most 1
   if (disc.a > 1) disc.a = 1;
   if (disc.a < 0.001) return false;
   disc.outer2 = (disc.r + 0.5) * (disc.r + 0.5);
   disc.inner2 = disc.r > 0.5 ? (disc.r - 0.5) * (disc.r - 0.5) : 0;
-  disc.colour = point.Colour;
-  disc.blue = point.Colour.rgbBlue;
-  disc.green = point.Colour.rgbGreen;
-  disc.red = point.Colour.rgbRed;
+  disc.colour = colour;
+  disc.blue = colour.rgbBlue;
+  disc.green = colour.rgbGreen;
+  disc.red = colour.rgbRed;
   uint32_t word;
-  std::memcpy(&word, &point.Colour, 4);
+  std::memcpy(&word, &colour, 4);
   disc.keep = ~kWritten;
   disc.set = word & kWritten;
 
@@ -67,6 +81,23 @@ template <typename Variant>
   if (!(y0 <= y1) || !(x0 <= x1)) return false;
   square = {int32_t(y0), int32_t(y1), int32_t(x0), int32_t(x1)};
   return true;
+}
+
+template <typename Variant>
+[[gnu::always_inline]] inline bool MakeDisc(const TracePoint& point, const ViewCamera& cam,
+                                            int32_t cw, int32_t ch, double last_x, double last_y,
+                                            Disc& disc, DiscSquare& square) {
+  double cx, cy, r;
+  return ProjectDiscCentre(point, cam, cw, ch, cx, cy, r) &&
+         MakeDiscAt<Variant>(cx, cy, r, point.Colour, last_x, last_y, disc, square);
+}
+
+// MakeDisc of a disc the bins hold.
+template <typename Variant>
+[[gnu::always_inline]] inline bool MakeDisc(const BinnedDisc& binned, double last_x, double last_y,
+                                            Disc& disc, DiscSquare& square) {
+  return MakeDiscAt<Variant>(binned.cx, binned.cy, binned.r, binned.colour, last_x, last_y, disc,
+                             square);
 }
 
 // Discs smaller than kSpanRadius, and those of less than full peak coverage, shade their

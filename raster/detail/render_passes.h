@@ -42,15 +42,19 @@ RenderState* PrepareDepthBuffer(RenderState& state, const Image& v, size_t point
 // Frames on several threads (raster/band_render.cpp). The view's rows are cut into bands
 // (RenderBands); a band draws the points of its lists, in chunk order, into its rows alone.
 
-// DrawDiscs over the points of one band's lists, each disc drawn only on the band's rows
-// and each of those rows with the arithmetic it has in DrawDiscs.
+// The discs of one band's lists that show (RenderBands::shown), last first, each with the
+// rows of the band it is drawn on; a disc left out would change no byte of the band.
 template <typename Variant>
-void DrawDiscBand(const Image& v, const PointArray& points, const ViewCamera& cam,
-                  const RenderBands& bands, int32_t band);
+void FindShownDiscs(const Image& v, RenderBands& bands, int32_t band);
 template <typename Variant>
-FIELDLINES_AVX2 void DrawDiscBandAvx2(const Image& v, const PointArray& points,
-                                      const ViewCamera& cam, const RenderBands& bands,
-                                      int32_t band);
+FIELDLINES_AVX2 void FindShownDiscsAvx2(const Image& v, RenderBands& bands, int32_t band);
+
+// DrawDiscs over the discs FindShownDiscs found for one band, in list order, each disc drawn
+// only on its rows there and each of those rows with the arithmetic it has in DrawDiscs.
+template <typename Variant>
+void DrawDiscBand(const Image& v, const RenderBands& bands, int32_t band);
+template <typename Variant>
+FIELDLINES_AVX2 void DrawDiscBandAvx2(const Image& v, const RenderBands& bands, int32_t band);
 
 // The points [from, to) that land, with DrawPixels' arithmetic, each put in lists[b] for
 // the band b = bandOfRow[its row].

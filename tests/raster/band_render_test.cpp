@@ -192,6 +192,61 @@ TEST(RenderPointsOnThreads, DiscsOfEveryRadiusAcrossBandEdges) {
   }
 }
 
+TEST(RenderPointsOnThreads, DiscsCoveredByLaterDiscsGiveTheSameBytes) {
+  // A band leaves out the discs that later discs cover at full coverage: here each disc is
+  // drawn over by a disc grown by 0 to 2.5 pixels about a centre moved by a fraction of a
+  // pixel, in turn opaque, of peak coverage below 1 and smaller than a pixel, so that the
+  // earlier disc is covered wholly, all but a rim pixel or a row, or not at all, on the
+  // pixels next to the edges of the covered part, in bands of 2 to 50 rows and across them;
+  // and pairs about a whole pixel where a pixel at a whole distance lies a few thousandths of
+  // a pixel inside the earlier disc's rim and outside the later one's full coverage.
+  KernelScope scope;
+  struct Pair {
+    double r, growth, shift;
+    bool whole;  // the centre on a whole pixel
+  };
+  std::vector<Pair> pairs;
+  for (double r : {0.3, 0.6, 1.2, 2.9, 3.4, 5.0, 7.7, 12.5, 31.0, 33.0})
+    for (double g : {0.0, 0.05, 0.6, 1.05, 1.1, 1.15, 1.3, 2.5})
+      for (double shift : {0.0, 0.02, 0.25, 0.5, 0.98}) pairs.push_back({r, g, shift, false});
+  for (double d : {5.0, std::sqrt(18.0), std::sqrt(13.0), 10.0})
+    for (double r : {d - 0.5025, d - 0.4975})
+      for (double g : {0.99, 0.995, 1.0, 1.005, 1.01}) pairs.push_back({r, g, 0, true});
+  for (DiscKernel kernel : Kernels()) {
+    ASSERT_TRUE(SetDiscKernel(kernel));
+    for (int32_t w : {7, 130}) {
+      const int32_t h = 97;
+      PointArray points;
+      uint8_t shade = 5;
+      for (const Pair& pair : pairs) {
+        // Each pair at its own place, spread over the view and off its edges.
+        double sx = std::fmod(pair.r * 37 + pair.growth * 11 + pair.shift * 53, w + 8.0) - 4;
+        double sy = std::fmod(pair.r * 13 + pair.growth * 29 + pair.shift * 7, h + 8.0) - 4;
+        if (pair.whole) {
+          sx = std::round(sx);
+          sy = std::round(sy);
+        }
+        for (bool later : {false, true}) {
+          const double radius = later ? pair.r + pair.growth : pair.r;
+          const double off = later ? pair.shift : 0;
+          const double D = 10 / radius;
+          // Centre (sx + off, sy + off / 2) in pixels from the view's top left.
+          const double screen_x = sx + off - w / 2, screen_y = h / 2 - (sy + off / 2);
+          shade = uint8_t(shade * 11 + 7);
+          points.push_back({{D, -screen_x * D, screen_y * D},
+                            {shade, uint8_t(200 - shade), uint8_t(shade ^ 0x5A), shade}});
+        }
+      }
+      for (RendererKind kind :
+           {RendererKind::DiscStereo, RendererKind::DiscCopyOpaque, RendererKind::DiscBlendAll}) {
+        ExpectSameOnEveryThreadCount(kind, points, UnitCamera(), w, h, w,
+                                     kernel == DiscKernel::Avx2 ? "avx2 covered" : "sse2 covered");
+        if (HasFatalFailure()) return;
+      }
+    }
+  }
+}
+
 TEST(RenderPointsOnThreads, TheFieldLinesFromInside) {
   // The viewers' field-line scene seen from among its lines on a 203 x 117 view: discs of
   // every size, many of them larger than the view.

@@ -377,6 +377,32 @@ TEST(TraceScene, ParallelEqualsSerial) {
   }
 }
 
+TEST(TraceScene, LinesJoinedOnWorkersEqualSerialAtEveryCount) {
+  // The traced lines are copied into place on the workers in groups of whole lines: with
+  // one line, with fewer lines than workers, with as many groups as lines and with many
+  // more, by flux and sphere seeding, the scene is the one traced on one thread.
+  struct JoinCase {
+    Seeding seeding;
+    int32_t lines;
+  };
+  const JoinCase cases[] = {{Seeding::Flux, 1},  {Seeding::Flux, 3},   {Seeding::Flux, 13},
+                            {Seeding::Flux, 64}, {Seeding::Sphere, 5}, {Seeding::Sphere, 40},
+                            {Seeding::Flux, 300}};
+  for (const JoinCase& c : cases) {
+    Scene setup = Parsed(kThreeCharges);
+    setup.field.seeding = c.seeding;
+    setup.field.lines = c.lines;
+    setup.field.integrator = Integrator::Rk4;
+    const Trace serial = Traced(setup, 1);
+    for (int threads : {2, 3, 4, 8, 15, 16, 64, 0}) {
+      ExpectSameScenes(
+          serial, Traced(setup, threads),
+          std::to_string(c.lines) + " lines at " + std::to_string(threads) + " threads");
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
 TEST(TraceScene, TracesAtOnceFromSeveralThreadsEachEqualSerial) {
   Scene setup = Parsed(kThreeCharges);
   setup.field.integrator = Integrator::Rk4;
