@@ -1,0 +1,12 @@
+#pragma once
+// Two scenes compared value by value, numbers by their bits (so -0.0 is not 0.0, and a NaN
+// equals the same NaN): the first value in which they differ.
+
+#include <optional>
+#include <string>
+
+#include "scene/scene_file.h"
+
+// Nothing when a and b hold the same values; else the name of the first that differs, as
+// the file names it ("field.step", "charge 2 q", "view.pos").
+std::optional<std::string> SceneDifference(const Scene& a, const Scene& b);
