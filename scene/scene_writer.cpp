@@ -225,9 +225,22 @@ class Editor {
  private:
   void Insert(size_t at, std::string text) { edits_.push_back({at, at, std::move(text)}); }
 
+  // The value's text replaced; a trailing comment keeps its column where the spaces
+  // before it allow, with one space at least.
   void Replace(const toml::node& value, std::string text) {
-    edits_.push_back(
-        {doc_.Offset(value.source().begin), doc_.Offset(value.source().end), std::move(text)});
+    const size_t begin = doc_.Offset(value.source().begin);
+    const size_t end = doc_.Offset(value.source().end);
+    const std::string_view all = doc_.Text();
+    size_t comment = end;
+    while (comment < all.size() && (all[comment] == ' ' || all[comment] == '\t')) ++comment;
+    if (comment > end && comment < all.size() && all[comment] == '#') {
+      const int64_t spaces =
+          int64_t(comment - end) + int64_t(end - begin) - int64_t(text.size());
+      text.append(size_t(std::max<int64_t>(1, spaces)), ' ');
+      edits_.push_back({begin, comment, std::move(text)});
+      return;
+    }
+    edits_.push_back({begin, end, std::move(text)});
   }
 
   // At the end of the file, after a blank line.

@@ -123,7 +123,7 @@ TEST(WriteSceneText, EditsReadBackAndKeepTheComments) {
       {"change q",
        [](Scene& s) { s.charges[0].Charge = 2; },
        {},
-       {"q = 2.0                  # an integer that reads as 1.0"}},
+       {"q = 2.0                # an integer that reads as 1.0"}},
       {"remove the second charge",
        [](Scene& s) { s.charges.erase(s.charges.begin() + 1); },
        {"# The second charge.", "# right"},
@@ -161,7 +161,7 @@ TEST(WriteSceneText, EditsReadBackAndKeepTheComments) {
       {"rename",
        [](Scene& s) { s.name = "A \"quoted\" name"; },
        {},
-       {"name = \"A \\\"quoted\\\" name\"  # the title"}},
+       {"name = \"A \\\"quoted\\\" name\" # the title"}},
   };
   const Scene original = Parsed(kCommented, kFile);
   for (const EditCase& c : cases) {
