@@ -62,13 +62,13 @@ size_t CharacterLength(std::string_view text, size_t k) {
   if (lead >= 0xC2 && lead <= 0xDF) return follows(k + 1) ? 2 : 0;
   if (lead >= 0xE0 && lead <= 0xEF) {
     const uint8_t second = byte(k + 1);
-    if (lead == 0xE0 && second < 0xA0) return 0;  // overlong
+    if (lead == 0xE0 && second < 0xA0) return 0;   // overlong
     if (lead == 0xED && second >= 0xA0) return 0;  // a surrogate
     return follows(k + 1) && follows(k + 2) ? 3 : 0;
   }
   if (lead >= 0xF0 && lead <= 0xF4) {
     const uint8_t second = byte(k + 1);
-    if (lead == 0xF0 && second < 0x90) return 0;  // overlong
+    if (lead == 0xF0 && second < 0x90) return 0;   // overlong
     if (lead == 0xF4 && second >= 0x90) return 0;  // beyond U+10FFFF
     return follows(k + 1) && follows(k + 2) && follows(k + 3) ? 4 : 0;
   }

@@ -200,8 +200,7 @@ class Editor {
       for (size_t k = 0; k < std::min(written, tables); ++k) kept.push_back(k);
     }
     for (size_t k = 0; k < kept.size(); ++k)
-      Table(&(*list)[kept[k]], "[[charge]]", ChargeKeyValues(now[k], &was[kept[k]]),
-            std::nullopt);
+      Table(&(*list)[kept[k]], "[[charge]]", ChargeKeyValues(now[k], &was[kept[k]]), std::nullopt);
     for (size_t k = 0, next = 0; k < written; ++k) {
       if (next < kept.size() && kept[next] == k)
         ++next;
@@ -234,8 +233,7 @@ class Editor {
     size_t comment = end;
     while (comment < all.size() && (all[comment] == ' ' || all[comment] == '\t')) ++comment;
     if (comment > end && comment < all.size() && all[comment] == '#') {
-      const int64_t spaces =
-          int64_t(comment - end) + int64_t(end - begin) - int64_t(text.size());
+      const int64_t spaces = int64_t(comment - end) + int64_t(end - begin) - int64_t(text.size());
       text.append(size_t(std::max<int64_t>(1, spaces)), ' ');
       edits_.push_back({begin, comment, std::move(text)});
       return;
@@ -330,7 +328,8 @@ class Editor {
 
 std::string EditedText(const Scene& scene, std::string_view original, std::string_view file,
                        const ChargeFileReader* reader) {
-  SceneResult read = reader ? ParseSceneText(original, file, *reader) : ParseSceneText(original, file);
+  SceneResult read =
+      reader ? ParseSceneText(original, file, *reader) : ParseSceneText(original, file);
   if (const auto* e = std::get_if<SceneError>(&read))
     RefuseWrite("the original does not read as a scene: " + e->Describe());
   const Scene& was = std::get<Scene>(read);
@@ -340,12 +339,13 @@ std::string EditedText(const Scene& scene, std::string_view original, std::strin
 
   // The charge files' charges come after the tables' charges and stay as they are.
   const toml::node* tables_node = root.get("charge");
-  const size_t tables = tables_node && tables_node->as_array() ? tables_node->as_array()->size() : 0;
+  const size_t tables =
+      tables_node && tables_node->as_array() ? tables_node->as_array()->size() : 0;
   const size_t from_files = was.charges.size() - tables;
   bool files_kept = scene.charges.size() >= from_files;
   for (size_t k = 0; files_kept && k < from_files; ++k)
-    files_kept = SameCharge(scene.charges[scene.charges.size() - from_files + k],
-                            was.charges[tables + k]);
+    files_kept =
+        SameCharge(scene.charges[scene.charges.size() - from_files + k], was.charges[tables + k]);
   if (!files_kept)
     RefuseWrite(
         "the charges of the [[charge_file]] tables were changed; they cannot be written back "
@@ -372,9 +372,9 @@ SceneWriteResult Write(const Scene& scene, std::string_view original, std::strin
              std::bit_cast<uint64_t>(a.y) == std::bit_cast<uint64_t>(b.y) &&
              std::bit_cast<uint64_t>(a.z) == std::bit_cast<uint64_t>(b.z);
     };
-    if (!scene.view.placed && !(same(scene.view.pos, fresh.pos) &&
-                                same(scene.view.forward, fresh.forward) &&
-                                same(scene.view.up, fresh.up)))
+    if (!scene.view.placed &&
+        !(same(scene.view.pos, fresh.pos) && same(scene.view.forward, fresh.forward) &&
+          same(scene.view.up, fresh.up)))
       RefuseWrite("a view with pos, forward or up of its own must be placed");
 
     const std::string stem = std::filesystem::path(std::string(file)).stem().string();

@@ -117,7 +117,9 @@ struct EditCase {
 TEST(WriteSceneText, EditsReadBackAndKeepTheComments) {
   const std::vector<EditCase> cases = {
       {"move a charge",
-       [](Scene& s) { s.charges[0].Position = {0.3, -0.1, 0.0}; },
+       [](Scene& s) {
+         s.charges[0].Position = {0.3, -0.1, 0.0};
+       },
        {},
        {"at = [0.3, -0.1, 0.0]  # left", "q = 1                  # an integer that reads as 1.0"}},
       {"change q",
@@ -133,7 +135,9 @@ TEST(WriteSceneText, EditsReadBackAndKeepTheComments) {
        {"# The third charge."},
        {}},
       {"add a charge",
-       [](Scene& s) { s.charges.push_back({{0.0, 0.0, 0.3}, -0.25, {16, 32, 64, 0}}); },
+       [](Scene& s) {
+         s.charges.push_back({{0.0, 0.0, 0.3}, -0.25, {16, 32, 64, 0}});
+       },
        {},
        {"[[charge]]", "at = [0.0, 0.0, 0.3]", "q = -0.25", "colour = \"#402010\""}},
       {"change step and lines",
@@ -178,7 +182,8 @@ TEST(WriteSceneText, EditsReadBackAndKeepTheComments) {
       for (const std::string& g : c.goneComments) gone = gone || comment == g;
       EXPECT_EQ(text.find(comment) != std::string::npos, !gone) << comment << "\n" << text;
     }
-    for (const std::string& line : c.lines) EXPECT_TRUE(HasLine(text, line)) << line << "\n" << text;
+    for (const std::string& line : c.lines)
+      EXPECT_TRUE(HasLine(text, line)) << line << "\n" << text;
   }
 }
 
