@@ -2,15 +2,29 @@
 
 #include "scene/scene_difference.h"
 
-#include <bit>
 #include <cstdint>
+#include <cstring>
+
+bool SameNumber(double a, double b) {
+  uint64_t bits_a = 0, bits_b = 0;
+  std::memcpy(&bits_a, &a, sizeof a);
+  std::memcpy(&bits_b, &b, sizeof b);
+  return bits_a == bits_b;
+}
+
+bool SameVector(const Vector3& a, const Vector3& b) {
+  return SameNumber(a.x, b.x) && SameNumber(a.y, b.y) && SameNumber(a.z, b.z);
+}
+
+bool SameCharge(const FieldCharge& a, const FieldCharge& b) {
+  return SameVector(a.Position, b.Position) && SameNumber(a.Charge, b.Charge) &&
+         a.Colour == b.Colour;
+}
 
 namespace {
 
-bool Same(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
-bool Same(const Vector3& a, const Vector3& b) {
-  return Same(a.x, b.x) && Same(a.y, b.y) && Same(a.z, b.z);
-}
+bool Same(double a, double b) { return SameNumber(a, b); }
+bool Same(const Vector3& a, const Vector3& b) { return SameVector(a, b); }
 bool Same(const std::optional<double>& a, const std::optional<double>& b) {
   return a.has_value() == b.has_value() && (!a || Same(*a, *b));
 }

@@ -10,7 +10,7 @@ std::string SceneNumberToml(double value) {
   char text[32];
   const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
   if (ec != std::errc()) return "0.0";
-  const std::string shortest(text, end);
+  std::string shortest(text, end);
   const size_t e = shortest.find('e');
   if (e == std::string::npos) {
     // A whole number without a point is a TOML integer, which may not hold it.

@@ -4,7 +4,6 @@
 #include "scene/scene_writer.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <filesystem>
 #include <utility>
@@ -115,13 +114,6 @@ std::string Applied(std::string_view text, std::vector<Edit> edits) {
   }
   out.append(text.substr(cursor));
   return out;
-}
-
-bool SameCharge(const FieldCharge& a, const FieldCharge& b) {
-  const auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
-  return bits(a.Position.x) == bits(b.Position.x) && bits(a.Position.y) == bits(b.Position.y) &&
-         bits(a.Position.z) == bits(b.Position.z) && bits(a.Charge) == bits(b.Charge) &&
-         a.Colour == b.Colour;
 }
 
 class Editor {
@@ -367,14 +359,9 @@ SceneWriteResult Write(const Scene& scene, std::string_view original, std::strin
     if (scene.testCurve) RefuseWrite("the test curve has no scene file");
     if (auto problem = SceneProblem(scene)) RefuseWrite(*problem);
     const StartView fresh;
-    const auto same = [](const Vector3& a, const Vector3& b) {
-      return std::bit_cast<uint64_t>(a.x) == std::bit_cast<uint64_t>(b.x) &&
-             std::bit_cast<uint64_t>(a.y) == std::bit_cast<uint64_t>(b.y) &&
-             std::bit_cast<uint64_t>(a.z) == std::bit_cast<uint64_t>(b.z);
-    };
     if (!scene.view.placed &&
-        !(same(scene.view.pos, fresh.pos) && same(scene.view.forward, fresh.forward) &&
-          same(scene.view.up, fresh.up)))
+        !(SameVector(scene.view.pos, fresh.pos) && SameVector(scene.view.forward, fresh.forward) &&
+          SameVector(scene.view.up, fresh.up)))
       RefuseWrite("a view with pos, forward or up of its own must be placed");
 
     const std::string stem = std::filesystem::path(std::string(file)).stem().string();

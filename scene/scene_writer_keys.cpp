@@ -2,18 +2,15 @@
 
 #include "scene/scene_writer_keys.h"
 
-#include <bit>
 #include <cmath>
-#include <cstdint>
 
+#include "scene/scene_difference.h"
 #include "scene/scene_values_text.h"
 
 namespace {
 
-bool Same(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
-bool Same(const Vector3& a, const Vector3& b) {
-  return Same(a.x, b.x) && Same(a.y, b.y) && Same(a.z, b.z);
-}
+bool Same(double a, double b) { return SameNumber(a, b); }
+bool Same(const Vector3& a, const Vector3& b) { return SameVector(a, b); }
 bool Same(const std::optional<double>& a, const std::optional<double>& b) {
   return a.has_value() == b.has_value() && (!a || Same(*a, *b));
 }
