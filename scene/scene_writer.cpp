@@ -101,7 +101,28 @@ struct Edit {
   std::string text;
 };
 
+// The characters of UTF-8 text, for columns.
+int64_t Characters(std::string_view text) {
+  int64_t count = 0;
+  for (char c : text) count += (uint8_t(c) & 0xC0) != 0x80;
+  return count;
+}
+
+// Whether the text's lines end in "\r\n", as its first line does.
+bool CrlfLines(std::string_view text) {
+  const size_t first_end = text.find('\n');
+  return first_end != std::string_view::npos && first_end > 0 && text[first_end - 1] == '\r';
+}
+
+// The edits made, their new lines ending as the text's do.
 std::string Applied(std::string_view text, std::vector<Edit> edits) {
+  if (CrlfLines(text)) {
+    for (Edit& e : edits) {
+      std::string crlf;
+      for (char c : e.text) crlf += c == '\n' ? "\r\n" : std::string(1, c);
+      e.text = std::move(crlf);
+    }
+  }
   std::stable_sort(edits.begin(), edits.end(),
                    [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
   std::string out;
@@ -168,7 +189,7 @@ class Editor {
     } else if (place) {
       Insert(*place, std::string(header) + "\n" + lines + "\n");
     } else {
-      AtEnd("[view]\n" + lines);
+      AtEnd(std::string(header) + "\n" + lines);
     }
   }
 
@@ -224,8 +245,10 @@ class Editor {
     const std::string_view all = doc_.Text();
     size_t comment = end;
     while (comment < all.size() && (all[comment] == ' ' || all[comment] == '\t')) ++comment;
-    if (comment > end && comment < all.size() && all[comment] == '#') {
-      const int64_t spaces = int64_t(comment - end) + int64_t(end - begin) - int64_t(text.size());
+    const std::string_view was = all.substr(begin, end - begin);
+    if (comment > end && comment < all.size() && all[comment] == '#' &&
+        was.find('\n') == std::string_view::npos) {
+      const int64_t spaces = int64_t(comment - end) + Characters(was) - Characters(text);
       text.append(size_t(std::max<int64_t>(1, spaces)), ' ');
       edits_.push_back({begin, comment, std::move(text)});
       return;
@@ -326,7 +349,7 @@ std::string EditedText(const Scene& scene, std::string_view original, std::strin
     RefuseWrite("the original does not read as a scene: " + e->Describe());
   const Scene& was = std::get<Scene>(read);
   std::string text(original);
-  if (!text.empty() && text.back() != '\n') text += '\n';
+  if (!text.empty() && text.back() != '\n') text += CrlfLines(text) ? "\r\n" : "\n";
   const toml::table root = toml::parse(text, file);
 
   // The charge files' charges come after the tables' charges and stay as they are.
@@ -358,6 +381,8 @@ SceneWriteResult Write(const Scene& scene, std::string_view original, std::strin
   try {
     if (scene.testCurve) RefuseWrite("the test curve has no scene file");
     if (auto problem = SceneProblem(scene)) RefuseWrite(*problem);
+    for (const FieldCharge& c : scene.charges)
+      if (c.Colour.rgbAlpha != 0) RefuseWrite("a charge's colour has a fourth byte other than 0");
     const StartView fresh;
     if (!scene.view.placed &&
         !(SameVector(scene.view.pos, fresh.pos) && SameVector(scene.view.forward, fresh.forward) &&

@@ -14,7 +14,9 @@
 // An edit of original (the text the scene was read from; it must read as a scene):
 //   - A value that reads back as the same value is left as written, in whatever form
 //     (`q = 1`, an inline table). A changed value is replaced in place; the rest of its
-//     line, its trailing comment included, stays.
+//     line, its trailing comment included, stays, the comment in its column where the
+//     spaces before it allow. New lines end as the file's first line does ("\r\n" or
+//     "\n"); a file without a last newline gets one when it is edited.
 //   - A new key goes at the end of its table: after the table's last key and the indented
 //     comment lines that continue that key's comment. A missing [field] is created before
 //     the first table (and the comment lines directly above it), a missing [view] at the

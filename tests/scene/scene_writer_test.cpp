@@ -202,6 +202,101 @@ TEST(WriteSceneText, UnsetValuesTakeTheirKeysOut) {
             "labels = true\n");
 }
 
+struct LayoutCase {
+  std::string name;
+  std::string original;
+  std::function<void(Scene&)> edit;
+  std::string want;  // the text written; empty: the edit is refused
+};
+
+// Files laid out other than the presets: the exact text of each edit, or its refusal.
+TEST(WriteSceneText, EditsOfOtherLayouts) {
+  const std::string one = "[[charge]]\nat = [0.0, 0.0, 0.0]\nq = 1.0\n";
+  const std::vector<LayoutCase> cases = {
+      {"inline charges take replaced values and new keys",
+       "charge = [{ at = [0.0, 0.0, 0.0], q = 1 }, { at = [1.0, 0.0, 0.0], q = -1 }]\n",
+       [](Scene& s) {
+         s.charges[0].Charge = 2;
+         s.charges[1].Colour = {0, 255, 0, 0};
+       },
+       "charge = [{ at = [0.0, 0.0, 0.0], q = 2.0 }, { at = [1.0, 0.0, 0.0], q = -1, colour = "
+       "\"#00ff00\" }]\n"},
+      {"an inline array of charges loses none",
+       "charge = [{ at = [0.0, 0.0, 0.0], q = 1 }, { at = [1.0, 0.0, 0.0], q = -1 }]\n",
+       [](Scene& s) { s.charges.pop_back(); }, ""},
+      {"an inline view takes a new key before its brace", "view = { labels = true }\n" + one,
+       [](Scene& s) { s.view.title = true; }, "view = { labels = true, title = true }\n" + one},
+      {"a file without a last newline gets one, and [field] before the first table",
+       "# Charges.\n[[charge]]\nat = [0.0, 0.0, 0.0]\nq = 1.0",
+       [](Scene& s) { s.field.lines = 20; },
+       "[field]\nlines = 20\n\n# Charges.\n[[charge]]\nat = [0.0, 0.0, 0.0]\nq = 1.0\n"},
+      {"lines ending in CR LF stay so",
+       "[field]\r\nstep = 0.01 # m\r\n\r\n[[charge]]\r\nat = [0.0, 0.0, 0.0]\r\nq = 1.0\r\n",
+       [](Scene& s) {
+         s.field.step = 0.002;
+         s.field.bound = 1;
+       },
+       "[field]\r\nstep = 0.002 # m\r\nbound = 1.0\r\n\r\n[[charge]]\r\nat = [0.0, 0.0, 0.0]\r\n"
+       "q = 1.0\r\n"},
+      {"a new name goes above the first table's comment", "# The top.\n\n# Charges.\n" + one,
+       [](Scene& s) { s.name = "Named"; }, "# The top.\n\nname = \"Named\"\n\n# Charges.\n" + one},
+      {"the last table goes with the blank lines above it",
+       one + "\n# The second.\n[[charge]]\nat = [1.0, 0.0, 0.0]\nq = -1.0\n",
+       [](Scene& s) { s.charges.pop_back(); }, one},
+      {"a multi-line value is replaced whole",
+       "[field]\nplane = [\n  1.0,\n  0.0,\n  0.0,\n]  # x\n\n" + one,
+       [](Scene& s) {
+         s.field.plane = {0, 1, 0};
+       },
+       "[field]\nplane = [0.0, 1.0, 0.0]  # x\n\n" + one},
+      {"a key that must go from an inline table is refused",
+       "view = { pos = [1.0, 0.0, 0.0] }\n" + one, [](Scene& s) { s.view = StartView{}; }, ""},
+  };
+  for (const LayoutCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene edited = Parsed(c.original, kFile);
+    c.edit(edited);
+    SceneWriteResult r = WriteSceneText(edited, c.original, kFile);
+    if (c.want.empty()) {
+      EXPECT_TRUE(std::holds_alternative<SceneWriteError>(r));
+      continue;
+    }
+    if (const auto* e = std::get_if<SceneWriteError>(&r)) {
+      ADD_FAILURE() << e->message;
+      continue;
+    }
+    EXPECT_EQ(std::get<std::string>(r), c.want);
+  }
+}
+
+// Scenes that no file can give are refused, clean or as edits.
+TEST(WriteSceneText, ScenesNoFileReadsAsAreRefused) {
+  const std::string original = "[[charge]]\nat = [0.0, 0.0, 0.0]\nq = 1.0\n";
+  const std::vector<std::pair<std::string, std::function<void(Scene&)>>> cases = {
+      {"no charge", [](Scene& s) { s.charges.clear(); }},
+      {"a step too long", [](Scene& s) { s.field.step = 100; }},
+      {"a colour's fourth byte", [](Scene& s) { s.charges[0].Colour.rgbAlpha = 1; }},
+      {"a view moved but not placed",
+       [](Scene& s) {
+         s.view.pos = {1, 0, 0};
+       }},
+      {"up along forward",
+       [](Scene& s) {
+         s.view.placed = true;
+         s.view.up = s.view.forward;
+       }},
+      {"the test curve", [](Scene& s) { s.testCurve = true; }},
+      {"a name that is not UTF-8", [](Scene& s) { s.name = "\xC3("; }},
+  };
+  for (const auto& [name, edit] : cases) {
+    SCOPED_TRACE(name);
+    Scene scene = Parsed(original, kFile);
+    edit(scene);
+    for (const std::string& from : {std::string(), original})
+      EXPECT_TRUE(std::holds_alternative<SceneWriteError>(WriteSceneText(scene, from, kFile)));
+  }
+}
+
 TEST(WriteSceneText, ChargeFilesStayWhileTheirChargesDo) {
   const std::string path = std::string(FIELDLINES_SCENES_DIR) + "/molecule.toml";
   const std::string original = FileText(path);
