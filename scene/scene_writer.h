@@ -31,16 +31,16 @@
 //     otherwise by order, the tables past the scene's last charge going. A removed charge's
 //     table goes with the comment lines directly above its header (unindented lines
 //     starting with '#', no blank line between) and everything up to the next table's
-//     such comment lines, or to the end of the file; added charges follow the last
-//     [[charge]] table as new tables.
+//     such comment lines, or to the end of the file (with the blank lines above it then);
+//     added charges follow the last [[charge]] table as new tables.
 //   - The charges of [[charge_file]] tables are read after those of the [[charge]] tables
 //     and cannot be written back into their files: the scene's charges must end with the
 //     charge files' charges, unchanged, and the [[charge_file]] tables stay as they are.
 //     Any other scene is refused. An original with charge files needs the reader of their
 //     texts.
 //   - Keys in an inline table take replaced values and new keys; a key that must be taken
-//     out of one, or a charge added to or removed from an inline array of charges, is
-//     refused.
+//     out of one, a key new to a table given by dotted keys, or a charge added to or
+//     removed from an inline array of charges, is refused.
 // An unchanged scene gives back original byte for byte.
 
 #include <string>
