@@ -19,12 +19,13 @@ namespace {
 
 const uint32_t kModifierBits = MoveBit(MoveKey::Down) | MoveBit(MoveKey::Up);
 
-// The ring of the selected charge: two pixels wide, a little beyond a near disc.
+// The ring of the selected charge, white between black, a little beyond a near disc: seen
+// on any paper and over any line.
 void RingAround(const Image& image, const ViewCamera& cam, const Vector3& at) {
   ProjectedPoint3 p;
   if (!ProjectPoint(cam, at, p)) return;
-  constexpr double kInner = 9, kOuter = 11;
-  constexpr RGBQUAD kRing{0, 230, 255, 0};  // blue, green, red: yellow
+  constexpr double kInner = 9, kWhite = 10, kBlack = 12, kOuter = 13;
+  constexpr RGBQUAD kWhiteRing{255, 255, 255, 0}, kBlackRing{0, 0, 0, 0};
   const int32_t cx = image.w / 2, cy = image.h / 2;
   const double x0 = double(cx) + p.ScreenX, y0 = double(cy) - p.ScreenY;
   for (int32_t y = int32_t(std::floor(y0 - kOuter)); y <= int32_t(std::ceil(y0 + kOuter)); ++y) {
@@ -32,8 +33,9 @@ void RingAround(const Image& image, const ViewCamera& cam, const Vector3& at) {
     for (int32_t x = int32_t(std::floor(x0 - kOuter)); x <= int32_t(std::ceil(x0 + kOuter)); ++x) {
       if (x < 0 || x >= image.w) continue;
       const double r = std::hypot(double(x) - x0, double(y) - y0);
-      if (r >= kInner && r <= kOuter)
-        image.pixels[size_t(y) * size_t(image.stride) + size_t(x)] = kRing;
+      if (r < kInner || r > kOuter) continue;
+      image.pixels[size_t(y) * size_t(image.stride) + size_t(x)] =
+          r >= kWhite && r <= kBlack ? kWhiteRing : kBlackRing;
     }
   }
 }

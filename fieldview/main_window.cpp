@@ -6,6 +6,7 @@
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -19,6 +20,7 @@
 
 #include "base/processors.h"
 #include "fieldview/about_dialog.h"
+#include "fieldview/charge_table.h"
 #include "fieldview/keys_dialog.h"
 #include "fieldview/picture_pane.h"
 #include "fieldview/scene_panel.h"
@@ -67,7 +69,22 @@ MainWindow::MainWindow(const QString& path, const Scene& setup, const QString& p
     explorer_.Resize(surface.w, surface.h, pixels_per_unit_ * pane_->Picture().devicePixelRatio());
     Redraw();
   };
-  pane_->MouseDown = [this](int32_t buttons, float x, float y) { explorer_.Press(buttons, x, y); };
+  pane_->MouseDown = [this](int32_t buttons, float x, float y) {
+    explorer_.Press(buttons, x, y);
+    EditsChanged();
+  };
+  pane_->MouseUp = [this](int32_t, float, float) {
+    explorer_.Release();
+    EditsChanged();
+  };
+  pane_->Hover = [this](float x, float y) {
+    explorer_.Hover(x, y);
+    UpdateProbe();
+  };
+  pane_->HoverOut = [this] {
+    explorer_.HoverOut();
+    UpdateProbe();
+  };
   pane_->MouseMove = [this](int32_t buttons, float x, float y) {
     explorer_.Drag(buttons, x, y, pane_->Picture().devicePixelRatio());
     DrawIfChanged();
@@ -91,6 +108,20 @@ MainWindow::MainWindow(const QString& path, const Scene& setup, const QString& p
   panel_->ResetAll = [this] {
     explorer_.ResetAll();
     SettingsChanged();
+  };
+  charges_ = new ChargeTable(this);
+  auto* charges_dock = new QDockWidget(tr("Charges"), this);
+  charges_dock->setObjectName("charges");
+  charges_dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+  charges_dock->setWidget(charges_);
+  addDockWidget(Qt::RightDockWidgetArea, charges_dock);
+  charges_->Changed = [this](int32_t index, const FieldCharge& charge) {
+    Said(explorer_.ChangeCharge(index, charge));
+    EditsChanged();
+  };
+  charges_->Selected = [this](int32_t index) {
+    explorer_.Select(index);
+    EditsChanged();
   };
 
   const StatusWidgets status = AddStatusWidgets(*statusBar(), kProgressSteps);
@@ -146,6 +177,7 @@ QAction* MainWindow::AddAction(QMenu* menu, const QString& text, Command command
 }
 
 void MainWindow::BuildMenus(const QString& presets) {
+  presets_ = presets;
   QMenu* file = menuBar()->addMenu(tr("&File"));
   AddAction(file, tr("&Open…"), Command::Open, [this] {
     const DialogPause pause(*this);
@@ -165,6 +197,8 @@ void MainWindow::BuildMenus(const QString& presets) {
     Adopt(path_, std::get<Scene>(result), true);
   });
   file->addSeparator();
+  AddAction(file, tr("Save sce&ne"), Command::SaveScene, [this] { SaveScene(false); });
+  AddAction(file, tr("Save scene &as…"), Command::SaveSceneAs, [this] { SaveScene(true); });
   AddAction(file, tr("&Save picture…"), Command::SavePicture, [this] { SavePicture(); });
   AddAction(file, tr("&Export points…"), Command::ExportPoints, [this] { ExportPoints(); });
   record_action_ =
@@ -174,8 +208,25 @@ void MainWindow::BuildMenus(const QString& presets) {
   AddAction(file, tr("&Quit"), Command::Quit, [this] { close(); });
 
   QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+  undo_action_ = AddAction(edit, tr("&Undo"), Command::Undo, [this] { RunView(Command::Undo); });
+  redo_action_ = AddAction(edit, tr("&Redo"), Command::Redo, [this] { RunView(Command::Redo); });
+  edit->addSeparator();
   AddAction(edit, tr("&Copy view as command"), Command::CopyCommand, [this] { CopyView(); });
   AddAction(edit, tr("Copy &picture"), Command::CopyPicture, [this] { CopyPicture(); });
+
+  QMenu* charges = menuBar()->addMenu(tr("C&harges"));
+  const std::pair<const char*, Command> charge_commands[] = {
+      {QT_TR_NOOP("&Place +1 under the pointer"), Command::Place},
+      {QT_TR_NOOP("Place &-1 under the pointer"), Command::PlaceNegative},
+      {QT_TR_NOOP("q &+1"), Command::ChargeUp},
+      {QT_TR_NOOP("q &-1"), Command::ChargeDown},
+      {QT_TR_NOOP("q +0.1"), Command::ChargeUpTenth},
+      {QT_TR_NOOP("q -0.1"), Command::ChargeDownTenth},
+      {QT_TR_NOOP("&Invert the sign"), Command::Invert},
+      {QT_TR_NOOP("&Remove"), Command::Remove},
+  };
+  for (const auto& [text, command] : charge_commands)
+    AddAction(charges, tr(text), command, [this, command = command] { RunView(command); });
 
   QMenu* view = menuBar()->addMenu(tr("&View"));
   fly_action_ = AddAction(view, tr("&Fly"), Command::Fly, [this] {
@@ -250,6 +301,7 @@ void MainWindow::FillRecent() {
 // Scenes.
 
 void MainWindow::OpenFile(const QString& path) {
+  if (!KeepEdits(tr("Open another scene"))) return;
   const SceneResult result = ReadSceneFile(path.toStdString());
   if (const auto* error = std::get_if<SceneError>(&result)) {
     pane_->SetMessage(FromStd(error->Describe()));
@@ -265,6 +317,10 @@ void MainWindow::Adopt(const QString& path, const Scene& setup, bool live) {
   path_ = QFileInfo(path).absoluteFilePath();
   explorer_.Open(setup, path_.toStdString(), live);
   if (!live) {
+    QFile file(path_);
+    original_ = file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+    preset_ = !presets_.isEmpty() &&
+              path_.startsWith(QFileInfo(presets_).absoluteFilePath() + QLatin1Char('/'));
     watch_.Watch(path_);
     QSettings settings;
     QStringList recent = settings.value("recent").toStringList();
@@ -278,6 +334,7 @@ void MainWindow::Adopt(const QString& path, const Scene& setup, bool live) {
                    QStringLiteral(") — fieldview"));
   }
   SettingsChanged();
+  EditsChanged();
 }
 
 void MainWindow::FileChanged(const QByteArray& bytes) {
@@ -289,6 +346,9 @@ void MainWindow::FileChanged(const QByteArray& bytes) {
     return;
   }
   pane_->SetMessage({});
+  // The file changed under edits not saved: the person says which stays.
+  if (explorer_.Edited() && !ReloadOverEdits()) return;
+  original_.assign(bytes.constData(), size_t(bytes.size()));
   Adopt(path_, std::get<Scene>(result), true);
 }
 
@@ -308,6 +368,8 @@ void MainWindow::SetSetting(SettingId id, double value) {
 
 void MainWindow::RunView(Command command) {
   explorer_.Run(command);
+  Said(explorer_.Refusal());
+  EditsChanged();
   if (command == Command::Fly || command == Command::Leave) {
     // Back in flight the keys fly again, whatever control of the panel had them.
     if (explorer_.Mode() == CameraMode::Fly) pane_->Picture().setFocus();
@@ -382,6 +444,10 @@ void MainWindow::UpdateStatus() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  if (!KeepEdits(tr("Quit"))) {
+    event->ignore();
+    return;
+  }
   QSettings settings;
   if (!isFullScreen() && !isMaximized()) settings.setValue("window/size", size());
   pointer_->Hold(false);

@@ -27,6 +27,7 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 class ScenePanel;
+class ChargeTable;
 
 class MainWindow final : public QMainWindow {
  public:
@@ -64,6 +65,14 @@ class MainWindow final : public QMainWindow {
   void SetSetting(SettingId id, double value);
   void SettingsChanged();  // the panel, the menus' checks and the status follow the explorer
   void UpdateStatus();
+  void UpdateProbe();   // the field under the pointer in the status bar
+  void EditsChanged();  // the table of charges and the undo items follow the explorer
+  void Said(const std::string& refusal);  // a refused edit's message, or none
+  // Before edits not saved would go: true when they may (saved, or let go); what is the
+  // command that would lose them.
+  bool KeepEdits(const QString& what);
+  bool ReloadOverEdits();  // the file changed on disk: true to reload it
+  void SaveScene(bool ask);
   void UpdateCapture();
   void UpdateHint();
   void EndChord();
@@ -81,6 +90,9 @@ class MainWindow final : public QMainWindow {
   std::unique_ptr<LookPointer> pointer_;  // over the session's pointer
   PicturePane* pane_ = nullptr;
   ScenePanel* panel_ = nullptr;
+  ChargeTable* charges_ = nullptr;
+  QAction* undo_action_ = nullptr;
+  QAction* redo_action_ = nullptr;
   QLabel* mode_text_ = nullptr;
   QLabel* camera_text_ = nullptr;
   QLabel* scene_text_ = nullptr;
@@ -95,7 +107,10 @@ class MainWindow final : public QMainWindow {
   QAction* fly_action_ = nullptr;
   QAction* record_action_ = nullptr;
 
-  QString path_;  // the scene file, absolute
+  QString path_;          // the scene file, absolute
+  std::string original_;  // its text as read: a save rewrites only what changed
+  bool preset_ = false;   // a preset of the installation: a save asks where
+  QString presets_;       // the presets' folder
   FileWatch watch_;
   RebuildWorker worker_;
   Explorer explorer_{true};     // the worker makes both colourings

@@ -1,5 +1,6 @@
 #include "fieldview/picture_pane.h"
 
+#include <QEnterEvent>
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -34,6 +35,7 @@ PicturePane::PicturePane(QWidget* parent, DisplaySession& session) : QWidget(par
       },
   });
   picture_->installEventFilter(this);
+  picture_->setMouseTracking(true);  // the pointer's place for the probe and new charges
   picture_->setFocusPolicy(Qt::StrongFocus);
 
   message_ = new QLabel(this);
@@ -107,6 +109,21 @@ bool PicturePane::eventFilter(QObject*, QEvent* event) {
         DoubleClick(float(mouse->position().x() * ratio), float(mouse->position().y() * ratio));
       return false;
     }
+    case QEvent::MouseMove: {
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      const double ratio = picture_->devicePixelRatio();
+      if (Hover) Hover(float(mouse->position().x() * ratio), float(mouse->position().y() * ratio));
+      return false;
+    }
+    case QEvent::Enter: {
+      const auto* enter = static_cast<QEnterEvent*>(event);
+      const double ratio = picture_->devicePixelRatio();
+      if (Hover) Hover(float(enter->position().x() * ratio), float(enter->position().y() * ratio));
+      return false;
+    }
+    case QEvent::Leave:
+      if (HoverOut) HoverOut();
+      return false;
     case QEvent::ScreenChangeInternal: FitSurface(); return false;
     default: return false;
   }

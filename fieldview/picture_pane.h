@@ -37,6 +37,8 @@ class PicturePane final : public QWidget {
   std::function<void(int32_t button, float x, float y)> MouseDown, MouseMove, MouseUp;
   std::function<void(int steps)> Wheel;               // + away from the user
   std::function<void(float x, float y)> DoubleClick;  // device pixels
+  std::function<void(float x, float y)> Hover;        // the pointer over the picture
+  std::function<void()> HoverOut;                     // and off it
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -571,6 +571,66 @@ TEST_F(FieldviewEndToEnd, AnOrbitOfASceneWithoutAViewIsTheCopiedCommandsPicture)
   EXPECT_EQ(OptionValue(again, "--forward"), OptionValue(flown, "--forward"));
 }
 
+// A person builds on a scene: N puts a charge under the pointer, a drag moves it, PageUp
+// changes its q and Ctrl+Z undoes that, Ctrl+Shift+S saves. The saved file keeps its
+// comments and traces as the scene on the screen, and the picture is the copied command's.
+TEST_F(FieldviewEndToEnd, AChargeIsPlacedMovedChangedUndoneAndSaved) {
+  const std::string text =
+      "# two charges to build on\n[field]\nlines = 20\n[[charge]]\nat = [0.0, -0.1, 0.0]"
+      "   # the positive one\nq = 1.0\n[[charge]]\nat = [0.0, 0.1, 0.0]\nq = -1.0\n"
+      "[view]\npos = [-1.0, 0.0, 0.0]\n";
+  FieldviewRun run("build", text);
+  ASSERT_TRUE(run.FindWindow());
+  int64_t mismatches = -1;
+  ASSERT_TRUE(run.ShowsItsCommand("start", &mismatches)) << mismatches;
+  const WindowGeometry& picture = run.Picture();
+  const int x = picture.X + picture.Width / 2 + 150, y = picture.Y + picture.Height / 2 - 100;
+  run.Activate();
+  Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y));
+  Xdotool("mousemove " + std::to_string(x + 1) + " " + std::to_string(y));
+  Xdotool("key n");
+  Xdotool("mousedown 1 mousemove_relative -- 20 10 mousemove_relative -- 20 10 mouseup 1");
+  Xdotool("key Prior ctrl+z");
+  // A click on empty space lets go of the charge (and its ring).
+  Xdotool("mousemove " + std::to_string(picture.X + 10) + " " + std::to_string(picture.Y + 10) +
+          " click 1");
+  Xdotool("key ctrl+shift+s");
+  std::string saved;
+  ASSERT_TRUE(WaitFor([&] {
+    saved = ReadFile(run.Scene());
+    return saved.find("[[charge]]", saved.rfind("q = -1.0")) != std::string::npos;
+  })) << "no charge was saved: "
+      << saved;
+  EXPECT_NE(saved.find("# two charges to build on"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("# the positive one"), std::string::npos) << saved;
+  EXPECT_EQ(saved.substr(saved.rfind("q = ")), saved.substr(saved.rfind("q = 1.0"))) << saved;
+  std::vector<std::string> command;
+  ASSERT_TRUE(run.ShowsItsCommand("built", &mismatches, &command)) << mismatches;
+  // The points on the screen are the saved file's.
+  const std::string ply = g_log_dir + "/built points.ply";
+  run.Activate();
+  Xdotool("key ctrl+e");
+  ASSERT_TRUE(run.AnswerFileDialog("Export points", ply)) << "no dialog to export the points";
+  EXPECT_TRUE(WaitFor([&] { return !ReadFile(ply).empty(); }));
+  const std::string tool_ply = g_log_dir + "/built tool points.ply";
+  ASSERT_EQ(RunArgs({g_bin_dir + "/fieldlines", "trace", "--scene", run.Scene(), "--out", tool_ply},
+                    g_log_dir + "/built-trace.log"),
+            0);
+  EXPECT_EQ(ReadFile(ply), ReadFile(tool_ply)) << "the points shown are not the saved scene's";
+  // A new edit is not lost by quitting: the window asks, and Cancel keeps it open.
+  run.Activate();
+  Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y + 60) + " key n ctrl+q");
+  std::string asked;
+  ASSERT_TRUE(WaitFor([&] {
+    asked = ::Run("xdotool search --onlyvisible --name '^Quit$' 2>/dev/null");
+    return !asked.empty();
+  })) << "quitting with an edit not saved asked nothing";
+  Xdotool("windowactivate --sync " + asked.substr(0, asked.find('\n')) + " key Escape");
+  ASSERT_TRUE(WaitFor(
+      [&] { return ::Run("xdotool search --onlyvisible --name '^Quit$' 2>/dev/null").empty(); }));
+  EXPECT_TRUE(::FindWindow(run.Pid()).has_value()) << "the window went with the edit";
+}
+
 TEST_F(FieldviewEndToEnd, APlaneSceneForTeachingShowsTheToolsPicture) {
   FieldviewRun run("plane", Preset("dipole_plane.toml"));
   ASSERT_TRUE(run.FindWindow());
