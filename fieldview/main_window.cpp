@@ -214,7 +214,7 @@ void MainWindow::BuildMenus(const QString& presets) {
   AddAction(edit, tr("&Copy view as command"), Command::CopyCommand, [this] { CopyView(); });
   AddAction(edit, tr("Copy &picture"), Command::CopyPicture, [this] { CopyPicture(); });
 
-  QMenu* charges = menuBar()->addMenu(tr("C&harges"));
+  QMenu* charges = menuBar()->addMenu(tr("&Charges"));
   const std::pair<const char*, Command> charge_commands[] = {
       {QT_TR_NOOP("&Place +1 under the pointer"), Command::Place},
       {QT_TR_NOOP("Place &-1 under the pointer"), Command::PlaceNegative},
