@@ -126,6 +126,7 @@ function OpenScene(text, name, path) {
     ApplyFragment();
   }
   ShowSettings();
+  ShowCharges();
   Rebuild();
   if (shownTrace === 0) ShowLoading('Tracing the lines of ' + name + '…');
   return true;
@@ -155,6 +156,7 @@ function ApplyFragment(fragment = kStartFragment) {
                               (f) => module.UTF8ToString(Call('page_apply_link', f)));
   if (refused !== '') ShowMessage(refused);
   ShowSettings();
+  ShowCharges();
   Unrest();
 }
 
@@ -208,8 +210,8 @@ function UpdateProgress() {
 function PostRebuild() {
   const parts = workers.length;
   workers.forEach((w, k) => w.postMessage(
-    {id: requested, text: sceneText, name: sceneName, settings: pendingField.settings, part: k,
-     parts}));
+    {id: requested, text: pendingField.text !== null ? pendingField.text : sceneText,
+     name: sceneName, settings: pendingField.settings, part: k, parts}));
 }
 
 // Ends the workers while one still traces an older rebuild once the rule above says so, and
@@ -436,8 +438,14 @@ function UpdateStatus() {
 // A key of the explorer's table on the picture: F flies (the pointer taken here, in the
 // key's own event, as browsers ask), the view's commands run in the module. True when the
 // key was one of them.
+// The names of keys in the table's form where the browser's differ.
+const kKeyNames = {PageUp: 'PgUp', PageDown: 'PgDown', Delete: 'Del', Escape: 'Esc'};
+
 function RunKey(e) {
-  let name = e.key.length === 1 ? e.key.toUpperCase() : e.key;
+  const letter = e.key.length === 1 && /[a-z]/i.test(e.key);
+  let name = kKeyNames[e.key] || (e.key.length === 1 ? e.key.toUpperCase() : e.key);
+  // Shift as typed into "+" is no part of its name; with a letter or a named key it is.
+  if (e.shiftKey && (letter || e.key.length > 1)) name = 'Shift+' + name;
   if (e.ctrlKey) name = 'Ctrl+' + name;
   const command = WithStrings(module, [name], (n) => Call('page_command_of', n));
   if (command === 0) return false;
@@ -447,12 +455,92 @@ function RunKey(e) {
     ShowHelp();
   } else {
     Call('page_run', command);
+    const refused = Text('page_refusal');
+    if (refused !== '') ShowMessage(refusal = refused);
+    else if (refusal !== '') ShowMessage(refusal = '');
     ShowSettings();
-    Rebuild();
+    AfterEdit();
   }
   Unrest();
   UpdateStatus();
   return true;
+}
+
+// After an edit of the charges (or a drag that may have moved one): the table, the trace.
+function AfterEdit() {
+  ShowCharges();
+  Rebuild();
+  Unrest();
+}
+
+// The field under the pointer, in the status line while the pointer is over the picture.
+function ShowProbe() {
+  const probe = Text('page_probe');
+  $('probe').textContent = probe;
+  $('probe').hidden = probe === '';
+}
+
+// The panel's table of charges, from the module; each cell a box to type into.
+function ShowCharges() {
+  const charges = JSON.parse(Text('page_charges'));
+  const body = $('charges').tBodies[0];
+  const fields = ['x', 'y', 'z', 'q', 'colour'];
+  while (body.rows.length > charges.rows.length) body.deleteRow(-1);
+  charges.rows.forEach((c, index) => {
+    let row = body.rows[index];
+    if (!row) {
+      row = body.insertRow();
+      for (const field of fields) {
+        const input = document.createElement('input');
+        input.dataset.field = field;
+        input.addEventListener('change', () => ChangeCharge(row.sectionRowIndex));
+        input.addEventListener('focus', () => {
+          Call('page_select', row.sectionRowIndex);
+          ShowCharges();
+          Unrest();
+        });
+        row.insertCell().appendChild(input);
+      }
+    }
+    row.classList.toggle('selected', index === charges.selected);
+    for (const input of row.querySelectorAll('input')) {
+      const value = String(c[input.dataset.field]);
+      if (document.activeElement !== input && input.value !== value) input.value = value;
+    }
+  });
+  $('charge-count').textContent = charges.count > charges.rows.length
+    ? charges.rows.length + ' of ' + charges.count + ' charges shown' : '';
+}
+
+function ChangeCharge(index) {
+  const row = $('charges').tBodies[0].rows[index];
+  const value = (field) => row.querySelector('[data-field="' + field + '"]').value.trim();
+  const colour = /^#[0-9a-f]{6}$/i.test(value('colour')) ? parseInt(value('colour').slice(1), 16) : -1;
+  const numbers = ['x', 'y', 'z', 'q'].map((f) => (value(f) === '' ? NaN : Number(value(f))));
+  const refused = colour < 0
+    ? 'The colour "' + value('colour') + '" is refused: write it as #rrggbb.'
+    : module.UTF8ToString(Call('page_change_charge', index, ...numbers, colour));
+  if (refused !== '') ShowMessage(refusal = refused);
+  else if (refusal !== '') ShowMessage(refusal = '');
+  row.querySelectorAll('input').forEach((i) => i.blur());
+  AfterEdit();
+}
+
+// The scene on the screen as a file: the text it came from with what changed rewritten.
+function DownloadScene() {
+  const made = JSON.parse(Text('page_scene_text'));
+  if (made.error !== undefined) {
+    ShowMessage(made.error);
+    return;
+  }
+  const blob = new Blob([made.text], {type: 'application/toml'});
+  const a = document.createElement('a');
+  a.href = URL.createObjectURL(blob);
+  a.download = sceneName.split('/').pop() || 'scene.toml';
+  document.body.appendChild(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(a.href), 10000);
 }
 
 // The keys and mouse actions, from the module's table.
@@ -507,7 +595,10 @@ function Start() {
   tables = JSON.parse(Text('page_tables'));
   panel = new Panel(tables.settings, tables.renderers, SetSetting);
   flight = new Flight(canvas, {
-    press: (buttons, x, y) => Call('page_press', buttons, x, y),
+    press: (buttons, x, y) => { Call('page_press', buttons, x, y); ShowCharges(); },
+    release: () => { Call('page_release'); ShowCharges(); AfterEdit(); },
+    hover: (x, y) => { Call('page_hover', x, y); ShowProbe(); },
+    hoverOut: () => { Call('page_hover_out'); ShowProbe(); },
     drag: (buttons, x, y) => Call('page_drag', buttons, x, y, window.devicePixelRatio || 1),
     wheel: (steps) => Call('page_wheel', steps),
     centre: (x, y) => Call('page_centre_at', x, y),
@@ -518,6 +609,7 @@ function Start() {
   AttachTouch(canvas, View, Unrest);
   CopyButton('copy-command', () => $('view-command').textContent);
   CopyButton('copy-link', () => $('view-link').href);
+  $('download').addEventListener('click', DownloadScene);
   $('message-close').addEventListener('click', () => ShowMessage(''));
   $('help-open').addEventListener('click', ShowHelp);
   $('panel-toggle').addEventListener('click', () => OpenDrawer(!document.body.classList.contains('drawer-open')));

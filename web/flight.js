@@ -7,9 +7,9 @@
 
 class Flight {
   // moveKeys: the bit of each movement key (by KeyboardEvent.key) in the held mask, from
-  // the module's tables. view: press(buttons, x, y), drag(buttons, x, y), wheel(steps),
-  // centre(x, y), fly(), leave() and key(event), which runs a command key and says whether it
-  // did, in device pixels of the canvas.
+  // the module's tables. view: press(buttons, x, y), drag(buttons, x, y), release(),
+  // hover(x, y), hoverOut(), wheel(steps), centre(x, y), fly(), leave() and key(event), which
+  // runs a command key and says whether it did, in device pixels of the canvas.
   constructor(canvas, view, moveKeys) {
     this.canvas = canvas;
     this.moveKeys = moveKeys;
@@ -41,13 +41,17 @@ class Flight {
     canvas.addEventListener('contextmenu', (e) => e.preventDefault());
     canvas.addEventListener('mousedown', (e) => this.down(e));
     canvas.addEventListener('mousemove', (e) => this.move(e));
+    canvas.addEventListener('mouseleave', () => this.view.hoverOut());
     canvas.addEventListener('dblclick', (e) => {
       const [x, y] = this.devicePoint(e);
       this.view.centre(x, y);
       this.onInput();
     });
     canvas.addEventListener('wheel', (e) => this.wheel(e), {passive: false});
-    window.addEventListener('mouseup', () => { this.dragging = false; });
+    window.addEventListener('mouseup', () => {
+      if (this.dragging) this.view.release();
+      this.dragging = false;
+    });
   }
 
   locked() { return document.pointerLockElement === this.canvas; }
@@ -118,7 +122,10 @@ class Flight {
   }
 
   move(e) {
-    if (!this.dragging || this.locked()) return;
+    if (this.locked()) return;
+    const [hx, hy] = this.devicePoint(e);
+    this.view.hover(hx, hy);
+    if (!this.dragging) return;
     const buttons = e.buttons & 3;
     if (buttons === 0) return;
     const [x, y] = this.devicePoint(e);

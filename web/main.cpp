@@ -19,6 +19,7 @@
 #include "flight/flight.h"
 #include "request/view_command.h"
 #include "scene/scene_names.h"
+#include "scene/scene_writer.h"
 #include "web/page.h"
 #include "web/trace_job.h"
 
@@ -38,7 +39,7 @@ const char* Keep(std::string& slot, std::string text) {
 
 std::string command_text, fragment_text, open_error, settings_json, set_refusal, order_json,
     link_refusals, status_json, trace_error, trace_summary, name_text, charges_json, link_note,
-    probe_text;
+    probe_text, scene_text_json;
 Trace traced;
 
 // The keys of the page's keyboard events that move the flight, and their bits.
@@ -57,12 +58,16 @@ constexpr std::pair<std::string_view, Command> kCommandNames[] = {
 std::string JsonString(std::string_view text) {
   std::string json = "\"";
   for (const char c : text) {
-    if (c == '"' || c == '\\') json += '\\';
-    if (c == '\n') {
-      json += "\\n";
-      continue;
+    if (c == '"' || c == '\\') {
+      json += '\\';
+      json += c;
+    } else if (uint8_t(c) < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(uint8_t(c)));
+      json += escaped;
+    } else {
+      json += c;
     }
-    if (uint8_t(c) >= 0x20) json += c;
   }
   return json + "\"";
 }
@@ -171,10 +176,17 @@ EMSCRIPTEN_KEEPALIVE const char* page_take_order() {
   const std::optional<TraceOrder> order = View().TakeOrder();
   if (!order) return Keep(order_json, "");
   const FieldSettings& f = order->scene.field;
+  // An edited scene goes to the workers whole, as a file that reads back as it.
+  std::string text = "null";
+  if (View().Edited()) {
+    const SceneWriteResult written = WriteSceneText(order->scene, {}, order->source);
+    if (const std::string* scene = std::get_if<std::string>(&written)) text = JsonString(*scene);
+  }
   return Keep(order_json, "{\"generation\":" + std::to_string(order->generation) +
                               ",\"settings\":" + JsonString(OrderSettings(f)) + ",\"step\":" +
                               ExactNumber(f.step) + ",\"power\":" + ExactNumber(f.power) +
-                              ",\"lines\":" + std::to_string(f.lines) + "}");
+                              ",\"lines\":" + std::to_string(f.lines) + ",\"text\":" + text +
+                              "}");
 }
 
 // Room for share part of parts of the trace of an order: count points and lines lines;
@@ -300,6 +312,16 @@ EMSCRIPTEN_KEEPALIVE const char* page_change_charge(int32_t index, double x, dou
 }
 
 EMSCRIPTEN_KEEPALIVE void page_select(int32_t index) { View().Select(index); }
+
+// The scene on the screen as a file to download: the text it was read from with only what
+// changed rewritten; {"text": ...} or {"error": ...}.
+EMSCRIPTEN_KEEPALIVE const char* page_scene_text() {
+  const SceneWriteResult written =
+      WriteSceneText(View().SceneToSave(), ThePage().Original(), View().Source());
+  if (const auto* error = std::get_if<SceneWriteError>(&written))
+    return Keep(scene_text_json, "{\"error\":" + JsonString(error->message) + "}");
+  return Keep(scene_text_json, "{\"text\":" + JsonString(std::get<std::string>(written)) + "}");
+}
 
 // 1 while the scene has edits.
 EMSCRIPTEN_KEEPALIVE int32_t page_edited() { return View().Edited() ? 1 : 0; }

@@ -10,6 +10,7 @@ std::string Page::OpenScene(std::string_view text, const std::string& name) {
   SceneResult result = ParseSceneText(text, name);
   if (const SceneError* error = std::get_if<SceneError>(&result)) return error->Describe();
   explorer_.Open(std::move(std::get<Scene>(result)), name, false);
+  original_ = std::string(text);
   return {};
 }
 

@@ -23,6 +23,8 @@ class Page {
   // Reads a scene file's text; name is how the page got it. "" when it was taken, else the
   // reader's one-line message, and the page keeps everything it had.
   std::string OpenScene(std::string_view text, const std::string& name);
+  // The text the scene was read from.
+  const std::string& Original() const { return original_; }
 
   // The canvas in device pixels and the pixels per metre at its ratio.
   void Resize(int32_t w, int32_t h, double ppu);
@@ -46,6 +48,7 @@ class Page {
 
  private:
   Explorer explorer_{false};  // each trace comes in the colouring asked for
+  std::string original_;
   ImageBuffer surface_;
   uint64_t surfaces_made_ = 0;
   std::vector<uint8_t> rgba_;

@@ -342,6 +342,48 @@ class WebPage(unittest.TestCase):
         page.set_panel({'strength': True})
         self.assert_shows_tool(page)
 
+    def test_a_scene_built_on_the_page_downloads_and_links_as_the_tool_draws_it(self):
+        # N puts a charge under the pointer, a drag moves it, PageUp and Ctrl+Z change its q
+        # and undo that; the downloaded file draws, with the tool, the picture on the page, and
+        # the link carries the charges to a page of its own.
+        page = self.open()
+        page.at_rest()
+        canvas = self.browser.driver.find_element('id', 'picture')
+        count = "return JSON.parse(Text('page_charges')).count"
+        ActionChains(self.browser.driver).move_to_element_with_offset(canvas, 150, -100) \
+            .click().send_keys('n').perform()
+        wait_for(lambda: page.js(count) == 3, 'the charge placed')
+        ActionChains(self.browser.driver).move_to_element_with_offset(canvas, 150, -100) \
+            .click_and_hold().move_by_offset(20, 10).move_by_offset(20, 10).release() \
+            .send_keys(Keys.PAGE_UP).perform()
+        q = "return JSON.parse(Text('page_charges')).rows[2].q"
+        wait_for(lambda: page.js(q) == 2, 'q changed by PageUp')
+        ActionChains(self.browser.driver).key_down(Keys.CONTROL).send_keys('z') \
+            .key_up(Keys.CONTROL).perform()
+        wait_for(lambda: page.js(q) == 1, 'the change undone')
+        row = page.js("return JSON.parse(Text('page_charges')).rows[2]")
+        self.assertNotEqual((row['x'], row['y'], row['z']), (0, 0, 0))
+        # A click on empty space lets go of the charge and its ring.
+        ActionChains(self.browser.driver).move_to_element_with_offset(canvas, -300, -200) \
+            .click().perform()
+        wait_for(lambda: page.js("return JSON.parse(Text('page_charges')).selected") == -1,
+                 'the selection cleared')
+        made = page.js("return JSON.parse(Text('page_scene_text'))")
+        self.assertIn('text', made, made)
+        folder = tempfile.mkdtemp(prefix='fieldlines-web-built-')
+        self.addCleanup(shutil.rmtree, folder)
+        os.mkdir(os.path.join(folder, 'scenes'))
+        with open(os.path.join(folder, 'scenes', 'dipole.toml'), 'w') as f:
+            f.write(made['text'])
+        self.assertIn('# ', made['text'], 'the preset\'s comments are kept')
+        command = self.assert_shows_tool(page, folder)
+        # The link holds the edited charges.
+        wait_for(lambda: 'charges=' in self.browser.driver.current_url, 'the link of the edit')
+        link = self.browser.driver.current_url
+        self.browser.driver.get('about:blank')
+        again = web_session.Page(self.browser, link)
+        self.assertEqual(self.assert_shows_tool(again, folder), command)
+
     def test_scene_of_the_query_is_shown(self):
         page = self.open('?scene=scenes/quadrupole.toml')
         command = self.assert_shows_tool(page)
