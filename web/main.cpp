@@ -185,8 +185,7 @@ EMSCRIPTEN_KEEPALIVE const char* page_take_order() {
   return Keep(order_json, "{\"generation\":" + std::to_string(order->generation) +
                               ",\"settings\":" + JsonString(OrderSettings(f)) + ",\"step\":" +
                               ExactNumber(f.step) + ",\"power\":" + ExactNumber(f.power) +
-                              ",\"lines\":" + std::to_string(f.lines) + ",\"text\":" + text +
-                              "}");
+                              ",\"lines\":" + std::to_string(f.lines) + ",\"text\":" + text + "}");
 }
 
 // Room for share part of parts of the trace of an order: count points and lines lines;
