@@ -92,6 +92,21 @@ class FieldviewRun {
   }
   void Activate() { Xdotool("windowactivate --sync " + std::to_string(window_id_)); }
 
+  // F with the pointer at a corner of the picture, then waits until the window holds the
+  // pointer, which it takes from there to put it where it reads the mouse's travel: the moves
+  // after it turn the camera rather than arrive before the hold. The picture's place is known
+  // once a command was rendered.
+  bool Fly() {
+    const int x0 = picture_.X + 20, y0 = picture_.Y + 20;
+    Xdotool("mousemove " + std::to_string(x0) + " " + std::to_string(y0));
+    Xdotool("key f");
+    return WaitFor([&] {
+      int x = x0, y = y0;
+      std::sscanf(Run("xdotool getmouselocation 2>/dev/null").c_str(), "x:%d y:%d", &x, &y);
+      return x != x0 || y != y0;
+    });
+  }
+
   // Waits for the dialog of that title, then types the path into it and presses Return.
   bool AnswerFileDialog(const std::string& title, const std::string& path) {
     std::string dialog;
@@ -239,7 +254,7 @@ TEST_F(FieldviewEndToEnd, ThePictureIsTheCopiedCommandsBeforeAndAfterAFlightAndA
   Xdotool("keydown Up");
   EXPECT_TRUE(WaitFor([&] { return run.Shown() != rest; })) << "Up did not fly";
   Xdotool("keyup Up");
-  Xdotool("key f");  // fly: the pointer is held and turns the camera
+  ASSERT_TRUE(run.Fly()) << "F did not hold the pointer";  // the pointer turns the camera
   Xdotool("mousemove_relative -- 60 -25");
   std::vector<std::string> moved;
   ASSERT_TRUE(run.ShowsItsCommand("moved", &mismatches, &moved))
@@ -289,7 +304,7 @@ TEST_F(FieldviewEndToEnd, AfterATiltedTurnTheWindowRests) {
   RequestLog log(run.Pid());
   ASSERT_TRUE(log.Ready()) << "the X server records no requests of fieldview";
   run.Activate();
-  Xdotool("key f");
+  ASSERT_TRUE(run.Fly()) << "F did not hold the pointer";
   for (const char* move : {"6 0", "0 4", "7 3", "-4 -6"}) {
     const int64_t before = PictureFrames(log);
     Xdotool(std::string("mousemove_relative -- ") + move);
@@ -559,7 +574,7 @@ TEST_F(FieldviewEndToEnd, AnOrbitOfASceneWithoutAViewIsTheCopiedCommandsPicture)
   ASSERT_TRUE(run.ShowsItsCommand("moved", &mismatches, &moved)) << mismatches;
   EXPECT_EQ(OptionValue(moved, "--forward"), OptionValue(closer, "--forward"));
   EXPECT_NE(OptionValue(moved, "--pos"), OptionValue(closer, "--pos"));
-  Xdotool("key f");
+  ASSERT_TRUE(run.Fly()) << "F did not hold the pointer";
   Xdotool("mousemove_relative -- 25 0");
   EXPECT_TRUE(WaitFor([&] {
     return OptionValue(run.CopyCommand(), "--forward") != OptionValue(moved, "--forward");
@@ -681,7 +696,7 @@ TEST_F(FieldviewEndToEnd, ADialogFreesThePointerAndTheFlightWaits) {
   RequestLog log(run.Pid());
   ASSERT_TRUE(log.Ready()) << "the X server records no requests of fieldview";
   run.Activate();
-  Xdotool("key f");  // flying, the pointer is held until the dialog opens
+  ASSERT_TRUE(run.Fly()) << "F did not hold the pointer";  // held until the dialog opens
   Xdotool("key F1");
   std::string dialog;
   ASSERT_TRUE(WaitFor([&] {
@@ -724,7 +739,7 @@ TEST_F(FieldviewEndToEnd, ARecordedFlightIsAPathTheToolFliesToTheSamePicture) {
   ASSERT_TRUE(log.Ready()) << "the X server records no requests of fieldview";
   const auto rested = [&] { return TicksSinceLastFrame(log.Read(), PictureFrame) >= 10; };
   run.Activate();
-  Xdotool("key f");
+  ASSERT_TRUE(run.Fly()) << "F did not hold the pointer";
   Xdotool("key ctrl+r");
   const QImage start = run.Shown();
   Xdotool("keydown Up");
