@@ -604,8 +604,9 @@ class WebPage(unittest.TestCase):
         name = self.element(page, 'scene-name', 'return e.textContent')
         self.assertEqual(page.js('return document.title'), name + ' — fieldview')
         self.assertNotEqual(name, 'fieldview')
-        # A long rebuild says how many of the workers' shares are done.
-        page.set_panel({'lines': '3000', 'step': '0.0001'})
+        # A long rebuild says how many of the workers' shares are done: 6000 lines of flux
+        # seeding at a tenth of a millimetre (the dipole's rings would be done at once).
+        page.set_panel({'seeding': '0', 'lines': '3000', 'step': '0.0001'})
         progress = wait_for(lambda: self.visible(page, 'progress') and
                             self.element(page, 'progress', 'return e.textContent'), 'the progress')
         self.assertRegex(progress, r'^rebuilding… [0-2] of 2 shares done$')
