@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSettings>
 #include <QStatusBar>
 #include <QWindow>
@@ -102,7 +103,13 @@ MainWindow::MainWindow(const QString& path, const Scene& setup, const QString& p
   auto* dock = new QDockWidget(tr("Settings"), this);
   dock->setObjectName("settings");
   dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
-  dock->setWidget(panel_);
+  // In a scroll area: the settings keep their height when the charges' table takes room.
+  auto* scroll = new QScrollArea(dock);
+  scroll->setWidget(panel_);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  dock->setWidget(scroll);
   addDockWidget(Qt::RightDockWidgetArea, dock);
   panel_->Changed = [this](SettingId id, double value) { SetSetting(id, value); };
   panel_->ResetAll = [this] {
