@@ -5,8 +5,9 @@
 // line to write in takes the writer's part (one at a time) and writes every line in order
 // that is in, in batches of one system call, while the others go on handing in lines.
 // Streamed, only the lines that came out of order wait, each in a buffer of its own size,
-// freed once written, and no more than 8 MiB of them (a thread whose line would pass that
-// waits for the lines before it, the one wait that sleeps). Held (for a format whose header
+// freed once written, and no more than 32 MiB of them (a thread whose line would pass that
+// waits for the lines before it, the one wait that sleeps: with room for a few hundred lines
+// the other threads seldom wait behind a long one). Held (for a format whose header
 // counts the points), every line waits so until Finish.
 
 #include <array>
@@ -67,7 +68,7 @@ class OrderedLines {
   std::atomic<bool> failed_{false};
   std::string error_;  // the first failure's, set by the writer
 
-  static constexpr size_t kMostWaiting = size_t(8) << 20;  // bytes, streamed
+  static constexpr size_t kMostWaiting = size_t(32) << 20;  // bytes, streamed
   std::atomic<size_t> waitingBytes_{0};
   // The threads waiting for room sleep on room_; the writer takes lock_ to tell them only
   // while sleepers_ counts some.

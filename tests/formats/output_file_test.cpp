@@ -199,7 +199,7 @@ TEST(OrderedLines, LinesFromManyThreadsAreWrittenOnceInOrder) {
   const Case cases[] = {
       {1, 300, 64, false},       {2, 3000, 64, false},     {3, 500, 4000, true},
       {8, 5000, 300, false},     {8, 60, 3 << 20, true},  {15, 2440, 20000, false},
-      {15, 40, 2 << 20, false}, {32, 4000, 1000, true},   {64, 1500, 100, false},
+      {15, 60, 2 << 20, false}, {32, 4000, 1000, true},   {64, 1500, 100, false},
   };
   for (const Case& c : cases) {
     // Each line's bytes and the work before it, from a seed of its own.
