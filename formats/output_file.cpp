@@ -20,8 +20,8 @@ bool WriteAllGathered(int fd, std::span<const std::string_view> pieces) {
   constexpr size_t kMostPieces = 1024;
   std::vector<iovec> vectors;
   vectors.reserve(std::min(pieces.size(), kMostPieces));
-  size_t done = 0;   // pieces written whole
-  size_t partly = 0; // bytes written of piece done
+  size_t done = 0;    // pieces written whole
+  size_t partly = 0;  // bytes written of piece done
   while (done < pieces.size()) {
     vectors.clear();
     for (size_t k = done; k < pieces.size() && vectors.size() < kMostPieces; ++k) {

@@ -197,9 +197,9 @@ TEST(OrderedLines, LinesFromManyThreadsAreWrittenOnceInOrder) {
     bool slowStart;
   };
   const Case cases[] = {
-      {1, 300, 64, false},       {2, 3000, 64, false},     {3, 500, 4000, true},
-      {8, 5000, 300, false},     {8, 60, 3 << 20, true},  {15, 2440, 20000, false},
-      {15, 60, 2 << 20, false}, {32, 4000, 1000, true},   {64, 1500, 100, false},
+      {1, 300, 64, false},      {2, 3000, 64, false},   {3, 500, 4000, true},
+      {8, 5000, 300, false},    {8, 60, 3 << 20, true}, {15, 2440, 20000, false},
+      {15, 60, 2 << 20, false}, {32, 4000, 1000, true}, {64, 1500, 100, false},
   };
   for (const Case& c : cases) {
     // Each line's bytes and the work before it, from a seed of its own.
@@ -230,7 +230,8 @@ TEST(OrderedLines, LinesFromManyThreadsAreWrittenOnceInOrder) {
           std::string bytes;
           for (size_t k; (k = next.fetch_add(1)) < c.lines;) {
             uint64_t x = k;
-            for (uint32_t i = 0; i < work[k]; ++i) x = x * 6364136223846793005u + 1442695040888963407u;
+            for (uint32_t i = 0; i < work[k]; ++i)
+              x = x * 6364136223846793005u + 1442695040888963407u;
             sink += x;
             bytes = expected[k];
             if (!lines.Put(k, bytes)) ++refused;
