@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
 """The whole `fieldlines trace` of a heavy scene, as a user runs it.
 
-benchmarks/scenes/cube_of_eight.toml (855 921 points) traced on one thread and on every core:
-the median wall time of --runs runs of each, their ratio, and of one run on every core the
-peak resident memory and the page faults, the memory over the output's size.
+benchmarks/scenes/cube_of_eight.toml (855 921 points) traced on each of --threads (by
+default one thread and every core): the median wall time of --runs runs of each, the one-thread
+median over each (when one thread is measured), and of one run on every core the peak
+resident memory and the page faults, the memory over the output's size. The thread counts
+take turns run by run, so that a change in the machine's load falls on all of them; so do the
+trees of --build, when it names several (before and after a change: --build old,build).
 
 Usage: benchmarks/trace_tail.py [--build build] [--runs 11] [--formats raw,ply,csv]
+                                [--threads 1,4,8,all]
 """
 
 import argparse
@@ -40,21 +44,32 @@ def main():
     parser.add_argument("--build", default="build")
     parser.add_argument("--runs", type=int, default=11)
     parser.add_argument("--formats", default="raw,ply,csv")
+    parser.add_argument("--threads", default="1,all")
     args = parser.parse_args()
-    tool = str(ROOT / args.build / "bin" / "fieldlines")
+    builds = args.build.split(",")
+    tools = {b: str(ROOT / b / "bin" / "fieldlines") for b in builds}
+    tool = tools[builds[-1]]
     cores = os.cpu_count()
-    print(f"{'format':6} {'1 thread s':>10} {str(cores) + ' threads s':>12} {'ratio':>6} "
+    counts = [cores if t == "all" else int(t) for t in args.threads.split(",")]
+    print(f"{'format':6} {'build':>12} {'threads':>7} {'median s':>9} {'ratio':>6} "
           f"{'output MB':>9} {'faults':>7}")
     with tempfile.TemporaryDirectory() as folder:
         for fmt in args.formats.split(","):
             out = os.path.join(folder, "points." + fmt)
-            one = statistics.median(run(tool, 1, out)[0] for _ in range(args.runs))
-            every = [run(tool, cores, out) for _ in range(args.runs)]
-            all_cores = statistics.median(r[0] for r in every)
-            faults = statistics.median(r[2] for r in every)
+            runs = {(b, t): [] for b in builds for t in counts}
+            for _ in range(args.runs):
+                for b in builds:
+                    for t in counts:
+                        runs[b, t].append(run(tools[b], t, out))
             size = os.path.getsize(out)
-            print(f"{fmt:6} {one:10.4f} {all_cores:12.4f} {one / all_cores:6.2f} "
-                  f"{size / 1e6:9.1f} {faults:7.0f}")
+            for b in builds:
+                one = statistics.median(r[0] for r in runs[b, 1]) if 1 in counts else None
+                for t in counts:
+                    median = statistics.median(r[0] for r in runs[b, t])
+                    faults = statistics.median(r[2] for r in runs[b, t])
+                    ratio = f"{one / median:6.2f}" if one else f"{'-':>6}"
+                    print(f"{fmt:6} {b[-12:]:>12} {t:7} {median:9.4f} {ratio} "
+                          f"{size / 1e6:9.1f} {faults:7.0f}")
     # ru_maxrss of the children is the largest of any one run, so it is measured apart.
     for fmt in args.formats.split(","):
         with tempfile.TemporaryDirectory() as folder:

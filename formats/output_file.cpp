@@ -3,23 +3,49 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+// Writes the pieces in order, at most IOV_MAX of them a call, going on after a short write.
+bool WriteAllGathered(int fd, std::span<const std::string_view> pieces) {
+  constexpr size_t kMostPieces = 1024;
+  std::vector<iovec> vectors;
+  vectors.reserve(std::min(pieces.size(), kMostPieces));
+  size_t done = 0;    // pieces written whole
+  size_t partly = 0;  // bytes written of piece done
+  while (done < pieces.size()) {
+    vectors.clear();
+    for (size_t k = done; k < pieces.size() && vectors.size() < kMostPieces; ++k) {
+      const size_t skip = k == done ? partly : 0;
+      if (pieces[k].size() == skip) continue;
+      vectors.push_back({const_cast<char*>(pieces[k].data() + skip), pieces[k].size() - skip});
+    }
+    if (vectors.empty()) return true;
+    ssize_t n = ::writev(fd, vectors.data(), int(vectors.size()));
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
     }
-    bytes.remove_prefix(size_t(n));
+    // Past the pieces written whole, and into the one written in part.
+    for (size_t left = size_t(n); done < pieces.size();) {
+      const size_t rest = pieces[done].size() - partly;
+      if (left < rest) {
+        partly += left;
+        break;
+      }
+      left -= rest;
+      partly = 0;
+      ++done;
+    }
   }
   return true;
 }
@@ -140,7 +166,11 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
 }
 
 bool OutputFile::Write(std::string_view bytes, std::string& error) {
-  if (!WriteAll(fd_, bytes)) {
+  return WriteGathered({&bytes, 1}, error);
+}
+
+bool OutputFile::WriteGathered(std::span<const std::string_view> pieces, std::string& error) {
+  if (!WriteAllGathered(fd_, pieces)) {
     error = (path_.empty() ? std::string("cannot write to standard output")
                            : "cannot write " + Quoted(path_)) +
             ": " + std::strerror(errno);

@@ -3,6 +3,7 @@
 // standard output. The destination can be opened before the work, so that a path that
 // cannot be written is reported at once and not after a long render.
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,9 @@ class OutputFile {
 
   // Writes all of bytes after those written before; on failure sets error to one line.
   bool Write(std::string_view bytes, std::string& error);
+  // Writes all of the pieces, one after the other, in as few system calls as it can; on
+  // failure sets error to one line, as Write does.
+  bool WriteGathered(std::span<const std::string_view> pieces, std::string& error);
   // Writes all of bytes, then makes the file the path's; once per output.
   bool WriteAndCommit(std::string_view bytes, std::string& error);
 

@@ -11,11 +11,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -178,6 +181,73 @@ TEST(OrderedLines, LinesOutOfOrderAreWrittenInOrder) {
     ASSERT_TRUE(lines.Finish(order.size(), error)) << error;
     ASSERT_TRUE(file.Commit(error)) << error;
     EXPECT_EQ(ReadFile(dir / "lines"), "head|line0|line1|line2|line3|line4|") << hold;
+  }
+}
+
+// Threads taking the lines in index order and handing them in as they finish, after a
+// random amount of work (the first line of a case with a slow start after much more, so that
+// the lines after it pile up and, large, wait for room): the file holds every line once, in
+// order, streamed or held, at every thread count, past the slots' first chunks, with empty
+// lines and with lines whose waiting ones pass the bound on room many times over.
+TEST(OrderedLines, LinesFromManyThreadsAreWrittenOnceInOrder) {
+  struct Case {
+    size_t threads;
+    size_t lines;
+    size_t mostBytes;  // a line's size is random up to this
+    bool slowStart;
+  };
+  const Case cases[] = {
+      {1, 300, 64, false},      {2, 3000, 64, false},   {3, 500, 4000, true},
+      {8, 5000, 300, false},    {8, 60, 3 << 20, true}, {15, 2440, 20000, false},
+      {15, 60, 2 << 20, false}, {32, 4000, 1000, true}, {64, 1500, 100, false},
+  };
+  for (const Case& c : cases) {
+    // Each line's bytes and the work before it, from a seed of its own.
+    std::vector<std::string> expected(c.lines);
+    std::vector<uint32_t> work(c.lines);
+    std::mt19937 random(uint32_t(c.threads * 7919 + c.lines));
+    for (size_t k = 0; k < c.lines; ++k) {
+      const size_t size = random() % (c.mostBytes + 1);
+      expected[k] = std::to_string(k) + ":" + std::string(size, char('a' + k % 26));
+      if (k % 17 == 5) expected[k].clear();
+      work[k] = random() % 20000;
+    }
+    if (c.slowStart) work[0] = 3000000;
+    for (const bool hold : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.threads) + " threads, " + std::to_string(c.lines) +
+                   " lines, hold " + std::to_string(hold));
+      ScratchDir dir;
+      OutputFile file;
+      std::string error;
+      ASSERT_TRUE(file.Open(dir / "lines", error)) << error;
+      ASSERT_TRUE(file.Write("head|", error));
+      OrderedLines lines(file, hold);
+      std::atomic<size_t> next{0}, refused{0};
+      std::atomic<uint64_t> sink{0};
+      std::vector<std::thread> threads;
+      for (size_t t = 0; t < c.threads; ++t)
+        threads.emplace_back([&] {
+          std::string bytes;
+          for (size_t k; (k = next.fetch_add(1)) < c.lines;) {
+            uint64_t x = k;
+            for (uint32_t i = 0; i < work[k]; ++i)
+              x = x * 6364136223846793005u + 1442695040888963407u;
+            sink += x;
+            bytes = expected[k];
+            if (!lines.Put(k, bytes)) ++refused;
+            if (!bytes.empty()) ++refused;
+          }
+        });
+      for (std::thread& thread : threads) thread.join();
+      EXPECT_EQ(refused.load(), 0u);
+      ASSERT_TRUE(lines.Finish(c.lines, error)) << error;
+      ASSERT_TRUE(file.Commit(error)) << error;
+      std::string all = "head|";
+      for (const std::string& line : expected) all += line;
+      const std::string written = ReadFile(dir / "lines");
+      EXPECT_EQ(written.size(), all.size());
+      EXPECT_TRUE(written == all);
+    }
   }
 }
 

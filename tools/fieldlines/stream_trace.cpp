@@ -1,5 +1,7 @@
 #include "tools/fieldlines/stream_trace.h"
 
+#include <malloc.h>
+
 #include <atomic>
 #include <span>
 #include <utility>
@@ -50,6 +52,17 @@ std::string Head(Rows rows, const ChargeArray& charges, size_t points) {
   return head;
 }
 
+// The lines' buffers come and go on every thread, each thread's from a heap of its own. Grown
+// by 8 MiB at a time and not given back as it empties, a heap keeps its mapping; otherwise it
+// would change it every few lines, under the process's lock on its memory map, which the
+// page faults of every thread wait for.
+void KeepHeapsMapped() {
+#ifdef __GLIBC__
+  mallopt(M_TOP_PAD, 8 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
+}
+
 }  // namespace
 
 bool StreamsPoints(const ToolRequest& request, const TraceJob& job) {
@@ -59,6 +72,7 @@ bool StreamsPoints(const ToolRequest& request, const TraceJob& job) {
 
 bool StreamPoints(const ToolRequest& request, const TraceJob& job, OutputFile& out, size_t& limited,
                   size_t& total, std::string& error) {
+  KeepHeapsMapped();
   const Rows rows = RowsOf(request, job);
   // The PLY header counts the points, so its lines wait until the last is traced.
   const bool hold = rows == Rows::PlyPoints || rows == Rows::PlyScene;
