@@ -84,6 +84,7 @@ void Explorer::Open(Scene file, std::string source, bool reload) {
   ++looks_;
   if (!same) {
     history_.Clear();
+    merging_.reset();
     edited_ = false;
     selected_ = -1;
     StartView();
@@ -142,20 +143,20 @@ SettingState Explorer::Setting(SettingId id) const { return SettingIn(file_, ove
 std::string Explorer::Set(SettingId id, double value) {
   std::variant<SceneSettings, std::string> made = WithSetting(file_, over_, source_, id, value);
   if (std::string* refused = std::get_if<std::string>(&made)) return std::move(*refused);
-  history_.Push(Now());
+  Record(Now(), id);
   over_ = std::move(std::get<SceneSettings>(made));
   Changed(id);
   return {};
 }
 
 void Explorer::Reset(SettingId id) {
-  history_.Push(Now());
+  Record(Now());
   ResetSetting(over_, id);
   Changed(id);
 }
 
 void Explorer::ResetAll() {
-  history_.Push(Now());
+  Record(Now());
   over_ = SceneSettings();
   problem_ = Remake();
   ++trace_key_;
@@ -396,7 +397,7 @@ void Explorer::Drag(int32_t buttons, double x, double y, double device_pixel_rat
     charges[size_t(selected_)].Position = *to;
     const EditState before = Now();
     if (Edit(std::move(charges)).empty() && !moved_) {
-      history_.Push(before);  // the whole drag is one step
+      Record(before);  // the whole drag is one step
       moved_ = true;
     }
     return;
@@ -579,7 +580,7 @@ std::string Explorer::Place(double q) {
   const EditState before = Now();
   std::string refused = Edit(std::move(charges));
   if (!refused.empty()) return refused;
-  history_.Push(before);
+  Record(before);
   Select(int32_t(file_.charges.size()) - 1);
   return {};
 }
@@ -590,7 +591,7 @@ std::string Explorer::ChangeCharge(int32_t index, const FieldCharge& charge) {
   charges[size_t(index)] = charge;
   const EditState before = Now();
   std::string refused = Edit(std::move(charges));
-  if (refused.empty()) history_.Push(before);
+  if (refused.empty()) Record(before);
   return refused;
 }
 
@@ -615,12 +616,20 @@ std::string Explorer::Remove() {
   const EditState before = Now();
   std::string refused = Edit(std::move(charges));
   if (!refused.empty()) return refused;
-  history_.Push(before);
+  Record(before);
   Select(-1);
   return {};
 }
 
+void Explorer::Record(EditState before, std::optional<SettingId> setting) {
+  // Values of one setting one after another (a slider dragged, a box typed into again) are
+  // one step.
+  if (!(setting && merging_ == setting)) history_.Push(std::move(before));
+  merging_ = setting;
+}
+
 bool Explorer::Undo() {
+  merging_.reset();
   std::optional<EditState> back = history_.Undo(Now());
   if (!back) return false;
   Restore(*back);
@@ -628,6 +637,7 @@ bool Explorer::Undo() {
 }
 
 bool Explorer::Redo() {
+  merging_.reset();
   std::optional<EditState> forward = history_.Redo(Now());
   if (!forward) return false;
   Restore(*forward);
@@ -655,6 +665,7 @@ void Explorer::Saved(Scene saved, std::string source) {
   over_ = SceneSettings();
   edited_ = false;
   history_.Clear();
+  merging_.reset();
   problem_ = Remake();
   ++looks_;
 }

@@ -264,7 +264,10 @@ class Explorer {
   void Restore(const EditState& state);
   std::optional<int32_t> ChargeUnder(double x, double y) const;
   std::optional<Vector3> OnPlane(double x, double y, const Vector3& through) const;
+  // One step of the history before an edit; setting: the edit is a value of that setting.
+  void Record(EditState before, std::optional<SettingId> setting = std::nullopt);
   EditHistory history_;
+  std::optional<SettingId> merging_;  // the setting whose values the last step holds
   std::string refusal_;
   bool edited_ = false;
   int32_t selected_ = -1;

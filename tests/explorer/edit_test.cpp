@@ -121,8 +121,8 @@ TEST(Edits, EachChangeIsUndoneAndRedoneAndARefusalChangesNothing) {
   e.Select(0);
   e.Run(Command::Remove);
   EXPECT_NE(e.Refusal().find("at least one charge"), std::string::npos);
-  // A setting is a step too.
-  ASSERT_EQ(e.Set(SettingId::Lines, 20), "");
+  // A setting is a step too, and a run of values of one setting (a slider dragged) one step.
+  for (const double lines : {20.0, 21.0, 23.0}) ASSERT_EQ(e.Set(SettingId::Lines, lines), "");
   ASSERT_TRUE(e.Undo());
   EXPECT_EQ(e.Setting(SettingId::Lines).value, 10);
   for (size_t k = states.size() - 1; k > 0; --k) {
