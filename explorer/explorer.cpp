@@ -82,10 +82,11 @@ void Explorer::Open(Scene file, std::string source, bool reload) {
   problem_ = Remake();
   ++trace_key_;
   ++looks_;
+  history_.Clear();
+  merging_.reset();
+  edited_ = false;
+  if (selected_ >= int32_t(file_.charges.size())) selected_ = -1;
   if (!same) {
-    history_.Clear();
-    merging_.reset();
-    edited_ = false;
     selected_ = -1;
     StartView();
     // The lines of another scene are not this one's.

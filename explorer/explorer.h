@@ -66,8 +66,8 @@ class Explorer {
 
   // ---- the scene
   // Shows a scene read from source. A reload (the same file read again) keeps the camera and
-  // the panel's settings; another scene keeps the settings of the picture (renderer, view
-  // distance, ...) only where it gives none, and starts at its start view.
+  // the panel's settings; another scene starts at its own settings and its start view.
+  // Either way the file's charges are the scene's, with no edits and no history.
   void Open(Scene file, std::string source, bool reload);
   const Scene& File() const { return file_; }
   const std::string& Source() const { return source_; }
