@@ -200,29 +200,36 @@ FIELDLINES_AVX2 void FindShownDiscsAvx2(const Image& v, RenderBands& bands, int3
         const DiscSquare& sq = squares[k];
         int32_t y0 = std::max(sq.iy0, by0), y1 = std::min(sq.iy1, by1);
         int32_t first, last;
-        if (sq.ix1 - sq.ix0 < 64) {
-          // The rows whose square's span holds a pixel not yet covered, one span a row,
-          // without square roots: the disc shows on none of the others, and covers nothing
-          // there that is not covered already.
+        // The rows whose square's span holds a pixel not yet covered, without square roots:
+        // the disc shows on none of the others, and covers nothing there that is not
+        // covered already.
+        const uint64_t* row = covered.data() + size_t(y0 - by0) * words;
+        first = -1;
+        last = -1;
+        const bool narrow = sq.ix1 - sq.ix0 < 64;
+        if (narrow) {
           const ShortSpan span = ShortSpanOf(sq.ix0, sq.ix1);
-          const uint64_t* row = covered.data() + size_t(y0 - by0) * words;
-          first = -1;
-          last = -1;
           for (int32_t y = y0; y <= y1; ++y, row += words) {
             const bool open = ShortSpanUncovered(row, span);
             first = first < 0 && open ? y : first;
             last = open ? y : last;
           }
-          if (first < 0) continue;
-          y0 = first;
-          y1 = last;
-          if (y1 - y0 < kNarrowRows) {
-            NarrowRowBits(discs[k], sq, y0, y1, lows, highs);
-            uint64_t* at = covered.data() + size_t(y0 - by0) * words + (size_t(sq.ix0) >> 6);
-            first = CoverNarrow(lows, highs, y0, y1, at, words, last);
-            if (first >= 0) shown.push_back({*binned[k], first, last});
-            continue;
+        } else {
+          for (int32_t y = y0; y <= y1; ++y, row += words) {
+            const bool open = !AllCovered(row, sq.ix0, sq.ix1);
+            first = first < 0 && open ? y : first;
+            last = open ? y : last;
           }
+        }
+        if (first < 0) continue;
+        y0 = first;
+        y1 = last;
+        if (narrow && y1 - y0 < kNarrowRows) {
+          NarrowRowBits(discs[k], sq, y0, y1, lows, highs);
+          uint64_t* at = covered.data() + size_t(y0 - by0) * words + (size_t(sq.ix0) >> 6);
+          first = CoverNarrow(lows, highs, y0, y1, at, words, last);
+          if (first >= 0) shown.push_back({*binned[k], first, last});
+          continue;
         }
         if (WalkDisc(discs[k], sq, y0, y1, covered.data(), by0, words, first, last))
           shown.push_back({*binned[k], first, last});
