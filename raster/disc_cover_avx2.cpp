@@ -1,6 +1,10 @@
-// FindShownDiscs in the lanes of AVX2: the reach and the covered half-width of four rows
-// per square root. Every function here carries the avx2 target itself; the
-// renderer calls in only after the processor was found to have AVX2.
+// FindShownDiscs in the lanes of AVX2. Each disc first tests its square's span on each row,
+// without square roots, and walks only the rows from the first to the last that the test
+// leaves open: a square under 64 columns wide with the bits of its reach and covered circle
+// found four lanes at once and tested and covered without branches, any other with the
+// reach and the covered half-width of four rows per square root. Every function here
+// carries the avx2 target itself; the renderer calls in only after the processor was found
+// to have AVX2.
 
 #include <immintrin.h>
 
@@ -119,7 +123,7 @@ FIELDLINES_AVX2 void NarrowRowBits(const Disc& disc, const DiscSquare& sq, int32
   const __m256d base = _mm256_set1_pd(double(sq.ix0 & ~63));
   const __m256d pair = _mm256_setr_pd(0, 0, 1, 1), none = _mm256_set1_pd(-1.0);
   const __m256i ones = _mm256_set1_epi64x(-1), one = _mm256_set1_epi64x(1);
-  const __m256i last_low = _mm256_set1_epi64x(127), bits = _mm256_set1_epi64x(128);
+  const __m256i last_bit = _mm256_set1_epi64x(127), bits = _mm256_set1_epi64x(128);
   constexpr int kCeil = _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC;
   constexpr int kFloor = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
   for (int32_t y = y0; y <= y1; y += 2, lows += 4, highs += 4) {
@@ -140,7 +144,7 @@ FIELDLINES_AVX2 void NarrowRowBits(const Disc& disc, const DiscSquare& sq, int32
                                             _mm256_sllv_epi64(ones, a));
     const __m256i high =
         _mm256_andnot_si256(_mm256_srlv_epi64(ones, _mm256_sub_epi64(bits, a)),
-                            _mm256_srlv_epi64(ones, _mm256_sub_epi64(last_low, b)));
+                            _mm256_srlv_epi64(ones, _mm256_sub_epi64(last_bit, b)));
     const __m256i empty = _mm256_cmpgt_epi64(a, b);
     _mm256_store_si256(reinterpret_cast<__m256i*>(lows), _mm256_andnot_si256(empty, low));
     _mm256_store_si256(reinterpret_cast<__m256i*>(highs), _mm256_andnot_si256(empty, high));
