@@ -102,6 +102,17 @@ FIELDLINES_AVX2 bool WalkDisc(const Disc& disc, const DiscSquare& sq, int32_t y0
   return first >= 0;
 }
 
+// MakeDisc of a disc the bins hold, with only what the walk reads of it: the centre, the
+// radius and the peak coverage.
+FIELDLINES_AVX2 inline bool MakeWalkedDisc(const BinnedDisc& binned, double last_x, double last_y,
+                                           Disc& disc, DiscSquare& square) {
+  disc.cx = binned.cx;
+  disc.cy = binned.cy;
+  disc.r = binned.r;
+  disc.a = PeakCoverage(binned.r);
+  return disc.a >= 0.001 && SquareOf(binned.cx, binned.cy, binned.r, last_x, last_y, square);
+}
+
 // The rows of a disc whose bits are found at once (NarrowRowBits) at most.
 constexpr int32_t kNarrowRows = 64;
 
@@ -198,7 +209,7 @@ FIELDLINES_AVX2 void FindShownDiscsAvx2(const Image& v, RenderBands& bands, int3
       size_t count = 0;
       for (size_t i = end; i-- > begin;) {
         binned[count] = &list[i];
-        count += MakeDisc<Variant>(list[i], last_x, last_y, discs[count], squares[count]);
+        count += MakeWalkedDisc(list[i], last_x, last_y, discs[count], squares[count]);
       }
       for (size_t k = 0; k < count; ++k) {
         const DiscSquare& sq = squares[k];
