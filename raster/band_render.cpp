@@ -79,11 +79,22 @@ void DiscFrame(const Image& v, const PointArray& points, const ViewCamera& cam, 
   bands.discs.resize(bands.chunks * size_t(count));
   const int32_t cw = v.w / 2, ch = v.h / 2;
   const double last_x = v.w - 1, last_y = v.h - 1;
+#if defined(__x86_64__)
+  const bool avx2 = v.w >= 4 && ActiveDiscKernel() == DiscKernel::Avx2;
+#else
+  const bool avx2 = false;
+#endif
   ShareOut(state.Threads, bands.chunks, [&](size_t chunk) {
     std::vector<BinnedDisc>* lists = &bands.discs[chunk * size_t(count)];
     for (int32_t b = 0; b < count; ++b) lists[b].clear();
     const Chunk c = ChunkOf(points.size(), bands.chunks, chunk);
     const int32_t* band_of_row = bands.bandOfRow.data();
+#if defined(__x86_64__)
+    if (avx2) {
+      BinDiscsAvx2(v, points, cam, c.from, c.to, band_of_row, lists);
+      return;
+    }
+#endif
     for (size_t i = c.from; i < c.to; ++i) {
       BinnedDisc binned;
       Disc disc;
@@ -95,11 +106,6 @@ void DiscFrame(const Image& v, const PointArray& points, const ViewCamera& cam, 
         lists[b].push_back(binned);
     }
   });
-#if defined(__x86_64__)
-  const bool avx2 = v.w >= 4 && ActiveDiscKernel() == DiscKernel::Avx2;
-#else
-  const bool avx2 = false;
-#endif
   bands.shown.resize(size_t(count));
   bands.covered.resize(size_t(count));
   // The bands with the most discs go first, so that a thread that ends early finds the

@@ -46,6 +46,25 @@ struct DiscSquare {
   return true;
 }
 
+// The peak coverage of a disc of radius r: its area in pixels, at most 1.
+[[gnu::always_inline]] inline double PeakCoverage(double r) {
+  const double a = 3.14 * r * r;
+  return a > 1 ? 1 : a;
+}
+
+// The bounding square of the disc of centre (cx, cy) and radius r, clipped to the view in
+// floating point; false when it holds no pixel of the view.
+[[gnu::always_inline]] inline bool SquareOf(double cx, double cy, double r, double last_x,
+                                            double last_y, DiscSquare& square) {
+  const double y0 = MaxFast(0.0, FloorFast(cy + 0.5 - r));
+  const double y1 = MinFast(CeilFast(cy - 0.5 + r), last_y);
+  const double x0 = MaxFast(FloorFast(cx + 0.5 - r), 0.0);
+  const double x1 = MinFast(CeilFast(cx - 0.5 + r), last_x);
+  if (!(y0 <= y1) || !(x0 <= x1)) return false;
+  square = {int32_t(y0), int32_t(y1), int32_t(x0), int32_t(x1)};
+  return true;
+}
+
 // The disc of centre (cx, cy) and radius r in the colour, and its bounding square clipped to
 // the view; false when it draws nothing.
 template <typename Variant>
@@ -59,8 +78,7 @@ template <typename Variant>
   disc.cx = cx;
   disc.cy = cy;
   disc.r = r;
-  disc.a = 3.14 * disc.r * disc.r;  // peak coverage: the disc's area in pixels, at most 1
-  if (disc.a > 1) disc.a = 1;
+  disc.a = PeakCoverage(disc.r);
   if (disc.a < 0.001) return false;
   disc.outer2 = (disc.r + 0.5) * (disc.r + 0.5);
   disc.inner2 = disc.r > 0.5 ? (disc.r - 0.5) * (disc.r - 0.5) : 0;
@@ -73,14 +91,7 @@ template <typename Variant>
   disc.keep = ~kWritten;
   disc.set = word & kWritten;
 
-  // The bounding square, clipped to the view in floating point.
-  const double y0 = MaxFast(0.0, FloorFast(disc.cy + 0.5 - disc.r));
-  const double y1 = MinFast(CeilFast(disc.cy - 0.5 + disc.r), last_y);
-  const double x0 = MaxFast(FloorFast(disc.cx + 0.5 - disc.r), 0.0);
-  const double x1 = MinFast(CeilFast(disc.cx - 0.5 + disc.r), last_x);
-  if (!(y0 <= y1) || !(x0 <= x1)) return false;
-  square = {int32_t(y0), int32_t(y1), int32_t(x0), int32_t(x1)};
-  return true;
+  return SquareOf(disc.cx, disc.cy, disc.r, last_x, last_y, square);
 }
 
 template <typename Variant>

@@ -42,6 +42,13 @@ RenderState* PrepareDepthBuffer(RenderState& state, const Image& v, size_t point
 // Frames on several threads (raster/band_render.cpp). The view's rows are cut into bands
 // (RenderBands); a band draws the points of its lists, in chunk order, into its rows alone.
 
+// The points [from, to) whose discs reach the view, each as projected once (BinnedDisc) put
+// in lists[b] for every band b = bandOfRow[row] of its square's rows, in point order: four
+// points at a time, the discs and squares MakeDisc finds, for a processor with AVX2.
+FIELDLINES_AVX2 void BinDiscsAvx2(const Image& v, const PointArray& points, const ViewCamera& cam,
+                                  size_t from, size_t to, const int32_t* bandOfRow,
+                                  std::vector<BinnedDisc>* lists);
+
 // The discs of one band's lists that show (RenderBands::shown), last first, each with the
 // rows of the band it is drawn on; a disc left out would change no byte of the band.
 template <typename Variant>

@@ -247,6 +247,86 @@ TEST(RenderPointsOnThreads, DiscsCoveredByLaterDiscsGiveTheSameBytes) {
   }
 }
 
+TEST(RenderPointsOnThreads, DiscsCoveredAtTheEdgesOfTheBitWordsGiveTheSameBytes) {
+  // A band's covered bits lie in words of 64 columns, which a narrow disc's test and cover
+  // work on two at a time from the word of its square's first column, a wide disc's a word
+  // at a time, and each disc's walk starts with its square's rows. Here pairs as above (a
+  // disc, then one grown by 0 to 1.15 pixels about a centre moved by a fraction of a pixel)
+  // sit across the word edges at columns 64, 128 and 192 and the view's sides, with centres
+  // that put the later disc's covered columns or its square's end on, just before and just
+  // after an edge; with squares 1 to 80 columns wide, discs cut by the view's sides to a
+  // narrow square of more rows than a bit walk takes at once (bands of 75 rows on 2 threads),
+  // and beside them points on the bounds of what the bins take (a peak coverage about 0.001,
+  // a Depth about 0.001, centres at the view's edges and as far off as 2^51), four points to
+  // a lane group in every position.
+  KernelScope scope;
+  const int32_t w = 260;
+  struct Pair {
+    double cx, cy, r, growth, shift;
+  };
+  // Each pair in rows of its own, beside pairs at edges far enough apart that no two pairs
+  // meet: every edge together up to a radius of 12.5, then every second edge.
+  std::vector<Pair> pairs;
+  double top = 2;
+  for (double r : {0.6, 1.2, 2.9, 3.4, 5.0, 12.5, 31.0, 33.0, 40.0}) {
+    const bool big = r > 20;
+    std::vector<double> ds{-r - 0.5, -r, -0.5, 0.0, 0.5, r - 0.5};
+    std::vector<double> gs{0.0, 1.05};
+    if (!big) {
+      ds.insert(ds.end(), {-r - 1, -1.0, 1.0, r});
+      gs.insert(gs.end(), {0.05, 1.15});
+    }
+    for (double d : ds)
+      for (double g : gs) {
+        const double height = 2 * (r + g) + 4;
+        for (int group = 0; group < (big ? 2 : 1); ++group) {
+          for (int e = 0; e < 5; ++e)
+            if (!big || e % 2 == group)
+              pairs.push_back(
+                  {e == 4 ? w + d : 64 * e + d, top + height / 2, r, g, d == 0 ? 0.25 : 0.0});
+          top += height;
+        }
+      }
+  }
+  for (double r : {40.0, 70.0})
+    for (double side : {-r + 9.5, w + r - 10.5}) pairs.push_back({side, top + r + 2, r, 0.0, 0.0});
+  const int32_t h = int32_t(top) + 150;
+  for (DiscKernel kernel : Kernels()) {
+    ASSERT_TRUE(SetDiscKernel(kernel));
+    PointArray points;
+    uint8_t shade = 3;
+    const RGBQUAD edge_colour{200, 10, 60, 0};
+    const double least_r = std::sqrt(0.001 / 3.14);
+    for (double r : {least_r * (1 - 1e-12), least_r, least_r * (1 + 1e-12), 0.3})
+      for (double sx : {-w / 2.0 - r - 0.5, -w / 2.0, -w / 2.0 + 0.5, w / 2.0 - 0.5, w / 2.0 + r,
+                        std::ldexp(1.0, 51), -std::ldexp(1.0, 51)}) {
+        const double D = 10 / r;
+        points.push_back({{D, -sx * D, 0}, edge_colour});
+      }
+    // First, so that the pairs are drawn over them: a Depth of 0.001 puts a disc of 10 000
+    // pixels over the whole view.
+    for (double D : {0.001 * (1 - 1e-12), 0.001, 0.001 * (1 + 1e-12)})
+      points.push_back({{D, 0, 0}, edge_colour});
+    for (const Pair& pair : pairs)
+      for (bool later : {false, true}) {
+        const double radius = later ? pair.r + pair.growth : pair.r;
+        const double off = later ? pair.shift : 0;
+        const double D = 10 / radius;
+        const double screen_x = pair.cx + off - w / 2, screen_y = h / 2 - (pair.cy + off / 2);
+        shade = uint8_t(shade * 13 + 5);
+        points.push_back({{D, -screen_x * D, screen_y * D},
+                          {shade, uint8_t(190 - shade), uint8_t(shade ^ 0x3C), shade}});
+      }
+    for (RendererKind kind :
+         {RendererKind::DiscStereo, RendererKind::DiscCopyOpaque, RendererKind::DiscBlendAll}) {
+      ExpectSameOnEveryThreadCount(
+          kind, points, UnitCamera(), w, h, w,
+          kernel == DiscKernel::Avx2 ? "avx2 word edges" : "sse2 word edges");
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
 TEST(RenderPointsOnThreads, TheFieldLinesFromInside) {
   // The viewers' field-line scene seen from among its lines on a 203 x 117 view: discs of
   // every size, many of them larger than the view.
