@@ -88,14 +88,16 @@ std::unique_ptr<TracedScene> RebuildWorker::TakeFinished() {
   return built;
 }
 
+// Once the newest rebuild is taken, the jobs left are older ones, cancelled and ending: they
+// are no rebuild of the window's.
 bool RebuildWorker::Busy() const {
-  return !jobs_.empty() && !jobs_.back()->done.load(std::memory_order_acquire);
+  return !jobs_.empty() && jobs_.back()->generation == generation_ &&
+         !jobs_.back()->done.load(std::memory_order_acquire);
 }
 
 double RebuildWorker::Progress() const {
-  if (jobs_.empty()) return 1;
+  if (!Busy()) return 1;
   const Job& newest = *jobs_.back();
-  if (newest.done.load(std::memory_order_acquire)) return 1;
   const size_t total = newest.lines.load();
   if (total == 0) return 0;
   return std::min(1.0, double(newest.control.linesDone.load()) / double(total));
