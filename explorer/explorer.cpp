@@ -167,7 +167,7 @@ void Explorer::ResetAll() {
 void Explorer::Changed(SettingId id) {
   problem_ = Remake();
   ++looks_;
-  if (SpecOf(id).traced && !(id == SettingId::Colour && both_colourings_)) ++trace_key_;
+  if (InfoOf(id).traced && !(id == SettingId::Colour && both_colourings_)) ++trace_key_;
 }
 
 // ---- traces
@@ -760,12 +760,12 @@ std::string Explorer::ApplyLink(std::string_view fragment) {
           charges ? Edit(std::move(*charges)) : std::string("The link's charges are not read.");
       if (!refused.empty()) refusals += (refusals.empty() ? "" : "\n") + refused;
     } else if (const std::optional<SettingId> id = SettingOfKey(key)) {
-      const SettingSpec& spec = SpecOf(*id);
+      const SettingInfo& info = InfoOf(*id);
       std::optional<double> number;
-      if (spec.kind == SettingKind::Choice) {
-        for (size_t k = 0; k < spec.choices.size(); ++k)
-          if (spec.choices[k] == value) number = double(k);
-      } else if (spec.kind == SettingKind::Toggle) {
+      if (info.kind == SettingKind::Choice) {
+        for (size_t k = 0; k < info.choices.size(); ++k)
+          if (info.choices[k] == value) number = double(k);
+      } else if (info.kind == SettingKind::Toggle) {
         if (value == "1" || value == "true") number = 1;
         if (value == "0" || value == "false") number = 0;
       } else {
@@ -773,7 +773,7 @@ std::string Explorer::ApplyLink(std::string_view fragment) {
       }
       const std::string refused =
           number ? Set(*id, *number)
-                 : "The " + std::string(spec.name) + " \"" + value + "\" of the link is not read.";
+                 : "The " + std::string(info.name) + " \"" + value + "\" of the link is not read.";
       if (!refused.empty()) refusals += (refusals.empty() ? "" : "\n") + refused;
     }
   }

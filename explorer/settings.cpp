@@ -17,7 +17,7 @@ constexpr std::string_view kColourNames[] = {"charges", "strength"};
 constexpr std::string_view kRendererNames[] = {"discs", "discs-blended", "pixels",
                                                "pixels-nearest"};
 
-constexpr std::array<SettingSpec, kSettingCount> kSpecs{{
+constexpr std::array<SettingInfo, kSettingCount> kInfos{{
     {SettingId::Step,
      "step",
      "step",
@@ -157,13 +157,13 @@ const std::string_view kRefusedPrefix = " with the options given: ";
 
 }  // namespace
 
-std::span<const SettingSpec, kSettingCount> SettingSpecs() { return kSpecs; }
+std::span<const SettingInfo, kSettingCount> SettingInfos() { return kInfos; }
 
-const SettingSpec& SpecOf(SettingId id) { return kSpecs[size_t(id)]; }
+const SettingInfo& InfoOf(SettingId id) { return kInfos[size_t(id)]; }
 
 std::optional<SettingId> SettingOfKey(std::string_view key) {
-  for (const SettingSpec& spec : kSpecs)
-    if (spec.key == key) return spec.id;
+  for (const SettingInfo& info : kInfos)
+    if (info.key == key) return info.id;
   return std::nullopt;
 }
 
@@ -254,31 +254,31 @@ std::variant<SceneSettings, std::string> WithSetting(const Scene& file, const Sc
                                                      const std::string& source, SettingId id,
                                                      double value) {
   (void)source;
-  const SettingSpec& spec = SpecOf(id);
+  const SettingInfo& info = InfoOf(id);
   const SettingState now = SettingIn(file, over, id);
   const std::string refused =
-      "The " + std::string(spec.name) + " \"" + SettingText(id, value) + "\" is refused: ";
+      "The " + std::string(info.name) + " \"" + SettingText(id, value) + "\" is refused: ";
   const std::string stays = "; " + SettingText(id, now.value) + " stays.";
   bool in_range = std::isfinite(value);
-  switch (spec.kind) {
+  switch (info.kind) {
     case SettingKind::Number:
-      in_range = in_range && value >= spec.least && value <= spec.most;
+      in_range = in_range && value >= info.least && value <= info.most;
       break;
     case SettingKind::Whole:
       in_range =
-          in_range && value >= spec.least && value <= spec.most && std::trunc(value) == value;
+          in_range && value >= info.least && value <= info.most && std::trunc(value) == value;
       break;
     case SettingKind::Choice:
-      in_range = in_range && value >= 0 && value < double(spec.choices.size()) &&
+      in_range = in_range && value >= 0 && value < double(info.choices.size()) &&
                  std::trunc(value) == value;
       break;
     case SettingKind::Toggle: in_range = in_range && (value == 0 || value == 1); break;
   }
   if (!in_range) {
     std::string allowed;
-    if (spec.kind == SettingKind::Number || spec.kind == SettingKind::Whole)
-      allowed = std::string(spec.kind == SettingKind::Whole ? "a whole number" : "a value") +
-                " from " + Rounded(spec.least) + " to " + Rounded(spec.most);
+    if (info.kind == SettingKind::Number || info.kind == SettingKind::Whole)
+      allowed = std::string(info.kind == SettingKind::Whole ? "a whole number" : "a value") +
+                " from " + Rounded(info.least) + " to " + Rounded(info.most);
     else
       allowed = "one of the choices";
     return refused + allowed + " is allowed" + stays;
@@ -317,11 +317,11 @@ std::variant<SceneSettings, std::string> WithSetting(const Scene& file, const Sc
 }
 
 std::string SettingText(SettingId id, double value) {
-  const SettingSpec& spec = SpecOf(id);
-  switch (spec.kind) {
+  const SettingInfo& info = InfoOf(id);
+  switch (info.kind) {
     case SettingKind::Choice:
-      if (value >= 0 && value < double(spec.choices.size()))
-        return std::string(spec.choices[size_t(value)]);
+      if (value >= 0 && value < double(info.choices.size()))
+        return std::string(info.choices[size_t(value)]);
       return ExactNumber(value);
     case SettingKind::Toggle: return value != 0 ? "on" : "off";
     default:

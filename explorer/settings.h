@@ -33,7 +33,7 @@ inline constexpr int32_t kSettingCount = 12;
 
 enum class SettingKind { Number, Whole, Choice, Toggle };
 
-struct SettingSpec {
+struct SettingInfo {
   SettingId id;
   std::string_view key;    // in links and as the command's option: "view-distance"
   std::string_view name;   // in messages: "lines per unit charge"
@@ -47,8 +47,8 @@ struct SettingSpec {
   std::span<const std::string_view> choices;  // Choice: the names; the value is the index
 };
 
-std::span<const SettingSpec, kSettingCount> SettingSpecs();
-const SettingSpec& SpecOf(SettingId id);
+std::span<const SettingInfo, kSettingCount> SettingInfos();
+const SettingInfo& InfoOf(SettingId id);
 // The setting whose key is key, or none.
 std::optional<SettingId> SettingOfKey(std::string_view key);
 

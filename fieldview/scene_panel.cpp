@@ -51,7 +51,7 @@ QString Text(std::string_view text) {
 // One setting's widgets: for a number a slider over positions 0..kPositions (linear or
 // logarithmic between the setting's least and most) beside a spin box; a menu; a box.
 struct ScenePanel::Row {
-  const SettingSpec* spec = nullptr;
+  const SettingInfo* info = nullptr;
   QLabel* label = nullptr;
   QLabel* why = nullptr;
   QSlider* slider = nullptr;
@@ -61,17 +61,17 @@ struct ScenePanel::Row {
 
   double ValueAt(int position) const {
     const double t = double(position) / kPositions;
-    double v = spec->logarithmic
-                   ? std::pow(10.0, std::log10(spec->least) +
-                                        t * (std::log10(spec->most) - std::log10(spec->least)))
-                   : spec->least + t * (spec->most - spec->least);
-    if (spec->kind == SettingKind::Whole) v = std::round(v);
+    double v = info->logarithmic
+                   ? std::pow(10.0, std::log10(info->least) +
+                                        t * (std::log10(info->most) - std::log10(info->least)))
+                   : info->least + t * (info->most - info->least);
+    if (info->kind == SettingKind::Whole) v = std::round(v);
     return v;
   }
   int PositionOf(double v) const {
-    double t = spec->logarithmic ? (std::log10(v) - std::log10(spec->least)) /
-                                       (std::log10(spec->most) - std::log10(spec->least))
-                                 : (v - spec->least) / (spec->most - spec->least);
+    double t = info->logarithmic ? (std::log10(v) - std::log10(info->least)) /
+                                       (std::log10(info->most) - std::log10(info->least))
+                                 : (v - info->least) / (info->most - info->least);
     if (!(t >= 0)) t = 0;
     if (t > 1) t = 1;
     return int(std::lrint(t * kPositions));
@@ -81,7 +81,7 @@ struct ScenePanel::Row {
 ScenePanel::ScenePanel(QWidget* parent) : QWidget(parent) {
   auto* grid = new QGridLayout(this);
   grid->setColumnStretch(0, 1);
-  for (const SettingSpec& spec : SettingSpecs()) AddRow(spec);
+  for (const SettingInfo& info : SettingInfos()) AddRow(info);
   reset_ = new QPushButton(tr("Reset to the file's values"), this);
   reset_->setToolTip(tr("the settings as the scene file gives them"));
   QObject::connect(reset_, &QPushButton::clicked, this, [this] {
@@ -95,15 +95,15 @@ ScenePanel::~ScenePanel() {
   for (Row* row : rows_) delete row;
 }
 
-void ScenePanel::AddRow(const SettingSpec& spec) {
+void ScenePanel::AddRow(const SettingInfo& info) {
   auto* grid = static_cast<QGridLayout*>(layout());
   const int r = grid->rowCount();
   auto* row = new Row;
-  row->spec = &spec;
-  rows_[size_t(spec.id)] = row;
+  row->info = &info;
+  rows_[size_t(info.id)] = row;
   // As a paragraph, which Qt wraps to a tooltip's width.
-  const QString tip = QStringLiteral("<p>") + Text(spec.tip).toHtmlEscaped() + "</p>";
-  const SettingId id = spec.id;
+  const QString tip = QStringLiteral("<p>") + Text(info.tip).toHtmlEscaped() + "</p>";
+  const SettingId id = info.id;
   auto report = [this, id](double v) {
     if (Changed) Changed(id, v);
   };
@@ -112,18 +112,18 @@ void ScenePanel::AddRow(const SettingSpec& spec) {
   row->why->setStyleSheet(QStringLiteral("color: gray"));
   row->why->hide();
 
-  switch (spec.kind) {
+  switch (info.kind) {
     case SettingKind::Number:
     case SettingKind::Whole: {
-      row->label = new QLabel(Text(spec.label), this);
+      row->label = new QLabel(Text(info.label), this);
       row->slider = new QSlider(Qt::Horizontal, this);
       row->slider->setRange(0, kPositions);
       row->slider->setFocusPolicy(Qt::ClickFocus);
-      row->spin = new ValueSpin(this, spec.id == SettingId::Bound);
-      row->spin->setRange(spec.least, spec.most);
-      row->spin->setSingleStep(spec.kind == SettingKind::Whole ? 1
-                               : spec.logarithmic              ? spec.least
-                                                               : (spec.most - spec.least) / 100);
+      row->spin = new ValueSpin(this, info.id == SettingId::Bound);
+      row->spin->setRange(info.least, info.most);
+      row->spin->setSingleStep(info.kind == SettingKind::Whole ? 1
+                               : info.logarithmic              ? info.least
+                                                               : (info.most - info.least) / 100);
       row->spin->setKeyboardTracking(false);
       row->spin->setFocusPolicy(Qt::StrongFocus);  // Tab from the picture reaches the values
       row->slider->setToolTip(tip);
@@ -138,9 +138,9 @@ void ScenePanel::AddRow(const SettingSpec& spec) {
       break;
     }
     case SettingKind::Choice: {
-      row->label = new QLabel(Text(spec.label), this);
+      row->label = new QLabel(Text(info.label), this);
       row->menu = new QComboBox(this);
-      for (std::string_view choice : spec.choices) row->menu->addItem(Text(choice));
+      for (std::string_view choice : info.choices) row->menu->addItem(Text(choice));
       row->menu->setToolTip(tip);
       grid->addWidget(row->label, r, 0);
       grid->addWidget(row->menu, r, 1);
@@ -150,7 +150,7 @@ void ScenePanel::AddRow(const SettingSpec& spec) {
       break;
     }
     case SettingKind::Toggle: {
-      row->box = new QCheckBox(Text(spec.label), this);
+      row->box = new QCheckBox(Text(info.label), this);
       row->box->setToolTip(tip);
       grid->addWidget(row->box, r, 0, 1, 2);
       grid->addWidget(row->why, r + 1, 0, 1, 2);
@@ -165,9 +165,9 @@ void ScenePanel::AddRow(const SettingSpec& spec) {
 void ScenePanel::Show(const Explorer& explorer) {
   bool any_changed = false;
   for (Row* row : rows_) {
-    const SettingState s = explorer.Setting(row->spec->id);
+    const SettingState s = explorer.Setting(row->info->id);
     any_changed = any_changed || s.changed;
-    const QString name = Text(row->spec->label);
+    const QString name = Text(row->info->label);
     const QString marked = s.changed ? name + tr(" (changed)") : name;
     if (row->label != nullptr) row->label->setText(marked);
     if (row->slider != nullptr) {

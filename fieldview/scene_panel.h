@@ -27,7 +27,7 @@ class ScenePanel final : public QWidget {
 
  private:
   struct Row;
-  void AddRow(const SettingSpec& spec);
+  void AddRow(const SettingInfo& info);
 
   std::array<Row*, kSettingCount> rows_{};
   QPushButton* reset_ = nullptr;

@@ -107,15 +107,15 @@ EMSCRIPTEN_KEEPALIVE const char* page_tables() {
             ",\"title\":" + JsonString(kRendererTitles[k]) + "}";
   }
   json += "],\"settings\":[";
-  for (const SettingSpec& spec : SettingSpecs()) {
+  for (const SettingInfo& info : SettingInfos()) {
     if (json.back() != '[') json += ",";
-    json += "{\"id\":" + std::to_string(int32_t(spec.id)) + ",\"key\":" + JsonString(spec.key) +
-            ",\"name\":" + JsonString(spec.name) + ",\"label\":" + JsonString(spec.label) +
-            ",\"tip\":" + JsonString(spec.tip) + ",\"kind\":" + JsonString(KindName(spec.kind)) +
-            ",\"least\":" + JsonNumber(spec.least) + ",\"most\":" + JsonNumber(spec.most) +
-            ",\"log\":" + JsonBool(spec.logarithmic) + ",\"choices\":[";
-    for (size_t k = 0; k < spec.choices.size(); ++k)
-      json += (k == 0 ? "" : ",") + JsonString(spec.choices[k]);
+    json += "{\"id\":" + std::to_string(int32_t(info.id)) + ",\"key\":" + JsonString(info.key) +
+            ",\"name\":" + JsonString(info.name) + ",\"label\":" + JsonString(info.label) +
+            ",\"tip\":" + JsonString(info.tip) + ",\"kind\":" + JsonString(KindName(info.kind)) +
+            ",\"least\":" + JsonNumber(info.least) + ",\"most\":" + JsonNumber(info.most) +
+            ",\"log\":" + JsonBool(info.logarithmic) + ",\"choices\":[";
+    for (size_t k = 0; k < info.choices.size(); ++k)
+      json += (k == 0 ? "" : ",") + JsonString(info.choices[k]);
     json += "]}";
   }
   json += "],\"moveKeys\":{";
@@ -151,11 +151,11 @@ EMSCRIPTEN_KEEPALIVE const char* page_scene_name() { return Keep(name_text, View
 // text as a person writes it, whether it applies and why not, whether the panel changed it.
 EMSCRIPTEN_KEEPALIVE const char* page_settings() {
   std::string json = "[";
-  for (const SettingSpec& spec : SettingSpecs()) {
-    const SettingState s = View().Setting(spec.id);
+  for (const SettingInfo& info : SettingInfos()) {
+    const SettingState s = View().Setting(info.id);
     if (json.size() > 1) json += ",";
     json += "{\"value\":" + JsonNumber(s.value) +
-            ",\"text\":" + JsonString(SettingText(spec.id, s.value)) +
+            ",\"text\":" + JsonString(SettingText(info.id, s.value)) +
             ",\"applies\":" + JsonBool(s.applies) + ",\"whyNot\":" + JsonString(s.whyNot) +
             ",\"changed\":" + JsonBool(s.changed) + "}";
   }

@@ -20,17 +20,17 @@ class Panel {
   constructor(settings, renderers, onSet) {
     this.settings = settings;
     this.rows = [];
-    for (const spec of settings) {
-      const row = {spec, box: $(kSettingElements[spec.key])};
+    for (const info of settings) {
+      const row = {info, box: $(kSettingElements[info.key])};
       if (!row.box) continue;
       row.slider = $(row.box.id + '-slider');
       row.label = row.box.closest('label');
-      const set = (v) => onSet(spec.id, v);
-      if (spec.kind === 'choice' && row.box.tagName === 'SELECT') {
-        spec.choices.forEach((name, index) => {
+      const set = (v) => onSet(info.id, v);
+      if (info.kind === 'choice' && row.box.tagName === 'SELECT') {
+        info.choices.forEach((name, index) => {
           const option = document.createElement('option');
           option.value = String(index);
-          option.textContent = spec.key === 'renderer' ? renderers[index].title : name;
+          option.textContent = info.key === 'renderer' ? renderers[index].title : name;
           row.box.appendChild(option);
         });
         row.box.addEventListener('change', () => set(Number(row.box.value)));
@@ -42,18 +42,18 @@ class Panel {
           set(typed === '' ? NaN : Number(typed));
         });
         if (row.slider) {
-          row.slider.min = String(spec.log ? Math.log10(spec.least) : spec.least);
-          row.slider.max = String(spec.log ? Math.log10(spec.most) : spec.most);
-          row.slider.step = spec.kind === 'whole' && !spec.log ? '1' : 'any';
+          row.slider.min = String(info.log ? Math.log10(info.least) : info.least);
+          row.slider.max = String(info.log ? Math.log10(info.most) : info.most);
+          row.slider.step = info.kind === 'whole' && !info.log ? '1' : 'any';
           row.slider.addEventListener('input', () => {
             let v = Number(row.slider.value);
-            if (spec.log) v = Number((10 ** v).toPrecision(4));
-            if (spec.kind === 'whole') v = Math.round(v);
+            if (info.log) v = Number((10 ** v).toPrecision(4));
+            if (info.kind === 'whole') v = Math.round(v);
             set(v);
           });
         }
       }
-      if (row.label) row.label.title = spec.tip;
+      if (row.label) row.label.title = info.tip;
       this.rows.push(row);
     }
   }
@@ -61,20 +61,20 @@ class Panel {
   // The explorer's values in use (the module's page_settings).
   show(states) {
     for (const row of this.rows) {
-      const s = states[row.spec.id];
+      const s = states[row.info.id];
       if (row.box.type === 'checkbox') row.box.checked = s.value === 1;
       else if (row.box.tagName === 'SELECT') row.box.value = String(s.value);
       else row.box.value = s.value === null ? '' : s.text;
       if (row.box.tagName !== 'SELECT' && row.box.type !== 'checkbox')
         row.box.placeholder = s.value === null ? s.text : '';
       if (row.slider && s.value !== null)
-        row.slider.value = String(row.spec.log ? Math.log10(s.value) : s.value);
+        row.slider.value = String(row.info.log ? Math.log10(s.value) : s.value);
       row.box.disabled = !s.applies;
       if (row.slider) row.slider.disabled = !s.applies;
       if (row.label) {
         row.label.classList.toggle('changed', s.changed);
         row.label.classList.toggle('idle', !s.applies);
-        row.label.title = s.applies ? row.spec.tip : s.whyNot;
+        row.label.title = s.applies ? row.info.tip : s.whyNot;
       }
     }
   }

@@ -123,15 +123,15 @@ TEST(FieldviewStatusBar, TextsNeitherOverlapNorLeaveTheBarNorAreClipped) {
 TEST(FieldviewSettingTexts, EachControlOfThePanelSaysWhatItsSettingDoes) {
   const ScenePanel panel(nullptr);
   const QList<QWidget*> widgets = panel.findChildren<QWidget*>();
-  for (const SettingSpec& spec : SettingSpecs()) {
+  for (const SettingInfo& info : SettingInfos()) {
     const QString tip =
         QStringLiteral("<p>") +
-        QString::fromUtf8(spec.tip.data(), qsizetype(spec.tip.size())).toHtmlEscaped() + "</p>";
+        QString::fromUtf8(info.tip.data(), qsizetype(info.tip.size())).toHtmlEscaped() + "</p>";
     qsizetype controls = 0;
     for (const QWidget* widget : widgets) controls += widget->toolTip() == tip;
-    const std::string key(spec.key);
-    EXPECT_GE(controls, spec.kind == SettingKind::Toggle ? 1 : 2) << key << ": " << controls;
-    EXPECT_FALSE(spec.tip.empty()) << key;
+    const std::string key(info.key);
+    EXPECT_GE(controls, info.kind == SettingKind::Toggle ? 1 : 2) << key << ": " << controls;
+    EXPECT_FALSE(info.tip.empty()) << key;
   }
 }
 
