@@ -211,10 +211,12 @@ SettingState SettingIn(const Scene& file, const SceneSettings& over, SettingId i
     case SettingId::ViewDistance:
       s.value = over.viewDistance.value_or(v.viewDistance.value_or(DefaultSceneViewDistance()));
       s.changed = over.viewDistance.has_value();
+      s.byDefault = !over.viewDistance && !v.viewDistance;
       break;
     case SettingId::EyeDistance:
       s.value = over.eyeDistance.value_or(v.eyeDistance.value_or(DefaultSceneEyeDistance()));
       s.changed = over.eyeDistance.has_value();
+      s.byDefault = !over.eyeDistance && !v.eyeDistance;
       break;
     case SettingId::Anaglyph:
       s.value = over.anaglyph.value_or(v.anaglyph) ? 1 : 0;
@@ -328,4 +330,11 @@ std::string SettingText(SettingId id, double value) {
       if (id == SettingId::Bound && value == std::numeric_limits<double>::infinity()) return "none";
       return PlainNumber(value);
   }
+}
+
+std::string ShownText(SettingId id, const SettingState& state) {
+  if (!state.byDefault) return SettingText(id, state.value);
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4g", state.value);
+  return text;
 }

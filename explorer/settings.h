@@ -55,8 +55,9 @@ std::optional<SettingId> SettingOfKey(std::string_view key);
 struct SettingState {
   double value = 0;  // Number, Whole; Choice: the index of the choice; Toggle: 0 or 1
   bool applies = true;
-  std::string whyNot;    // when it does not apply: the reason, in a few words
-  bool changed = false;  // the panel's value, not the file's
+  std::string whyNot;      // when it does not apply: the reason, in a few words
+  bool changed = false;    // the panel's value, not the file's
+  bool byDefault = false;  // neither the file nor the panel gives it: the viewers' start value
 };
 
 // The value in use: over's where it has one, else the scene file's.
@@ -74,3 +75,6 @@ void ResetSetting(SceneSettings& over, SettingId id);
 // The value as a person would read it: the shortest text that reads back as the number,
 // the choice's name, or "on" / "off"; a bound of infinity is "none".
 std::string SettingText(SettingId id, double value);
+// The value in use as the panel shows it: as SettingText, but a start value that no file
+// wrote (0.12498435283039018 m from the eye to the monitor) to four digits (0.125).
+std::string ShownText(SettingId id, const SettingState& state);

@@ -154,8 +154,7 @@ EMSCRIPTEN_KEEPALIVE const char* page_settings() {
   for (const SettingInfo& info : SettingInfos()) {
     const SettingState s = View().Setting(info.id);
     if (json.size() > 1) json += ",";
-    json += "{\"value\":" + JsonNumber(s.value) +
-            ",\"text\":" + JsonString(SettingText(info.id, s.value)) +
+    json += "{\"value\":" + JsonNumber(s.value) + ",\"text\":" + JsonString(ShownText(info.id, s)) +
             ",\"applies\":" + JsonBool(s.applies) + ",\"whyNot\":" + JsonString(s.whyNot) +
             ",\"changed\":" + JsonBool(s.changed) + "}";
   }

@@ -312,6 +312,12 @@ TEST(Panel, RefusesWhatTheSceneCannotTakeAndKeepsTheValueInUse) {
 TEST(Panel, SaysWhatDoesNotApplyAndKeepsChangesOverAReload) {
   Explorer e(true);
   OpenAndTrace(e, kDipole);
+  // A start value no file wrote shows to four digits; one the panel gives, as given.
+  EXPECT_EQ(ShownText(SettingId::ViewDistance, e.Setting(SettingId::ViewDistance)), "0.125");
+  ASSERT_EQ(e.Set(SettingId::ViewDistance, 0.1249), "");
+  EXPECT_EQ(ShownText(SettingId::ViewDistance, e.Setting(SettingId::ViewDistance)), "0.1249");
+  ASSERT_EQ(e.Set(SettingId::ViewDistance, 0.12498435283039018), "");
+  e.Reset(SettingId::ViewDistance);
   EXPECT_FALSE(e.Setting(SettingId::EyeDistance).applies);
   EXPECT_NE(e.Setting(SettingId::EyeDistance).whyNot, "");
   ASSERT_EQ(e.Set(SettingId::Seeding, 1), "");  // rings

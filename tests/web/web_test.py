@@ -390,6 +390,9 @@ class WebPage(unittest.TestCase):
         self.assertEqual(option(command, '--scene'), 'scenes/quadrupole.toml')
         self.assertEqual(page.js("return document.getElementById('presets').value"),
                          'scenes/quadrupole.toml')
+        # The start values that the file does not write show short; the command keeps them whole.
+        self.assertEqual(page.js("return document.getElementById('view-distance').value"), '0.125')
+        self.assertEqual(option(command, '--view-distance'), '0.12498435283039018')
         # Another origin is refused before anything is fetched.
         other = self.open('?scene=' + self.server.url.replace('127.0.0.1', 'localhost') +
                           'scenes/dipole.toml')
