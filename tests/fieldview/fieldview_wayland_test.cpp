@@ -146,3 +146,43 @@ TEST_F(FieldviewOnWayland, ThePictureIsTheCopiedCommandsBeforeAndAfterALockedTur
 }
 
 }  // namespace
+
+namespace {
+
+// Started as a person starts it, at rest in orbit: the pointer off the picture shows the
+// command's picture; a left drag on the picture turns the scene about its centre, and the
+// picture is the copied command's again.
+TEST_F(FieldviewOnWayland, AnOrbitDragIsTheCopiedCommandsPicture) {
+  const std::string config = dir_ + "/home";
+  viewer_ = session_->Spawn({dir_ + "/bin/fieldview", scene_}, {"XDG_CONFIG_HOME=" + config},
+                            dir_ + "/fieldview.log");
+  const SwaySession::Setup setup;
+  // Over the panel, where the cursor is no part of the picture.
+  pointer_->To(setup.Width - 40, setup.Height / 2, setup.Width, setup.Height);
+  ASSERT_TRUE(pointer_->Sync());
+  int64_t mismatches = -1;
+  std::vector<std::string> rest, turned;
+  ASSERT_TRUE(ShowsItsCommand("orbit-rest", mismatches, rest))
+      << mismatches << " pixels differ from the copied command's picture; see " << dir_;
+  pointer_->To(setup.Width / 4, setup.Height / 2, setup.Width, setup.Height);
+  pointer_->Press(1);
+  for (int i = 0; i < 4; ++i) pointer_->Move(10, 0);
+  pointer_->Release(1);
+  pointer_->To(setup.Width - 40, setup.Height / 2, setup.Width, setup.Height);
+  ASSERT_TRUE(pointer_->Sync());
+  auto value = [](const std::vector<std::string>& words, const std::string& option) {
+    for (size_t k = 0; k < words.size(); ++k) {
+      if (words[k] == option && k + 1 < words.size()) return words[k + 1];
+      if (words[k].rfind(option + "=", 0) == 0) return words[k].substr(option.size() + 1);
+    }
+    return std::string();
+  };
+  ASSERT_TRUE(WaitFor([&] {
+    return ShowsItsCommand("orbit-turned", mismatches, turned) &&
+           value(turned, "--forward") != value(rest, "--forward");
+  })) << "the drag did not orbit, or "
+      << mismatches << " pixels differ; see " << dir_;
+  EXPECT_EQ(ReadFile(dir_ + "/fieldview.log"), "") << "fieldview wrote to its log";
+}
+
+}  // namespace
