@@ -246,8 +246,15 @@ bool Explorer::Teaching() const {
 
 TeachingStyle Explorer::TeachingLook() {
   TeachingStyle teaching = TeachingStyleOf(shown_->scene, ShownColouring());
-  if (teaching.colourBar && teaching.strengthColours)
-    StrengthRange(*ShownTrace(), teaching.strengthLow, teaching.strengthHigh);
+  if (teaching.colourBar && teaching.strengthColours) {
+    // Once a trace: a turn draws frame after frame of the same one.
+    if (strength_range_of_ != shown_->generation) {
+      StrengthRange(*ShownTrace(), strength_low_, strength_high_);
+      strength_range_of_ = shown_->generation;
+    }
+    teaching.strengthLow = strength_low_;
+    teaching.strengthHigh = strength_high_;
+  }
   return teaching;
 }
 
@@ -543,16 +550,8 @@ std::string Explorer::Edit(ChargeArray charges) {
   if (charges.empty()) return "A scene needs at least one charge: the last one stays.";
   Scene trial = file_;
   trial.charges = std::move(charges);
-  TraceRequest request;
-  request.scene = over_;
-  request.pixelsPerUnit = 1;
-  std::variant<TraceJob, std::string> made = MakeTraceJob(request, trial);
-  if (const std::string* problem = std::get_if<std::string>(&made)) {
-    std::string why = *problem;
-    const std::string prefix = " with the options given: ";
-    if (why.rfind(prefix, 0) == 0) why.erase(0, prefix.size());
-    return "The change is refused: " + why;
-  }
+  if (const std::optional<std::string> why = SceneRefusal(trial, over_))
+    return "The change is refused: " + *why;
   file_.charges = std::move(trial.charges);
   edited_ = true;
   problem_ = Remake();

@@ -282,6 +282,8 @@ class Explorer {
   ImageBuffer teaching_scratch_;
   Trace strength_trace_;
   uint64_t strength_trace_of_ = 0;
+  double strength_low_ = 0, strength_high_ = 0;  // the colour bar's range of the trace shown
+  uint64_t strength_range_of_ = 0;
   std::vector<Equipotential> contours_;
   uint64_t contours_of_ = 0;
   int32_t contours_w_ = 0, contours_h_ = 0;

@@ -305,17 +305,22 @@ std::variant<SceneSettings, std::string> WithSetting(const Scene& file, const Sc
   // The file's own value is no change.
   if (SettingIn(file, {}, id).value == value && id != SettingId::SwapEyes) ResetSetting(trial, id);
 
-  TraceRequest request;
-  request.scene = trial;
-  request.pixelsPerUnit = 1;
-  const std::variant<TraceJob, std::string> job = MakeTraceJob(request, file);
-  if (const std::string* problem = std::get_if<std::string>(&job)) {
-    std::string_view why = *problem;
-    if (why.substr(0, kRefusedPrefix.size()) == kRefusedPrefix)
-      why.remove_prefix(kRefusedPrefix.size());
-    return refused + std::string(why) + stays;
-  }
+  if (const std::optional<std::string> why = SceneRefusal(file, trial))
+    return refused + *why + stays;
   return trial;
+}
+
+std::optional<std::string> SceneRefusal(const Scene& scene, const SceneSettings& over) {
+  TraceRequest request;  // no file name: the message names none
+  request.scene = over;
+  request.pixelsPerUnit = 1;
+  const std::variant<TraceJob, std::string> job = MakeTraceJob(request, scene);
+  const std::string* problem = std::get_if<std::string>(&job);
+  if (problem == nullptr) return std::nullopt;
+  std::string_view why = *problem;
+  if (why.substr(0, kRefusedPrefix.size()) == kRefusedPrefix)
+    why.remove_prefix(kRefusedPrefix.size());
+  return std::string(why);
 }
 
 std::string SettingText(SettingId id, double value) {

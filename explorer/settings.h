@@ -69,6 +69,10 @@ SettingState SettingIn(const Scene& file, const SceneSettings& over, SettingId i
 std::variant<SceneSettings, std::string> WithSetting(const Scene& file, const SceneSettings& over,
                                                      const std::string& source, SettingId id,
                                                      double value);
+// Why the scene's rules refuse scene with over written over it (the tool's message without
+// the file's name), or nothing.
+std::optional<std::string> SceneRefusal(const Scene& scene, const SceneSettings& over);
+
 // over without the setting: the file's value again.
 void ResetSetting(SceneSettings& over, SettingId id);
 

@@ -362,14 +362,7 @@ void MainWindow::FileChanged(const QByteArray& bytes) {
 // The view.
 
 void MainWindow::SetSetting(SettingId id, double value) {
-  const std::string refused = explorer_.Set(id, value);
-  if (!refused.empty()) {
-    pane_->SetMessage(FromStd(refused));
-    panel_problem_ = true;
-  } else if (panel_problem_) {
-    pane_->SetMessage({});
-    panel_problem_ = false;
-  }
+  Said(explorer_.Set(id, value));
   SettingsChanged();
 }
 

@@ -70,9 +70,17 @@ void RebuildWorker::Reap() {
   auto ended = [](const std::unique_ptr<Job>& job) {
     return job->done.load(std::memory_order_acquire) && (job->control.cancel || job->taken);
   };
-  for (auto& job : jobs_)
-    if (ended(job) && job->thread.joinable()) job->thread.join();
-  jobs_.erase(std::remove_if(jobs_.begin(), jobs_.end(), ended), jobs_.end());
+  // Joined and dropped in one look at each job: a job that ends between two looks would be
+  // dropped with its thread still joinable.
+  std::vector<std::unique_ptr<Job>> kept;
+  for (auto& job : jobs_) {
+    if (ended(job)) {
+      if (job->thread.joinable()) job->thread.join();
+    } else {
+      kept.push_back(std::move(job));
+    }
+  }
+  jobs_ = std::move(kept);
 }
 
 std::unique_ptr<TracedScene> RebuildWorker::TakeFinished() {

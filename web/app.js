@@ -165,10 +165,16 @@ function ShowSettings() { panel.show(JSON.parse(Text('page_settings'))); }
 // A value of the panel to the explorer: taken, or refused in one line, and the panel shows
 // the values in use either way.
 let refusal = '';
-function SetSetting(id, value) {
-  const refused = module.UTF8ToString(Call('page_set', id, value));
+
+// A refusal of the explorer's in the message bar; none takes down the one shown before.
+function Said(refused) {
   if (refused !== '') ShowMessage(refusal = refused);
   else if (refusal !== '') ShowMessage(refusal = '');
+}
+
+function SetSetting(id, value) {
+  const refused = module.UTF8ToString(Call('page_set', id, value));
+  Said(refused);
   ShowSettings();
   Rebuild();
   Unrest();
@@ -456,8 +462,7 @@ function RunKey(e) {
   } else {
     Call('page_run', command);
     const refused = Text('page_refusal');
-    if (refused !== '') ShowMessage(refusal = refused);
-    else if (refusal !== '') ShowMessage(refusal = '');
+    Said(refused);
     ShowSettings();
     AfterEdit();
   }
@@ -520,8 +525,7 @@ function ChangeCharge(index) {
   const refused = colour < 0
     ? 'The colour "' + value('colour') + '" is refused: write it as #rrggbb.'
     : module.UTF8ToString(Call('page_change_charge', index, ...numbers, colour));
-  if (refused !== '') ShowMessage(refusal = refused);
-  else if (refusal !== '') ShowMessage(refusal = '');
+  Said(refused);
   row.querySelectorAll('input').forEach((i) => i.blur());
   AfterEdit();
 }

@@ -49,8 +49,11 @@ RequestLog::RequestLog(pid_t program) {
   long count = 0;
   XResClientIdValue* ids = nullptr;
   if (XResQueryClientIds(control, 1, &all, &count, &ids) != Success) return;
-  for (long i = 0; i < count; ++i)
-    if (XResGetClientPid(&ids[i]) == program) program_clients_.push_back(ids[i].spec.client);
+  for (long i = 0; i < count; ++i) {
+    // The value's first member is the client's id (its XID base and what it names).
+    const auto& [client_id, length, value] = ids[i];
+    if (XResGetClientPid(&ids[i]) == program) program_clients_.push_back(client_id.client);
+  }
   XResClientIdsDestroy(count, ids);
   if (program_clients_.empty()) return;
 

@@ -38,6 +38,20 @@ XSession* g_session = nullptr;
 
 void Xdotool(const std::string& arguments) { Run("xdotool " + arguments + " 2>/dev/null"); }
 
+// The first visible window of that title, as xdotool names it, or "".
+std::string VisibleWindow(const std::string& title) {
+  const std::string found =
+      Run("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null");
+  return found.substr(0, found.find('\n'));
+}
+
+// Waits for one: its name, or "" when none came.
+std::string WaitForWindow(const std::string& title) {
+  std::string id;
+  WaitFor([&] { return !(id = VisibleWindow(title)).empty(); });
+  return id;
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -109,13 +123,8 @@ class FieldviewRun {
 
   // Waits for the dialog of that title, then types the path into it and presses Return.
   bool AnswerFileDialog(const std::string& title, const std::string& path) {
-    std::string dialog;
-    if (!WaitFor([&] {
-          dialog = Run("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null");
-          return !dialog.empty();
-        }))
-      return false;
-    dialog = dialog.substr(0, dialog.find('\n'));
+    const std::string dialog = WaitForWindow(title);
+    if (dialog.empty()) return false;
     Xdotool("windowactivate --sync " + dialog + " key ctrl+a type --delay 5 '" + path + "'");
     Xdotool("key Return");
     return true;
@@ -124,13 +133,8 @@ class FieldviewRun {
   // The same, with a size typed into the dialog's size row first (Alt+C: its custom width,
   // Tab: its height).
   bool AnswerFileDialog(const std::string& title, const std::string& path, int w, int h) {
-    std::string dialog;
-    if (!WaitFor([&] {
-          dialog = Run("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null");
-          return !dialog.empty();
-        }))
-      return false;
-    dialog = dialog.substr(0, dialog.find('\n'));
+    const std::string dialog = WaitForWindow(title);
+    if (dialog.empty()) return false;
     Xdotool("windowactivate --sync " + dialog + " key alt+c ctrl+a type --delay 5 " +
             std::to_string(w));
     Xdotool("key Tab ctrl+a type --delay 5 " + std::to_string(h));
@@ -499,17 +503,10 @@ TEST_F(FieldviewEndToEnd, TheHelpMenuOpensTheKeysAndAbout) {
     run.Activate();
     Xdotool("key Escape alt+h");
     Xdotool(std::string("key ") + key);
-    const std::string search =
-        std::string("xdotool search --onlyvisible --name '^") + title + "$' 2>/dev/null";
-    std::string dialog;
-    ASSERT_TRUE(WaitFor([&] {
-      dialog = ::Run(search);
-      return !dialog.empty();
-    })) << "Help gives no "
-        << title << " window";
-    dialog = dialog.substr(0, dialog.find('\n'));
+    const std::string dialog = WaitForWindow(title);
+    ASSERT_FALSE(dialog.empty()) << "Help gives no " << title << " window";
     Xdotool("windowactivate --sync " + dialog + " key Escape");
-    EXPECT_TRUE(WaitFor([&] { return ::Run(search).empty(); })) << title << " stays open";
+    EXPECT_TRUE(WaitFor([&] { return VisibleWindow(title).empty(); })) << title << " stays open";
   }
 }
 
@@ -635,14 +632,10 @@ TEST_F(FieldviewEndToEnd, AChargeIsPlacedMovedChangedUndoneAndSaved) {
   // A new edit is not lost by quitting: the window asks, and Cancel keeps it open.
   run.Activate();
   Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y + 60) + " key n ctrl+q");
-  std::string asked;
-  ASSERT_TRUE(WaitFor([&] {
-    asked = ::Run("xdotool search --onlyvisible --name '^Quit$' 2>/dev/null");
-    return !asked.empty();
-  })) << "quitting with an edit not saved asked nothing";
-  Xdotool("windowactivate --sync " + asked.substr(0, asked.find('\n')) + " key Escape");
-  ASSERT_TRUE(WaitFor(
-      [&] { return ::Run("xdotool search --onlyvisible --name '^Quit$' 2>/dev/null").empty(); }));
+  const std::string asked = WaitForWindow("Quit");
+  ASSERT_FALSE(asked.empty()) << "quitting with an edit not saved asked nothing";
+  Xdotool("windowactivate --sync " + asked + " key Escape");
+  ASSERT_TRUE(WaitFor([&] { return VisibleWindow("Quit").empty(); }));
   EXPECT_TRUE(::FindWindow(run.Pid()).has_value()) << "the window went with the edit";
 }
 
@@ -698,12 +691,8 @@ TEST_F(FieldviewEndToEnd, ADialogFreesThePointerAndTheFlightWaits) {
   run.Activate();
   ASSERT_TRUE(run.Fly()) << "F did not hold the pointer";  // held until the dialog opens
   Xdotool("key F1");
-  std::string dialog;
-  ASSERT_TRUE(WaitFor([&] {
-    dialog = ::Run("xdotool search --onlyvisible --name '^Keys$' 2>/dev/null");
-    return !dialog.empty();
-  })) << "no Keys dialog";
-  dialog = dialog.substr(0, dialog.find('\n'));
+  const std::string dialog = WaitForWindow("Keys");
+  ASSERT_FALSE(dialog.empty()) << "no Keys dialog";
   const int64_t warps = log.Count(Asked::PointerWarp);
   const int64_t reads = log.Count(Asked::PointerRead);
   for (int k = 0; k < 3; ++k) Xdotool("mousemove_relative -- 30 0");
@@ -711,9 +700,7 @@ TEST_F(FieldviewEndToEnd, ADialogFreesThePointerAndTheFlightWaits) {
   EXPECT_EQ(log.Count(Asked::PointerWarp), warps) << "the pointer was held behind the dialog";
   EXPECT_EQ(log.Count(Asked::PointerRead), reads) << "the flight read the pointer behind it";
   Xdotool("windowactivate --sync " + dialog + " key Escape");
-  ASSERT_TRUE(WaitFor([&] {
-    return ::Run("xdotool search --onlyvisible --name '^Keys$' 2>/dev/null").empty();
-  })) << "the dialog stays open";
+  ASSERT_TRUE(WaitFor([&] { return VisibleWindow("Keys").empty(); })) << "the dialog stays open";
   const std::vector<std::string> after = run.CopyCommand();
   EXPECT_EQ(OptionValue(after, "--forward"), OptionValue(before, "--forward"))
       << "the moves behind the dialog turned the camera";
